@@ -1,0 +1,3 @@
+#include "sandbox.h"
+#include <gtest/gtest.h>
+TEST(Smoke, SandboxExists) { EXPECT_FALSE(tolmar::test::SandboxDir().isEmpty()); }
