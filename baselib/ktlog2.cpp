@@ -1,0 +1,409 @@
+#include "ktlog2.h"
+
+#include "ktexception.h"
+#include "ktobject.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+namespace tolmar {
+
+namespace {
+
+// One process-wide lock around every write (and, later, the rotation) and the unit state.
+std::mutex g_logMutex;
+
+struct LogState
+{
+    bool enabled = false;
+    QString logsFolder;  // ends with "/"
+    QString exeBase;     // executable file name without its extension
+    QString mainLog;     // logsFolder + exeBase + ".vlog"
+    qint64 rotationThreshold = kDefaultLogRotationThreshold;
+};
+
+LogState &State()
+{
+    static LogState state;
+    return state;
+}
+
+std::atomic<bool> g_timestamps{false};
+
+QString ExeBaseName(const QString &exeFileName)
+{
+    const QString name = QFileInfo(exeFileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// --- The following helpers expect g_logMutex to be held. ---
+
+QString NamedLogPathLocked(const QString &name, const QDate &day)
+{
+    const LogState &s = State();
+    if (!s.enabled)
+        return {};
+    if (name.isEmpty())
+        return s.mainLog;
+    return s.logsFolder + s.exeBase + QLatin1Char('.') + name + QLatin1Char('.')
+           + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".vlog");
+}
+
+// Creates the logs folder (with parents) and an empty file when the file is missing.
+void EnsureFileLocked(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return;
+    QDir().mkpath(State().logsFolder);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.close();
+}
+
+void EnsureMainLogLocked()
+{
+    const LogState &s = State();
+    if (s.enabled)
+        EnsureFileLocked(s.mainLog);
+}
+
+bool MainLogNeedsRotationLocked()
+{
+    const LogState &s = State();
+    if (!s.enabled)
+        return false;
+    const QFileInfo info(s.mainLog);
+    return info.exists() && info.size() > s.rotationThreshold;
+}
+
+void CheckLogRotationLocked()
+{
+    if (!MainLogNeedsRotationLocked())
+        return;
+    // RotateMainLog goes here once the package writer (TKTPackage) exists: working copy
+    // (main log + ".txt"), generations ".6.ktz" .. ".0.ktz", then the main log created again at
+    // once (EnsureMainLogLocked). Failures are swallowed. Until then the main log keeps growing.
+}
+
+// The write path of LogNamed, steps 2 to 5; the caller holds the lock and has checked `enabled`.
+void WriteLineLocked(const QString &name, const QString &message)
+{
+    EnsureMainLogLocked();
+    CheckLogRotationLocked();
+    const QString path = NamedLogPathLocked(name, QDate::currentDate());
+    if (path.isEmpty())
+        return;
+    if (!name.isEmpty())
+        EnsureFileLocked(path);
+    const bool withTimestamp = g_timestamps.load();
+    QByteArray bytes =
+        FormatLogLine(message, withTimestamp, withTimestamp ? QDateTime::currentDateTime() : QDateTime()).toUtf8();
+    bytes += "\r\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(bytes);
+    file.close();
+}
+
+void WriteLines(const QString &name, const QStringList &lines) noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        if (!State().enabled)
+            return;
+        for (const QString &line : lines)
+            WriteLineLocked(name, line);
+    } catch (...) {
+        // Logging never raises: the lines are lost.
+    }
+}
+
+QString ObjectPrefix(const QString &className, const void *mostDerived)
+{
+    return QLatin1Char('[') + className + QStringLiteral(" @")
+           + QString::number(static_cast<quint64>(reinterpret_cast<std::uintptr_t>(mostDerived)))
+           + QLatin1Char(']');
+}
+
+QString StripNamespace(const char *qualifiedName)
+{
+    QString name = QString::fromLatin1(qualifiedName);
+    const qsizetype sep = name.lastIndexOf(QStringLiteral("::"));
+    if (sep >= 0)
+        name = name.mid(sep + 2);
+    return name;
+}
+
+} // namespace
+
+// --- Paths and unit state ---------------------------------------------------------------------
+
+void SetupLogPaths() noexcept
+{
+    try {
+        SetupLogPaths(ProgramFolder(), ExeFileName());
+    } catch (...) {
+    }
+}
+
+void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        LogState &s = State();
+        const QString base = ExeBaseName(exeFileName);
+        if (programFolder.isEmpty() || base.isEmpty()) {
+            s.enabled = false;
+            s.logsFolder.clear();
+            s.exeBase.clear();
+            s.mainLog.clear();
+            return;
+        }
+        QString folder = QDir::fromNativeSeparators(programFolder);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        s.logsFolder = folder + QStringLiteral("logs/");
+        s.exeBase = base;
+        s.mainLog = s.logsFolder + base + QStringLiteral(".vlog");
+        s.enabled = true;
+        EnsureMainLogLocked();
+    } catch (...) {
+    }
+}
+
+void ShutdownLogs() noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        LogState &s = State();
+        s.enabled = false;
+        s.logsFolder.clear();
+        s.exeBase.clear();
+        s.mainLog.clear();
+        s.rotationThreshold = kDefaultLogRotationThreshold;
+        g_timestamps = false;
+    } catch (...) {
+    }
+}
+
+bool LoggingEnabled() noexcept
+{
+    std::lock_guard lock(g_logMutex);
+    return State().enabled;
+}
+
+void SetLogTimestamps(bool on) noexcept
+{
+    g_timestamps = on;
+}
+
+bool LogTimestamps() noexcept
+{
+    return g_timestamps.load();
+}
+
+QString LogsFolder()
+{
+    std::lock_guard lock(g_logMutex);
+    return State().logsFolder;
+}
+
+QString MainLogPath()
+{
+    std::lock_guard lock(g_logMutex);
+    return State().mainLog;
+}
+
+QString NamedLogPath(const QString &name, const QDate &day)
+{
+    std::lock_guard lock(g_logMutex);
+    return NamedLogPathLocked(name, day);
+}
+
+QString MainLogFileName(const QString &exeFileName)
+{
+    return ExeBaseName(exeFileName) + QStringLiteral(".vlog");
+}
+
+void EnsureMainLog() noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        EnsureMainLogLocked();
+    } catch (...) {
+    }
+}
+
+// --- Rotation ---------------------------------------------------------------------------------
+
+void SetLogRotationThreshold(qint64 bytes) noexcept
+{
+    std::lock_guard lock(g_logMutex);
+    State().rotationThreshold = bytes;
+}
+
+qint64 LogRotationThreshold() noexcept
+{
+    std::lock_guard lock(g_logMutex);
+    return State().rotationThreshold;
+}
+
+bool MainLogNeedsRotation() noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        return MainLogNeedsRotationLocked();
+    } catch (...) {
+        return false;
+    }
+}
+
+void CheckLogRotation() noexcept
+{
+    try {
+        std::lock_guard lock(g_logMutex);
+        CheckLogRotationLocked();
+    } catch (...) {
+    }
+}
+
+// --- Line format ------------------------------------------------------------------------------
+
+QString LogTimestampText(const QDateTime &localTime)
+{
+    // "ddd yy/MM/DD HH:nn:SS.zzz": short day name, 24-hour clock; the quoted separators stay fixed
+    // whatever the locale's date and time separators are.
+    return QLocale::system().toString(localTime, QStringLiteral("ddd yy'/'MM'/'dd HH':'mm':'ss'.'zzz"));
+}
+
+QString FormatLogLine(const QString &message, bool withTimestamp, const QDateTime &localTime)
+{
+    if (!withTimestamp)
+        return message;
+    return LogTimestampText(localTime) + QStringLiteral("  ") + message;
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+void LogNamed(const QString &name, const QString &message) noexcept
+{
+    try {
+        WriteLines(name, QStringList{message});
+    } catch (...) {
+    }
+}
+
+void LogMain(const QString &message) noexcept
+{
+    LogNamed(QString(), message);
+}
+
+QString LogObjectPrefix(const KTObject *object)
+{
+    if (!object)
+        return QStringLiteral("[nil]");
+    return ObjectPrefix(object->className(), dynamic_cast<const void *>(object));
+}
+
+QString LogObjectPrefix(const QObject *object)
+{
+    if (!object)
+        return QStringLiteral("[nil]");
+    return ObjectPrefix(StripNamespace(object->metaObject()->className()), dynamic_cast<const void *>(object));
+}
+
+void LogObjectMsg(const QString &message, const KTObject *object) noexcept
+{
+    try {
+        LogMain(LogObjectPrefix(object) + QLatin1Char(' ') + message);
+    } catch (...) {
+    }
+}
+
+void LogObjectMsg(const QString &message, const QObject *object) noexcept
+{
+    try {
+        LogMain(LogObjectPrefix(object) + QLatin1Char(' ') + message);
+    } catch (...) {
+    }
+}
+
+void LogObjectMsg(const QString &message, std::nullptr_t) noexcept
+{
+    try {
+        LogMain(QStringLiteral("[nil] ") + message);
+    } catch (...) {
+    }
+}
+
+void LogObject(const KTObject *object, const QString &message) noexcept
+{
+    LogObjectMsg(message, object);
+}
+
+void LogObject(const QObject *object, const QString &message) noexcept
+{
+    LogObjectMsg(message, object);
+}
+
+void LogObject(std::nullptr_t, const QString &message) noexcept
+{
+    LogObjectMsg(message, nullptr);
+}
+
+QString ExceptionClassName(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->className();
+    const char *mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      std::free);
+    if (status == 0 && demangled)
+        return QString::fromUtf8(demangled.get());
+    return QString::fromLatin1(mangled);
+}
+
+QString ExceptionMessage(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+void LogException(const std::exception &e, const QString &place) noexcept
+{
+    try {
+        WriteLines(QString(), QStringList{
+                                  QStringLiteral("--- EXCEPTION ---"),
+                                  QStringLiteral("An error ocurred in: ") + place,
+                                  QStringLiteral("class: ") + ExceptionClassName(e),
+                                  QStringLiteral("mesg.: ") + ExceptionMessage(e),
+                                  QStringLiteral("-----------------"),
+                              });
+    } catch (...) {
+    }
+}
+
+void LogExceptionAt(const QString &place, const std::exception &e) noexcept
+{
+    LogException(e, place);
+}
+
+} // namespace tolmar

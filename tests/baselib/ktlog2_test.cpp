@@ -1,0 +1,470 @@
+// Log files (the rotation itself comes with the package files).
+#include "ktlog2.h"
+
+#include "ktexception.h"
+#include "ktobject.h"
+#include "sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QObject>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace tolmar;
+using tolmar::test::ReadFile;
+using tolmar::test::SandboxProgramDir;
+using tolmar::test::WriteFile;
+
+namespace tolmar {
+// A QObject class inside a C++ namespace: the log must print "TNamespacedForm", not "tolmar::...".
+class TNamespacedForm : public QObject
+{
+    Q_OBJECT
+};
+
+// An object that is both: the KTObject name wins.
+class TBothObject : public QObject, public KTObject
+{
+    Q_OBJECT
+public:
+    QString className() const override { return QStringLiteral("TKTBoth"); }
+};
+
+TOLMAR_DECLARE_EXCEPTION(EKTLogTest, Exception)
+} // namespace tolmar
+
+namespace {
+
+class TKTSample : public KTObject
+{
+public:
+    QString className() const override { return QStringLiteral("TKTSample"); }
+};
+
+QString Addr(const void *p)
+{
+    return QString::number(static_cast<quint64>(reinterpret_cast<std::uintptr_t>(p)));
+}
+
+QString LogsDir()
+{
+    return SandboxProgramDir() + QStringLiteral("/logs/");
+}
+
+QString MainLog()
+{
+    return LogsDir() + QStringLiteral("tolmar.vlog");
+}
+
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar")); }
+    void TearDown() override { ShutdownLogs(); }
+};
+
+} // namespace
+
+// --- Names ------------------------------------------------------------------------------------
+
+TEST(LogNames, MainLogNameDropsTheExtension)
+{
+    EXPECT_EQ(MainLogFileName(QStringLiteral("tolmar")), QStringLiteral("tolmar.vlog"));
+    EXPECT_EQ(MainLogFileName(QStringLiteral("tolmar.exe")), QStringLiteral("tolmar.vlog"));
+    EXPECT_EQ(MainLogFileName(QStringLiteral("pelvane")), QStringLiteral("pelvane.vlog"));
+    EXPECT_EQ(MainLogFileName(QStringLiteral("my.tool.exe")), QStringLiteral("my.tool.vlog"));
+}
+
+TEST(LogNames, PathsWithoutExtension)
+{
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+    EXPECT_EQ(LogsFolder(), LogsDir());
+    EXPECT_EQ(MainLogPath(), MainLog());
+    EXPECT_EQ(NamedLogPath(QStringLiteral("KTCore"), QDate(2026, 12, 14)),
+              LogsDir() + QStringLiteral("tolmar.KTCore.20261214.vlog"));
+    EXPECT_EQ(NamedLogPath(QString(), QDate(2026, 12, 14)), MainLog());
+    ShutdownLogs();
+}
+
+TEST(LogNames, PathsWithExeExtension)
+{
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar.exe"));
+    EXPECT_EQ(MainLogPath(), MainLog());
+    EXPECT_EQ(NamedLogPath(QStringLiteral("KTCore"), QDate(2026, 12, 14)),
+              LogsDir() + QStringLiteral("tolmar.KTCore.20261214.vlog"));
+    EXPECT_EQ(NamedLogPath(QStringLiteral("BENCH"), QDate(2027, 1, 5)),
+              LogsDir() + QStringLiteral("tolmar.BENCH.20270105.vlog"));
+    ShutdownLogs();
+}
+
+TEST(LogNames, SetupFromProgramFolderAndExeName)
+{
+    // The sandbox sets ProgramFolder() to its "prog" folder and ExeFileName() to "tolmar".
+    SetupLogPaths();
+    EXPECT_TRUE(LoggingEnabled());
+    EXPECT_EQ(MainLogPath(), MainLog());
+    ShutdownLogs();
+}
+
+// --- Set-up, shut-down and disabled logging ---------------------------------------------------
+
+TEST_F(LogTest, SetupCreatesFolderAndEmptyMainLog)
+{
+    EXPECT_TRUE(QFileInfo(LogsDir()).isDir());
+    EXPECT_TRUE(QFileInfo::exists(MainLog()));
+    EXPECT_EQ(QFileInfo(MainLog()).size(), 0);
+    EXPECT_FALSE(LogTimestamps());
+}
+
+TEST_F(LogTest, SetupKeepsAnExistingMainLog)
+{
+    LogMain(QStringLiteral("first"));
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("first\r\n"));
+}
+
+TEST(LogDisabled, NothingWrittenBeforeSetup)
+{
+    ShutdownLogs();
+    EXPECT_FALSE(LoggingEnabled());
+    LogMain(QStringLiteral("lost"));
+    LogNamed(QStringLiteral("KTCore"), QStringLiteral("lost"));
+    LogObject(nullptr, QStringLiteral("lost"));
+    LogException(std::runtime_error("x"), QStringLiteral("here"));
+    EnsureMainLog();
+    EXPECT_FALSE(QFileInfo::exists(LogsDir()));
+    EXPECT_TRUE(MainLogPath().isEmpty());
+    EXPECT_TRUE(LogsFolder().isEmpty());
+    EXPECT_TRUE(NamedLogPath(QStringLiteral("KTCore"), QDate(2026, 12, 14)).isEmpty());
+}
+
+TEST(LogDisabled, EmptyArgumentsKeepLoggingDisabled)
+{
+    SetupLogPaths(QString(), QStringLiteral("tolmar"));
+    EXPECT_FALSE(LoggingEnabled());
+    SetupLogPaths(SandboxProgramDir(), QString());
+    EXPECT_FALSE(LoggingEnabled());
+    LogMain(QStringLiteral("lost"));
+    EXPECT_FALSE(QFileInfo::exists(LogsDir()));
+}
+
+TEST_F(LogTest, NothingWrittenAfterShutdown)
+{
+    SetLogTimestamps(true);
+    LogMain(QStringLiteral("before"));
+    const QByteArray before = ReadFile(MainLog());
+    ShutdownLogs();
+    EXPECT_FALSE(LoggingEnabled());
+    EXPECT_FALSE(LogTimestamps());
+    EXPECT_TRUE(MainLogPath().isEmpty());
+    LogMain(QStringLiteral("after"));
+    LogNamed(QStringLiteral("KTCore"), QStringLiteral("after"));
+    LogException(std::runtime_error("x"), QStringLiteral("here"));
+    EXPECT_EQ(ReadFile(MainLog()), before);
+    EXPECT_EQ(QDir(LogsDir()).entryList(QDir::Files), QStringList{QStringLiteral("tolmar.vlog")});
+}
+
+// --- Line format ------------------------------------------------------------------------------
+
+TEST_F(LogTest, PlainLineEndsWithCrLf)
+{
+    LogMain(QStringLiteral("STARTING..."));
+    LogMain(QString());
+    LogMain(QStringLiteral("second"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("STARTING...\r\n\r\nsecond\r\n"));
+}
+
+TEST_F(LogTest, LinesAreUtf8)
+{
+    LogMain(QStringLiteral("Facturação €"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("Factura\xC3\xA7\xC3\xA3o \xE2\x82\xAC\r\n"));
+}
+
+TEST_F(LogTest, TimestampPrefixShape)
+{
+    SetLogTimestamps(true);
+    EXPECT_TRUE(LogTimestamps());
+    LogMain(QStringLiteral("hello"));
+    const QString text = QString::fromUtf8(ReadFile(MainLog()));
+    // Day name (any locale), two-digit year, month, day, 24-hour time with milliseconds, two blanks.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\S+ \\d{2}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}  hello\r\n$"));
+    EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
+    SetLogTimestamps(false);
+    LogMain(QStringLiteral("plain"));
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(MainLog())).endsWith(QStringLiteral("\r\nplain\r\n")));
+}
+
+TEST(LogFormat, TimestampTextOfAKnownTime)
+{
+    const QDateTime t(QDate(2026, 12, 14), QTime(9, 42, 24, 7));
+    const QString day = QLocale::system().dayName(t.date().dayOfWeek(), QLocale::ShortFormat);
+    EXPECT_EQ(LogTimestampText(t), day + QStringLiteral(" 26/12/14 09:42:24.007"));
+    EXPECT_EQ(FormatLogLine(QStringLiteral("m"), true, t), day + QStringLiteral(" 26/12/14 09:42:24.007  m"));
+    EXPECT_EQ(FormatLogLine(QStringLiteral("m"), false, t), QStringLiteral("m"));
+    const QDateTime evening(QDate(2027, 1, 5), QTime(21, 5, 0, 999));
+    EXPECT_TRUE(LogTimestampText(evening).endsWith(QStringLiteral(" 27/01/05 21:05:00.999")));
+}
+
+// --- Named logs and the logs folder -----------------------------------------------------------
+
+TEST_F(LogTest, NamedLogOfTodayInTheLogsFolder)
+{
+    const QDate before = QDate::currentDate();
+    LogNamed(QStringLiteral("KTCore"), QStringLiteral("link line"));
+    const QDate after = QDate::currentDate();
+    const QString path = NamedLogPath(QStringLiteral("KTCore"), before);
+    const QString pathAfter = NamedLogPath(QStringLiteral("KTCore"), after);
+    const QByteArray bytes = QFileInfo::exists(path) ? ReadFile(path) : ReadFile(pathAfter);
+    EXPECT_EQ(bytes, QByteArray("link line\r\n"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray());  // the main log exists, untouched
+}
+
+TEST_F(LogTest, MissingLogsFolderIsCreatedByTheFirstLine)
+{
+    ASSERT_TRUE(QDir(LogsDir()).removeRecursively());
+    ASSERT_FALSE(QFileInfo::exists(LogsDir()));
+    LogMain(QStringLiteral("back"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("back\r\n"));
+}
+
+TEST_F(LogTest, MissingLogsFolderIsCreatedByANamedLine)
+{
+    ASSERT_TRUE(QDir(LogsDir()).removeRecursively());
+    LogNamed(QStringLiteral("migration"), QStringLiteral("step"));
+    EXPECT_TRUE(QFileInfo::exists(MainLog()));  // EnsureMainLog runs before every write
+    const QStringList named = QDir(LogsDir()).entryList({QStringLiteral("tolmar.migration.*.vlog")}, QDir::Files);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(ReadFile(LogsDir() + named.first()), QByteArray("step\r\n"));
+}
+
+TEST_F(LogTest, EnsureMainLogRecreatesADeletedMainLog)
+{
+    ASSERT_TRUE(QFile::remove(MainLog()));
+    EnsureMainLog();
+    EXPECT_TRUE(QFileInfo::exists(MainLog()));
+    EXPECT_EQ(QFileInfo(MainLog()).size(), 0);
+}
+
+TEST_F(LogTest, UnwritableMainLogLosesTheLineSilently)
+{
+    // A folder in the main log's place: opening fails, nothing throws, named logs still work.
+    ASSERT_TRUE(QFile::remove(MainLog()));
+    ASSERT_TRUE(QDir().mkpath(MainLog()));
+    LogMain(QStringLiteral("lost"));
+    LogException(std::runtime_error("x"), QStringLiteral("here"));
+    LogNamed(QStringLiteral("paper"), QStringLiteral("kept"));
+    EXPECT_TRUE(QFileInfo(MainLog()).isDir());
+    const QStringList named = QDir(LogsDir()).entryList({QStringLiteral("tolmar.paper.*.vlog")}, QDir::Files);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(ReadFile(LogsDir() + named.first()), QByteArray("kept\r\n"));
+}
+
+// --- Object lines -----------------------------------------------------------------------------
+
+TEST_F(LogTest, ObjectLineWithAKTObject)
+{
+    TKTSample sample;
+    LogObjectMsg(QStringLiteral("created"), &sample);
+    LogObject(&sample, QStringLiteral("freed"));
+    const QString prefix = QStringLiteral("[TKTSample @") + Addr(&sample) + QStringLiteral("] ");
+    EXPECT_EQ(QString::fromUtf8(ReadFile(MainLog())),
+              prefix + QStringLiteral("created\r\n") + prefix + QStringLiteral("freed\r\n"));
+}
+
+TEST_F(LogTest, ObjectLineWithAQObjectStripsTheNamespace)
+{
+    TNamespacedForm form;
+    QTimer timer;
+    LogObject(&form, QStringLiteral("shown"));
+    LogObjectMsg(QStringLiteral("tick"), &timer);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(MainLog())),
+              QStringLiteral("[TNamespacedForm @") + Addr(&form) + QStringLiteral("] shown\r\n")
+                  + QStringLiteral("[QTimer @") + Addr(&timer) + QStringLiteral("] tick\r\n"));
+}
+
+TEST_F(LogTest, ObjectLineWithAnObjectThatIsBoth)
+{
+    TBothObject both;
+    LogObject(&both, QStringLiteral("m"));
+    // The address is the whole object's, whichever base the pointer names.
+    EXPECT_EQ(QString::fromUtf8(ReadFile(MainLog())),
+              QStringLiteral("[TKTBoth @") + Addr(&both) + QStringLiteral("] m\r\n"));
+    EXPECT_EQ(LogObjectPrefix(static_cast<const KTObject *>(&both)), QStringLiteral("[TKTBoth @") + Addr(&both) + "]");
+    EXPECT_EQ(LogObjectPrefix(static_cast<const QObject *>(&both)),
+              QStringLiteral("[TBothObject @") + Addr(&both) + "]");
+}
+
+TEST_F(LogTest, ObjectLineWithoutAnObject)
+{
+    const KTObject *noKT = nullptr;
+    const QObject *noQt = nullptr;
+    LogObject(nullptr, QStringLiteral("a"));
+    LogObjectMsg(QStringLiteral("b"), nullptr);
+    LogObject(noKT, QStringLiteral("c"));
+    LogObjectMsg(QStringLiteral("d"), noQt);
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("[nil] a\r\n[nil] b\r\n[nil] c\r\n[nil] d\r\n"));
+}
+
+// --- Exception block --------------------------------------------------------------------------
+
+TEST_F(LogTest, ExceptionBlockOfAProgramException)
+{
+    LogException(EKTLogTest(QStringLiteral("Tabela não encontrada")), QStringLiteral("TKTDBLink.Open"));
+    EXPECT_EQ(QString::fromUtf8(ReadFile(MainLog())),
+              QStringLiteral("--- EXCEPTION ---\r\n"
+                             "An error ocurred in: TKTDBLink.Open\r\n"
+                             "class: EKTLogTest\r\n"
+                             "mesg.: Tabela não encontrada\r\n"
+                             "-----------------\r\n"));
+    EXPECT_EQ(QStringLiteral("-----------------").size(), 17);
+}
+
+TEST_F(LogTest, ExceptionBlockOfAForeignException)
+{
+    LogExceptionAt(QStringLiteral("worker"), std::runtime_error("disk full"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("--- EXCEPTION ---\r\n"
+                                              "An error ocurred in: worker\r\n"
+                                              "class: std::runtime_error\r\n"
+                                              "mesg.: disk full\r\n"
+                                              "-----------------\r\n"));
+}
+
+TEST(LogFormat, ExceptionClassNames)
+{
+    EXPECT_EQ(ExceptionClassName(Exception(QStringLiteral("x"))), QStringLiteral("Exception"));
+    EXPECT_EQ(ExceptionClassName(EKTLogTest(QStringLiteral("x"))), QStringLiteral("EKTLogTest"));
+    EXPECT_EQ(ExceptionClassName(std::out_of_range("x")), QStringLiteral("std::out_of_range"));
+    EXPECT_EQ(ExceptionMessage(std::out_of_range("r")), QStringLiteral("r"));
+}
+
+TEST_F(LogTest, ExceptionBlockWithTimestamps)
+{
+    SetLogTimestamps(true);
+    LogException(std::runtime_error("m"), QStringLiteral("p"));
+    const QStringList lines = QString::fromUtf8(ReadFile(MainLog())).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);  // five lines and the empty rest after the last CR LF
+    static const QRegularExpression prefix(QStringLiteral("^\\S+ \\d{2}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}  "));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(prefix.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  --- EXCEPTION ---")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("  -----------------")));
+}
+
+// --- Rotation check (the rotation itself comes with the package files) ------------------------
+
+TEST_F(LogTest, RotationThresholdIsFiveMillionBytes)
+{
+    EXPECT_EQ(LogRotationThreshold(), 5'000'000);
+    WriteFile(MainLog(), QByteArray(5'000'000, 'x'));
+    EXPECT_FALSE(MainLogNeedsRotation());
+    WriteFile(MainLog(), QByteArray(5'000'001, 'x'));
+    EXPECT_TRUE(MainLogNeedsRotation());
+}
+
+TEST_F(LogTest, RotationThresholdCanBeLoweredAndShutdownRestoresIt)
+{
+    SetLogRotationThreshold(10);
+    LogMain(QStringLiteral("12345678"));  // 10 bytes with CR LF
+    EXPECT_FALSE(MainLogNeedsRotation());
+    LogMain(QString());  // 12 bytes
+    EXPECT_TRUE(MainLogNeedsRotation());
+    CheckLogRotation();  // no rotation yet: nothing is lost or moved
+    LogMain(QStringLiteral("z"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("12345678\r\n\r\nz\r\n"));
+    ShutdownLogs();
+    EXPECT_EQ(LogRotationThreshold(), kDefaultLogRotationThreshold);
+}
+
+TEST(LogRotation, NoMainLogNeedsNoRotation)
+{
+    ShutdownLogs();
+    EXPECT_FALSE(MainLogNeedsRotation());
+    CheckLogRotation();
+}
+
+// --- Threads ----------------------------------------------------------------------------------
+
+TEST_F(LogTest, ConcurrentWritersProduceWholeLinesOnly)
+{
+    SetLogTimestamps(true);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 150;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            const QString body = QString(40 + t * 10, QLatin1Char('a' + t));
+            for (int i = 0; i < kLines; ++i) {
+                LogMain(QStringLiteral("T%1 L%2 ").arg(t).arg(i) + body);
+                if (i % 10 == 0)
+                    LogNamed(QStringLiteral("BENCH"), QStringLiteral("T%1 L%2").arg(t).arg(i));
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+
+    const QByteArray bytes = ReadFile(MainLog());
+    ASSERT_TRUE(bytes.endsWith("\r\n"));
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    static const QRegularExpression whole(QStringLiteral(
+        "^\\S+ \\d{2}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}  T(\\d) L(\\d+) ([a-d]+)$"));
+    std::vector<std::vector<int>> seen(kThreads);
+    for (const QString &line : lines) {
+        const auto m = whole.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        const int t = m.captured(1).toInt();
+        EXPECT_EQ(m.captured(3), QString(40 + t * 10, QLatin1Char('a' + t)));
+        seen[t].push_back(m.captured(2).toInt());
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<size_t>(kLines));
+        for (int i = 0; i < kLines; ++i)
+            EXPECT_EQ(seen[t][i], i);  // each thread's lines in its own order
+    }
+    const QStringList named = QDir(LogsDir()).entryList({QStringLiteral("tolmar.BENCH.*.vlog")}, QDir::Files);
+    qsizetype namedLines = 0;
+    for (const QString &file : named)
+        namedLines += ReadFile(LogsDir() + file).count("\r\n");
+    EXPECT_EQ(namedLines, kThreads * (kLines / 10));
+}
+
+TEST_F(LogTest, ExceptionBlocksFromThreadsStayTogether)
+{
+    constexpr int kThreads = 3;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 30; ++i) {
+                LogException(std::runtime_error("m"), QStringLiteral("T%1").arg(t));
+                LogMain(QStringLiteral("between"));
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    QStringList lines = QString::fromUtf8(ReadFile(MainLog())).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    ASSERT_EQ(lines.size(), kThreads * 30 * 6);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] != QStringLiteral("--- EXCEPTION ---"))
+            continue;
+        ASSERT_LT(i + 4, lines.size());
+        EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("An error ocurred in: T")));
+        EXPECT_EQ(lines[i + 2], QStringLiteral("class: std::runtime_error"));
+        EXPECT_EQ(lines[i + 3], QStringLiteral("mesg.: m"));
+        EXPECT_EQ(lines[i + 4], QStringLiteral("-----------------"));
+    }
+}
+
+#include "ktlog2_test.moc"
