@@ -1,0 +1,15 @@
+#include "gettext.h"
+
+namespace tolmar {
+
+QString GettextString(const QString &text)
+{
+    return text;
+}
+
+void GettextTranslateForm(QWidget *form)
+{
+    Q_UNUSED(form)
+}
+
+} // namespace tolmar
