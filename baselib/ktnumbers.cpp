@@ -91,16 +91,15 @@ FixedParts Fixed(const Decimal &d, int decimals)
     return parts;
 }
 
-// Infinities and NaN have no digits; they read as the program always showed them.
-bool SpecialText(long double x, QString &text)
+// Infinities and NaN have no digits; they read as the program always showed them. Empty for a
+// finite value.
+QString SpecialText(long double x)
 {
     if (std::isnan(x))
-        text = QStringLiteral("NAN");
-    else if (std::isinf(x))
-        text = x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    else
-        return false;
-    return true;
+        return QStringLiteral("NAN");
+    if (std::isinf(x))
+        return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return QString();
 }
 
 QString Grouped(const FixedParts &parts, bool portuguese)
@@ -166,8 +165,7 @@ QString FormatNumber(int decimals, bool portuguese, long double x)
 {
     if (x == 0)
         return QString();
-    QString special;
-    if (SpecialText(x, special))
+    if (const QString special = SpecialText(x); !special.isEmpty())
         return special;
     return Grouped(Fixed(DecimalOf(x), decimals), portuguese);
 }
@@ -198,8 +196,7 @@ QString FormatFixedComma(int width, int decimals, long double x)
 {
     if (x == 0)
         return QString();
-    QString special;
-    if (SpecialText(x, special))
+    if (const QString special = SpecialText(x); !special.isEmpty())
         return special;
     const FixedParts parts = Fixed(DecimalOf(x), decimals);
     QString out = parts.negative ? QStringLiteral("-") : QString();
@@ -211,8 +208,7 @@ QString FormatFixedComma(int width, int decimals, long double x)
 
 QString FloatToFixed(int decimals, long double x)
 {
-    QString special;
-    if (SpecialText(x, special))
+    if (const QString special = SpecialText(x); !special.isEmpty())
         return special;
     return PlainFixed(Fixed(DecimalOf(x), decimals));
 }
