@@ -96,8 +96,7 @@ QDateTime DoubleToDateTime(double value)
 
 QString DateToYYYYMMDD(const QDate &date)
 {
-    const QDate d = DateOrDayZero(date);
-    return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
+    return FormatDateWith(QStringLiteral("yyyymmdd"), date);
 }
 
 QString DateToYMDSlash(const QDate &date)

@@ -77,24 +77,14 @@ QString SQLQuote(const QString &text, int maxLen)
     return QLatin1Char('\'') + cut + QLatin1Char('\'');
 }
 
-namespace {
-
-QString SqlDateWith(const QDate &date, char separator)
-{
-    const QDate d = DateOrDayZero(date);
-    return QString::asprintf("'%04d%c%02d%c%02d'", d.year(), separator, d.month(), separator, d.day());
-}
-
-} // namespace
-
 QString SQLDate(const QDate &date)
 {
-    return SqlDateWith(date, '/');
+    return QLatin1Char('\'') + DateToYMDSlash(date) + QLatin1Char('\'');
 }
 
 QString SQLDateISO(const QDate &date)
 {
-    return SqlDateWith(date, '-');
+    return QLatin1Char('\'') + FormatDateWith(QStringLiteral("yyyy-mm-dd"), date) + QLatin1Char('\'');
 }
 
 QString ReplaceAll(const QString &text, const QString &find, const QString &replacement)
