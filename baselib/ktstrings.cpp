@@ -1,5 +1,9 @@
 #include "ktstrings.h"
 
+#include "ktdates.h"
+
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace tolmar {
@@ -41,10 +45,10 @@ Int LenientRead(const QString &text)
             digit = c.unicode() - 'A' + 10;
         if (digit < 0 || digit >= base)
             break;
-        const Wide next = value * base + digit;
-        if (next > limit)
+        // Checked before multiplying: over the 64-bit range value * base itself would wrap.
+        if (value > (limit - digit) / base)
             break;
-        value = next;
+        value = value * base + digit;
     }
     if (i < n) // stopped early: the digits so far, without the sign
         return static_cast<Int>(value > static_cast<Wide>(std::numeric_limits<Int>::max()) ? 0 : value);
@@ -64,6 +68,104 @@ int32_t StrToIntLenient(const QString &text)
 int64_t StrToInt64Lenient(const QString &text)
 {
     return LenientRead<int64_t>(text);
+}
+
+QString SQLQuote(const QString &text, int maxLen)
+{
+    QString cut = maxLen > 0 ? text.left(maxLen) : text;
+    cut.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + cut + QLatin1Char('\'');
+}
+
+QString SQLDate(const QDate &date)
+{
+    return QLatin1Char('\'') + DateToYMDSlash(date) + QLatin1Char('\'');
+}
+
+QString SQLDateISO(const QDate &date)
+{
+    return QLatin1Char('\'') + FormatDateWith(QStringLiteral("yyyy-mm-dd"), date) + QLatin1Char('\'');
+}
+
+QString ReplaceAll(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString result = text;
+    result.replace(find, replacement, Qt::CaseSensitive);
+    return result;
+}
+
+QString HtmlEscape(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    result.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    result.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return result;
+}
+
+QString ProperCase(const QString &text)
+{
+    static const QString keptLower[] = {QStringLiteral("de"), QStringLiteral("of")};
+    static const QString keptUpper[] = {QStringLiteral("eur"), QStringLiteral("gbp"), QStringLiteral("usd"),
+                                        QStringLiteral("zar"), QStringLiteral("pln")};
+    const auto isSeparator = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char(':');
+    };
+    QString result = text.toLower();
+    const qsizetype n = result.size();
+    qsizetype start = 0;
+    while (start < n) {
+        if (isSeparator(result.at(start))) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < n && !isSeparator(result.at(end)))
+            ++end;
+        const QStringView word = QStringView(result).mid(start, end - start);
+        if (std::find(std::begin(keptUpper), std::end(keptUpper), word) != std::end(keptUpper)) {
+            for (qsizetype i = start; i < end; ++i)
+                result[i] = result.at(i).toUpper();
+        } else if (word.size() >= 2
+                   && std::find(std::begin(keptLower), std::end(keptLower), word) == std::end(keptLower)) {
+            result[start] = result.at(start).toUpper();
+        }
+        start = end;
+    }
+    return result;
+}
+
+QString IntToStrZero(int64_t number, int width)
+{
+    return QString::number(number).rightJustified(width, QLatin1Char('0'));
+}
+
+QString NormalizeFolder(const QString &path)
+{
+    QString rest = path.mid(2);
+    rest.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    QString result = path.left(2) + rest;
+    if (!result.endsWith(QLatin1Char('\\')))
+        result += QLatin1Char('\\');
+    return result;
+}
+
+QString NormalizeFolderNative(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString result;
+    result.reserve(path.size() + 1);
+    for (const QChar c : path) {
+        if (c == QLatin1Char('/') && result.endsWith(QLatin1Char('/')))
+            continue;
+        result += c;
+    }
+    if (!result.endsWith(QLatin1Char('/')))
+        result += QLatin1Char('/');
+    return result;
 }
 
 } // namespace tolmar
