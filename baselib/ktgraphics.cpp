@@ -1,5 +1,7 @@
 #include "ktgraphics.h"
 
+#include "commatext.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -64,53 +66,6 @@ QColor SystemColour(int index)
     }
 }
 
-// The comma-text reading of the old string lists: items separated by "," or by blanks (any
-// character up to the space), a double-quoted item may hold both and writes a quote as two; a
-// comma at the very end adds an empty item.
-QStringList ReadCommaText(const QString &text)
-{
-    QStringList items;
-    const qsizetype n = text.size();
-    const auto isBlank = [&](qsizetype i) { return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= ' '; };
-    qsizetype i = 0;
-    while (isBlank(i))
-        ++i;
-    while (i < n && text.at(i).unicode() != 0) {
-        QString item;
-        if (text.at(i) == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text.at(i++);
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && text.at(i).unicode() > ' ' && text.at(i) != QLatin1Char(','))
-                ++i;
-            item = text.mid(start, i - start);
-        }
-        items.append(item);
-        while (isBlank(i))
-            ++i;
-        if (i < n && text.at(i) == QLatin1Char(',')) {
-            if (i + 1 == n)
-                items.append(QString());
-            do
-                ++i;
-            while (isBlank(i));
-        }
-    }
-    return items;
-}
-
 // A whole number the way stored integers were always read: blanks, a sign, decimal digits or
 // hexadecimal after "$" or "0x" (hexadecimal may use all 32 bits), and nothing after.
 bool ReadWholeNumber(const QString &text, int32_t &value)
@@ -158,7 +113,7 @@ void FillWith(QPainter &painter, const QRect &rect, int32_t colour)
 {
     if (colour == clNone || rect.isEmpty())
         return;
-    painter.fillRect(rect, DelphiColorToQColor(colour));
+    painter.fillRect(rect, ColorNumberToQColor(colour));
 }
 
 void PaintBands(QPainter &painter, const QRect &rect, int32_t from, int steps, int direction, int32_t to)
@@ -205,7 +160,7 @@ int32_t ColorToRGB(int32_t colour)
     return colour;
 }
 
-QColor DelphiColorToQColor(int32_t colour)
+QColor ColorNumberToQColor(int32_t colour)
 {
     if (colour == clNone)
         return QColor(Qt::transparent);
@@ -213,7 +168,7 @@ QColor DelphiColorToQColor(int32_t colour)
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
-int32_t QColorToDelphiColor(const QColor &colour)
+int32_t QColorToColorNumber(const QColor &colour)
 {
     if (!colour.isValid() || colour.alpha() == 0)
         return clNone;
@@ -251,7 +206,7 @@ QString FontToText(const QFont &font, int32_t colour)
 
 bool TextToFont(QFont &font, int32_t &colour, const QString &text)
 {
-    const QStringList parts = ReadCommaText(text);
+    const QStringList parts = FromCommaText(text);
     if (parts.size() != 5)
         return false;
     int32_t size = 0;

@@ -57,8 +57,8 @@ int32_t ColorToRGB(int32_t colour);
 
 // The colour integer as a QColor (system colours resolved; clNone is transparent) and back
 // (an invalid or fully transparent QColor gives clNone).
-QColor DelphiColorToQColor(int32_t colour);
-int32_t QColorToDelphiColor(const QColor &colour);
+QColor ColorNumberToQColor(int32_t colour);
+int32_t QColorToColorNumber(const QColor &colour);
 
 // number * numerator / denominator through a 64-bit product, rounded half away from zero;
 // -1 when the denominator is 0 or the result leaves the 32-bit range.

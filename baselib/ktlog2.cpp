@@ -2,6 +2,7 @@
 
 #include "ktexception.h"
 #include "ktobject.h"
+#include "ktpackage.h"
 #include "programfolder.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace tolmar {
 
 namespace {
 
-// One process-wide lock around every write (and, later, the rotation) and the unit state.
+// One process-wide lock around every write and the rotation, and the unit state.
 std::mutex g_logMutex;
 
 struct LogState
@@ -91,13 +92,43 @@ bool MainLogNeedsRotationLocked()
     return info.exists() && info.size() > s.rotationThreshold;
 }
 
+// The main log's generations: ".0.ktz" (newest) to ".6.ktz" (oldest); ".txt" is the working copy.
+QString GenerationPath(int n)
+{
+    return State().mainLog + QLatin1Char('.') + QString::number(n) + QStringLiteral(".ktz");
+}
+
+void RotateMainLogLocked()
+{
+    const QString mainLog = State().mainLog;
+    const QString workingCopy = mainLog + QStringLiteral(".txt");
+    if (QFileInfo::exists(workingCopy))
+        QFile::remove(workingCopy);
+    if (!QFile::rename(mainLog, workingCopy))
+        return;
+    QFile::remove(GenerationPath(kLogGenerations - 1));
+    for (int n = kLogGenerations - 2; n >= 0; --n) {
+        if (QFileInfo::exists(GenerationPath(n)))
+            QFile::rename(GenerationPath(n), GenerationPath(n + 1));
+    }
+    auto package = TKTPackage::CreateNew(GenerationPath(0));
+    package->SetLevel(3);
+    package->AddFile(workingCopy);
+    package->Finish();
+    package.reset();
+    QFile::remove(workingCopy);
+}
+
 void CheckLogRotationLocked()
 {
     if (!MainLogNeedsRotationLocked())
         return;
-    // RotateMainLog goes here once the package writer (TKTPackage) exists: working copy
-    // (main log + ".txt"), generations ".6.ktz" .. ".0.ktz", then the main log created again at
-    // once (EnsureMainLogLocked). Failures are swallowed. Until then the main log keeps growing.
+    try {
+        RotateMainLogLocked();
+    } catch (...) {
+        // A rotation that fails leaves the log as it is; the next line tries again.
+    }
+    EnsureMainLogLocked();
 }
 
 // The write path of LogNamed, steps 2 to 5; the caller holds the lock and has checked `enabled`.

@@ -63,7 +63,7 @@ QString MainLogFileName(const QString &exeFileName);
 // When the main log does not exist: creates the logs folder (with its parents) and an empty main log.
 void EnsureMainLog() noexcept;
 
-// --- Rotation (the rotation itself lands with the package files, TKTPackage) ------------------
+// --- Rotation into package generations -------------------------------------------------------
 
 // The main log is rotated when its size is above this many bytes (5,000,001 or more).
 inline constexpr qint64 kDefaultLogRotationThreshold = 5'000'000;
@@ -74,9 +74,13 @@ qint64 LogRotationThreshold() noexcept;
 // True when the main log exists and its size is above the rotation threshold.
 bool MainLogNeedsRotation() noexcept;
 
+// The rotated generations kept: main log + ".0.ktz" (newest) .. ".6.ktz" (oldest).
+inline constexpr int kLogGenerations = 7;
+
 // Called before every write, for the main log, whatever log is being written. When the main log
-// needs rotation it will run RotateMainLog (seven generations ".0.ktz" .. ".6.ktz") once the
-// package writer exists; until then it changes nothing.
+// needs rotation its text moves into a new package ".0.ktz" (one member named by the working
+// copy's full path, version "-"), older generations shift by one, the oldest is dropped, and an
+// empty main log is created at once. Failures are swallowed.
 void CheckLogRotation() noexcept;
 
 // --- Line format ------------------------------------------------------------------------------

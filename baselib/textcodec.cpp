@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace tolmar {
 
@@ -19,6 +20,17 @@ QString DecodeLegacyText(const QByteArray &bytes)
     if (cp1252.isValid())
         return cp1252.decode(bytes);
     return QString::fromLatin1(bytes);
+}
+
+QByteArray EncodeLegacyText(const QString &text)
+{
+    QStringEncoder cp1252("windows-1252", QStringEncoder::Flag::Stateless);
+    if (cp1252.isValid()) {
+        QByteArray bytes = cp1252.encode(text);
+        if (!cp1252.hasError())
+            return bytes;
+    }
+    return text.toUtf8();
 }
 
 bool ReadTextLines(const QString &path, QStringList &lines)

@@ -31,14 +31,14 @@ class Canvas
 public:
     Canvas(int width, int height) : m_image(width, height, QImage::Format_RGB32)
     {
-        m_image.fill(DelphiColorToQColor(kSentinel));
+        m_image.fill(ColorNumberToQColor(kSentinel));
     }
     void fill(const QRect &rect, int32_t from, int style, int steps, int direction, int32_t to)
     {
         QPainter painter(&m_image);
         GradientFill(painter, rect, from, style, steps, direction, to);
     }
-    int32_t at(int x, int y) const { return QColorToDelphiColor(m_image.pixelColor(x, y)); }
+    int32_t at(int x, int y) const { return QColorToColorNumber(m_image.pixelColor(x, y)); }
 
 private:
     QImage m_image;
@@ -50,24 +50,24 @@ private:
 
 TEST(Colours, IntegerIsBgrAndConvertsBothWays)
 {
-    EXPECT_EQ(DelphiColorToQColor(clRed), QColor(255, 0, 0));
-    EXPECT_EQ(DelphiColorToQColor(clBlue), QColor(0, 0, 255));
-    EXPECT_EQ(DelphiColorToQColor(0x332211), QColor(0x11, 0x22, 0x33));
-    EXPECT_EQ(QColorToDelphiColor(QColor(0x11, 0x22, 0x33)), 0x332211);
-    EXPECT_EQ(QColorToDelphiColor(QColor(0x11, 0x22, 0x33, 128)), 0x332211);
-    EXPECT_EQ(DelphiColorToQColor(clNone).alpha(), 0);
-    EXPECT_EQ(QColorToDelphiColor(QColor(Qt::transparent)), clNone);
-    EXPECT_EQ(QColorToDelphiColor(QColor()), clNone);
+    EXPECT_EQ(ColorNumberToQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(ColorNumberToQColor(clBlue), QColor(0, 0, 255));
+    EXPECT_EQ(ColorNumberToQColor(0x332211), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(QColorToColorNumber(QColor(0x11, 0x22, 0x33)), 0x332211);
+    EXPECT_EQ(QColorToColorNumber(QColor(0x11, 0x22, 0x33, 128)), 0x332211);
+    EXPECT_EQ(ColorNumberToQColor(clNone).alpha(), 0);
+    EXPECT_EQ(QColorToColorNumber(QColor(Qt::transparent)), clNone);
+    EXPECT_EQ(QColorToColorNumber(QColor()), clNone);
 }
 
 TEST(Colours, SystemColoursResolveThroughThePalette)
 {
     const QPalette palette = QGuiApplication::palette();
     EXPECT_EQ(clWindow, static_cast<int32_t>(0x80000005));
-    EXPECT_EQ(DelphiColorToQColor(clWindow), palette.color(QPalette::Active, QPalette::Base));
-    EXPECT_EQ(DelphiColorToQColor(clWindowText), palette.color(QPalette::Active, QPalette::Text));
-    EXPECT_EQ(DelphiColorToQColor(clBtnFace), palette.color(QPalette::Active, QPalette::Button));
-    EXPECT_EQ(ColorToRGB(clHighlight), QColorToDelphiColor(palette.color(QPalette::Active, QPalette::Highlight)));
+    EXPECT_EQ(ColorNumberToQColor(clWindow), palette.color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(ColorNumberToQColor(clWindowText), palette.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(ColorNumberToQColor(clBtnFace), palette.color(QPalette::Active, QPalette::Button));
+    EXPECT_EQ(ColorToRGB(clHighlight), QColorToColorNumber(palette.color(QPalette::Active, QPalette::Highlight)));
     EXPECT_EQ(ColorToRGB(clSystemColor | 200), clBlack);
     EXPECT_EQ(ColorToRGB(0x123456), 0x123456);
     EXPECT_EQ(ColorToRGB(clNone), clNone);

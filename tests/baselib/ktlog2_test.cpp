@@ -1,8 +1,10 @@
-// Log files (the rotation itself comes with the package files).
+// Log files and their rotation into package generations.
 #include "ktlog2.h"
 
 #include "ktexception.h"
 #include "ktobject.h"
+#include "ktconfig.h"
+#include "ktpackage.h"
 #include "sandbox.h"
 
 #include <QDir>
@@ -360,7 +362,7 @@ TEST_F(LogTest, ExceptionBlockWithTimestamps)
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("  -----------------")));
 }
 
-// --- Rotation check (the rotation itself comes with the package files) ------------------------
+// --- Rotation ---------------------------------------------------------------------------------
 
 TEST_F(LogTest, RotationThresholdIsFiveMillionBytes)
 {
@@ -371,18 +373,48 @@ TEST_F(LogTest, RotationThresholdIsFiveMillionBytes)
     EXPECT_TRUE(MainLogNeedsRotation());
 }
 
-TEST_F(LogTest, RotationThresholdCanBeLoweredAndShutdownRestoresIt)
+TEST_F(LogTest, RotationMovesTheTextIntoGenerationZero)
 {
     SetLogRotationThreshold(10);
-    LogMain(QStringLiteral("12345678"));  // 10 bytes with CR LF
-    EXPECT_FALSE(MainLogNeedsRotation());
-    LogMain(QString());  // 12 bytes
-    EXPECT_TRUE(MainLogNeedsRotation());
-    CheckLogRotation();  // no rotation yet: nothing is lost or moved
+    LogMain(QStringLiteral("12345678")); // 10 bytes with CR LF: not above the threshold
+    EXPECT_FALSE(QFile::exists(MainLog() + QStringLiteral(".0.ktz")));
+    LogMain(QString());                  // 12 bytes now
+    // The next line of any log rotates first, then lands in a new, otherwise empty main log.
+    LogNamed(QStringLiteral("KTCore"), QStringLiteral("link"));
     LogMain(QStringLiteral("z"));
-    EXPECT_EQ(ReadFile(MainLog()), QByteArray("12345678\r\n\r\nz\r\n"));
+    EXPECT_EQ(ReadFile(MainLog()), QByteArray("z\r\n"));
+    EXPECT_FALSE(QFile::exists(MainLog() + QStringLiteral(".txt")));
+
+    auto file = std::make_unique<QFile>(MainLog() + QStringLiteral(".0.ktz"));
+    ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+    auto package = TKTPackage::CreateRead(std::move(file));
+    EXPECT_TRUE(package->Valid());
+    const QString member = MainLog() + QStringLiteral(".txt");
+    EXPECT_EQ(package->Members(), QStringList{member});
+    EXPECT_EQ(package->Directory().ReadString(member + QStringLiteral("\\version")), QStringLiteral("-"));
+    EXPECT_EQ(package->ExtractBytes(member), QByteArray("12345678\r\n\r\n"));
     ShutdownLogs();
     EXPECT_EQ(LogRotationThreshold(), kDefaultLogRotationThreshold);
+}
+
+TEST_F(LogTest, EightRotationsKeepSevenGenerations)
+{
+    SetLogRotationThreshold(20);
+    for (int round = 0; round < 8; ++round) {
+        WriteFile(MainLog(), QByteArray("round ") + QByteArray::number(round) + QByteArray(20, '.'));
+        LogMain(QStringLiteral("after"));
+    }
+    for (int n = 0; n < kLogGenerations; ++n)
+        EXPECT_TRUE(QFile::exists(MainLog() + QStringLiteral(".%1.ktz").arg(n))) << n;
+    EXPECT_FALSE(QFile::exists(MainLog() + QStringLiteral(".7.ktz")));
+    const auto text = [&](int n) {
+        auto file = std::make_unique<QFile>(MainLog() + QStringLiteral(".%1.ktz").arg(n));
+        file->open(QIODevice::ReadOnly);
+        auto package = TKTPackage::CreateRead(std::move(file));
+        return package->ExtractBytes(package->Members().value(0));
+    };
+    EXPECT_TRUE(text(0).startsWith("round 7"));
+    EXPECT_TRUE(text(6).startsWith("round 1")); // round 0 was dropped
 }
 
 TEST(LogRotation, NoMainLogNeedsNoRotation)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ktexception.h"
+
+#include <QByteArray>
+
+namespace tolmar {
+
+TOLMAR_DECLARE_EXCEPTION(EZLibError, Exception)
+TOLMAR_DECLARE_EXCEPTION(EZCompressionError, EZLibError)
+TOLMAR_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
+
+// One zlib stream (with its header and checksum) of the bytes at the given zlib level (0-9, or -1
+// for the library's default).
+QByteArray ZCompress(const QByteArray &bytes, int level);
+
+// Inflates one zlib stream. With expectedSize >= 0 exactly that many bytes are produced (the
+// stream must hold them); with -1 the whole stream is inflated. Damaged data raises
+// EZDecompressionError with zlib's message.
+QByteArray ZDecompress(const QByteArray &stream, qint64 expectedSize = -1);
+
+} // namespace tolmar

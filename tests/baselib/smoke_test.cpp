@@ -1,3 +1,0 @@
-#include "sandbox.h"
-#include <gtest/gtest.h>
-TEST(Smoke, SandboxExists) { EXPECT_FALSE(tolmar::test::SandboxDir().isEmpty()); }
