@@ -1,5 +1,7 @@
 #include "startdiag.h"
 
+#include "ktconfig.h"
+
 #include "ktlog2.h"
 #include "programfolder.h"
 
@@ -22,7 +24,7 @@ std::mutex g_diagMutex;
 struct DiagState
 {
     StartupDiagnosticsInfo info;
-    QHash<QString, qint64> chrono;
+    std::unique_ptr<TKTConfig> chrono; // timings by name, only between begin and end
 };
 
 DiagState &State()
@@ -65,7 +67,7 @@ void StartupDiagnosticsBegin()
     {
         std::lock_guard lock(g_diagMutex);
         State().info = info;
-        State().chrono.clear();
+        State().chrono = std::make_unique<TKTConfig>(QStringLiteral("chrono"));
     }
 
     LogMain(QStringLiteral("------Start Application-------"));
@@ -91,7 +93,7 @@ void StartupDiagnosticsEnd()
     {
         std::lock_guard lock(g_diagMutex);
         State().info = StartupDiagnosticsInfo();
-        State().chrono.clear();
+        State().chrono.reset();
     }
     LogMain(QStringLiteral("-------end debug-----"));
     LogMain(QStringLiteral("-------End Application--------"));
@@ -103,23 +105,10 @@ StartupDiagnosticsInfo StartupDiagnostics()
     return State().info;
 }
 
-void SetChronoValue(const QString &name, qint64 value)
+TKTConfig *ChronoStore()
 {
     std::lock_guard lock(g_diagMutex);
-    if (State().info.active)
-        State().chrono.insert(name, value);
-}
-
-qint64 ChronoValue(const QString &name, qint64 defaultValue)
-{
-    std::lock_guard lock(g_diagMutex);
-    return State().chrono.value(name, defaultValue);
-}
-
-QHash<QString, qint64> ChronoValues()
-{
-    std::lock_guard lock(g_diagMutex);
-    return State().chrono;
+    return State().chrono.get();
 }
 
 } // namespace tolmar

@@ -3,12 +3,13 @@
 // Start-up diagnostics. A fixed header block goes into the main log when the program's
 // units start (after the base units, before the program body) and a footer when they end.
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 namespace tolmar {
+
+class TKTConfig;
 
 // What the header records at start.
 struct StartupDiagnosticsInfo
@@ -44,11 +45,7 @@ void StartupDiagnosticsEnd();
 // A copy of what was recorded (active false and zeros when not started or after the end).
 StartupDiagnosticsInfo StartupDiagnostics();
 
-// The in-memory "chrono" store of timings (milliseconds by name). It belongs in an
-// in-memory TKTConfig named "chrono"; until that class lands it is a plain hash. Exists only while
-// the diagnostics are active: setting outside is ignored, reading gives the default.
-void SetChronoValue(const QString &name, qint64 value);
-qint64 ChronoValue(const QString &name, qint64 defaultValue = 0);
-QHash<QString, qint64> ChronoValues();
+// The in-memory store "chrono" of timings; it exists only between begin and end (else nullptr).
+TKTConfig *ChronoStore();
 
 } // namespace tolmar

@@ -1,6 +1,8 @@
 // Start-up diagnostics header and footer.
 #include "startdiag.h"
 
+#include "ktconfig.h"
+
 #include "ktlog2.h"
 #include "sandbox.h"
 
@@ -125,15 +127,14 @@ TEST_F(StartDiagTest, RecordsScreenParamsAndTicks)
 
 TEST_F(StartDiagTest, ChronoStoreLivesBetweenBeginAndEnd)
 {
-    SetChronoValue(QStringLiteral("ignored"), 1);
-    EXPECT_EQ(ChronoValue(QStringLiteral("ignored"), -1), -1);
+    EXPECT_EQ(ChronoStore(), nullptr);
     StartupDiagnosticsBegin();
-    SetChronoValue(QStringLiteral("login"), 250);
-    EXPECT_EQ(ChronoValue(QStringLiteral("login")), 250);
-    EXPECT_EQ(ChronoValues().size(), 1);
+    ASSERT_NE(ChronoStore(), nullptr);
+    EXPECT_EQ(ChronoStore()->Name(), QStringLiteral("chrono"));
+    ChronoStore()->WriteInteger(QStringLiteral("login"), 250);
+    EXPECT_EQ(ChronoStore()->ReadInteger(QStringLiteral("login")), 250);
     StartupDiagnosticsEnd();
-    EXPECT_EQ(ChronoValue(QStringLiteral("login"), -1), -1);
-    EXPECT_TRUE(ChronoValues().isEmpty());
+    EXPECT_EQ(ChronoStore(), nullptr);
 }
 
 TEST(StartDiag, HeaderBeforeLogSetupIsNotWritten)
