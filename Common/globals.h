@@ -1,1 +1,41 @@
 #pragma once
+
+#include <QString>
+#include <memory>
+
+namespace tolmar {
+
+class TKTConfig;
+
+// The program-wide variables every module reads. The control database and the open company join
+// them when those objects exist.
+struct GlobalsState
+{
+    std::unique_ptr<TKTConfig> ProgramConfig; // store "TOLMAR", loaded at start, saved at exit
+    TKTConfig *CompanyConfig = nullptr;       // the open company's settings; owned by the company
+    QString CompanyCode;
+    QString CompanyName;
+    QString LettersFolder;                    // the open company's folder, ending with "/"
+    int CurrentEntity = 0;                    // entity last chosen in the lists; 0 when none
+    int BusyLevel = 0;
+    bool MainWindowExists = false;            // the busy mark counts only while the main window exists
+};
+
+GlobalsState &Globals();
+
+// Unit start: the maker name for the stores, "TOLMAR" loaded, the current entity read from it.
+void GlobalsInit();
+// Unit end: the current entity written back and "TOLMAR" saved and freed.
+void GlobalsFinalize();
+
+void BeginBusy();
+void EndBusy();
+
+// Every module is present in this program.
+bool ModuleEnabled(const QString &moduleName);
+
+// Whether new documents may be priced with VAT included: the company setting "fac\calcpvp",
+// never for the "RORN" profile. Reading the setting records "F" when it is missing.
+bool CashVatPricingAllowed(TKTConfig &companyConfig, const QString &companyProfile);
+
+} // namespace tolmar

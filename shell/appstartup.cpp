@@ -1,0 +1,180 @@
+#include "appstartup.h"
+
+#include "datafolder.h"
+#include "globals.h"
+#include "ktappdata.h"
+#include "ktdates.h"
+#include "ktexception.h"
+#include "ktlang.h"
+#include "ktlog2.h"
+#include "ktwait.h"
+#include "ktwin7.h"
+#include "programfolder.h"
+#include "splashform.h"
+#include "startdiag.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+namespace tolmar {
+
+namespace {
+
+QString ForDisplay(QString text)
+{
+    // Message texts keep the program's CR line breaks; Qt's boxes break lines on LF.
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+} // namespace
+
+StartupServices StartupServices::Interactive()
+{
+    StartupServices s;
+    s.askYesCancel = [](const QString &text) {
+        return QMessageBox::warning(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text),
+                                    QMessageBox::Yes | QMessageBox::Cancel)
+            == QMessageBox::Yes;
+    };
+    s.showError = [](const QString &text) {
+        QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
+    };
+    return s;
+}
+
+AppStartup::AppStartup(StartupServices services)
+    : m_services(std::move(services))
+    , m_progress(std::make_unique<WaitPanelProgress>())
+{
+}
+
+AppStartup::~AppStartup() = default;
+
+int AppStartup::Run()
+{
+    InitUnits();
+    int code = 0;
+    try {
+        code = Body();
+    } catch (const std::exception &e) {
+        // A failing start step ends the program; the exit sequence still runs.
+        LogException(e, QStringLiteral("Program start"));
+        FreeSplash();
+        if (m_services.showError)
+            m_services.showError(QString::fromUtf8(e.what()));
+        code = kExitUnhandledError;
+    }
+    Finalize();
+    return code;
+}
+
+void AppStartup::InitUnits()
+{
+    SetupLogPaths();
+    InitAppInfo();
+    StartupDiagnosticsBegin();
+    SetFontPolicy(DetectFontPolicy(ProgramFolder()));
+    SetProgressService(m_progress.get());
+    GlobalsInit();
+}
+
+int AppStartup::Body()
+{
+    SetLogTimestamps(true);
+    PrepareAppFolders();
+    LogMain(QStringLiteral("STARTING..."));
+    if (!ReadDataFolder())
+        return kExitNoDataFolder;
+    SetIdentity();
+    LogMain(QStringLiteral("--- NEW SESSION BEGIN ---"));
+    SetLanguage();
+    SetShortDate();
+    ShowSplash();
+    return RunApplication();
+}
+
+void AppStartup::PrepareAppFolders()
+{
+    TKTAppData::Init(QStringLiteral("TOLMAR"), QStringLiteral("Brenquista"), false);
+}
+
+bool AppStartup::ReadDataFolder()
+{
+    m_dataFolder = GetDataFolder(ProgramFolder(), m_services.askYesCancel);
+    if (m_dataFolder.isEmpty())
+        return false;
+    LogMain(QStringLiteral("Datadir is:") + m_dataFolder);
+    return true;
+}
+
+void AppStartup::SetIdentity()
+{
+    TKTAppInfo &info = AppInfo();
+    info.appid = QStringLiteral("QX7");
+    info.apprel.clear();
+    info.ws1id = QStringLiteral("tolmar");
+}
+
+void AppStartup::SetLanguage()
+{
+    m_mainLanguage = QStringLiteral("PO");
+    InitLocalisation(QStringLiteral("TOLMAR"), m_mainLanguage);
+    // Qt's own dialogs and buttons speak the program's language: European Portuguese first, the
+    // Brazilian catalogue for what the older European one lacks (the last installed is asked first).
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &catalogue : {QStringLiteral("qtbase_pt_BR"), QStringLiteral("qt_pt_PT")}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(catalogue, folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            m_qtTranslators.push_back(std::move(translator));
+        }
+    }
+}
+
+void AppStartup::SetShortDate()
+{
+    SetShortDateFormat(QStringLiteral("YYYY/MM/DD"));
+}
+
+void AppStartup::ShowSplash()
+{
+    m_splash = std::make_unique<TSplashForm>();
+    m_splash->show();
+    m_splash->repaint();
+    LogMain(QStringLiteral("Splash form showing: OK"));
+}
+
+int AppStartup::RunApplication()
+{
+    // The control database, the login and the company choice are the next stages; this build
+    // has none of them yet, so the program ends here as cleanly as a cancelled login would.
+    LogMain(QStringLiteral("Nothing more to run in this build, exiting..."));
+    FreeSplash();
+    return 0;
+}
+
+void AppStartup::FreeSplash()
+{
+    m_splash.reset();
+}
+
+void AppStartup::Finalize()
+{
+    FreeSplash();
+    GlobalsFinalize();
+    DoneLocalisation();
+    DoneWaitPanels();
+    SetProgressService(nullptr);
+    StartupDiagnosticsEnd();
+    TKTAppData::Done();
+    ShutdownLogs();
+    while (!m_appObjects.empty())
+        m_appObjects.pop_back();
+    for (const auto &translator : m_qtTranslators)
+        QCoreApplication::removeTranslator(translator.get());
+    m_qtTranslators.clear();
+}
+
+} // namespace tolmar

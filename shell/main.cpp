@@ -1,1 +1,10 @@
-int main() { return 0; }
+#include "appstartup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    tolmar::AppStartup startup;
+    return startup.Run();
+}

@@ -1,0 +1,61 @@
+#include "installation.h"
+
+#include "programfolder.h"
+#include "textcodec.h"
+
+#include <QMutex>
+#include <memory>
+
+namespace tolmar {
+
+namespace {
+QMutex g_mutex;
+std::unique_ptr<Installation> g_current;
+} // namespace
+
+const Installation &Installation::Current()
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_current)
+        g_current = std::make_unique<Installation>(ProgramFolder() + QStringLiteral("/installation.ini"));
+    return *g_current;
+}
+
+void Installation::Reload()
+{
+    QMutexLocker lock(&g_mutex);
+    g_current.reset();
+}
+
+Installation::Installation(const QString &iniPath)
+{
+    QStringList lines;
+    ReadTextLines(iniPath, lines);
+    for (const QString &line : std::as_const(lines)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString name = line.left(eq).trimmed().toLower();
+        if (!m_values.contains(name))
+            m_values.insert(name, line.mid(eq + 1).trimmed());
+    }
+}
+
+QString Installation::Value(const QString &name, const QString &defaultValue) const
+{
+    const auto it = m_values.constFind(name.toLower());
+    return it == m_values.cend() ? defaultValue : it.value();
+}
+
+bool Installation::Has(const QString &name) const
+{
+    return m_values.contains(name.toLower());
+}
+
+QString Installation::CertificateNumber() const
+{
+    // The number the tax authority assigns to a certified build; each installation sets its own.
+    return Value(QStringLiteral("CertificateNumber"), QStringLiteral("0000"));
+}
+
+} // namespace tolmar

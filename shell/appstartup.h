@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QTranslator;
+
+namespace tolmar {
+
+class TSplashForm;
+class WaitPanelProgress;
+
+// What the start-up needs from the user; tests replace it with scripted answers.
+struct StartupServices
+{
+    // A warning with the buttons Yes and Cancel; true for Yes.
+    std::function<bool(const QString &)> askYesCancel;
+    // The box that shows an error no step handled, before the program ends.
+    std::function<void(const QString &)> showError;
+
+    static StartupServices Interactive();
+};
+
+// The main program from its first log line to its end, as named stages in a fixed order: later
+// steps use what earlier ones created. Exit always runs the whole exit sequence.
+class AppStartup
+{
+public:
+    static constexpr int kExitNoDataFolder = 1;
+    static constexpr int kExitUnhandledError = 2;
+
+    explicit AppStartup(StartupServices services = StartupServices::Interactive());
+    ~AppStartup();
+
+    // Runs every stage and the exit sequence; answers the process exit code.
+    int Run();
+
+    QString DataFolder() const { return m_dataFolder; }
+
+private:
+    void InitUnits();
+    int Body();
+    void Finalize();
+
+    void PrepareAppFolders();
+    bool ReadDataFolder();
+    void SetIdentity();
+    void SetLanguage();
+    void SetShortDate();
+    void ShowSplash();
+    int RunApplication();
+    void FreeSplash();
+
+    StartupServices m_services;
+    QString m_dataFolder;
+    QString m_mainLanguage;
+    std::unique_ptr<WaitPanelProgress> m_progress;
+    std::vector<std::unique_ptr<QTranslator>> m_qtTranslators;
+    std::unique_ptr<TSplashForm> m_splash;
+    // Windows and data modules owned by the application: destroyed last-created-first, after
+    // logging has ended.
+    std::vector<std::unique_ptr<QObject>> m_appObjects;
+};
+
+} // namespace tolmar
