@@ -1,6 +1,7 @@
 #include "ktgraphics.h"
 
 #include "commatext.h"
+#include "ktstrings.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -64,49 +65,6 @@ QColor SystemColour(int index)
     case 30: return active(QPalette::Window);
     default: return QColor(Qt::black);
     }
-}
-
-// A whole number the way stored integers were always read: blanks, a sign, decimal digits or
-// hexadecimal after "$" or "0x" (hexadecimal may use all 32 bits), and nothing after.
-bool ReadWholeNumber(const QString &text, int32_t &value)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        negative = text.at(i++) == QLatin1Char('-');
-    int base = 10;
-    if (i < n && (text.at(i) == QLatin1Char('$') || text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
-        return false;
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : uint64_t(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0);
-    uint64_t number = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0)
-            return false;
-        number = number * base + digit;
-        if (number > limit)
-            return false;
-    }
-    const auto bits = static_cast<uint32_t>(number);
-    value = static_cast<int32_t>(negative ? 0u - bits : bits);
-    return true;
 }
 
 void FillWith(QPainter &painter, const QRect &rect, int32_t colour)
@@ -211,7 +169,7 @@ bool TextToFont(QFont &font, int32_t &colour, const QString &text)
         return false;
     int32_t size = 0;
     int32_t newColour = 0;
-    if (!ReadWholeNumber(parts.at(1), size) || !ReadWholeNumber(parts.at(2), newColour))
+    if (!TryStrToInt(parts.at(1), size) || !TryStrToInt(parts.at(2), newColour))
         return false;
     font.setFamily(parts.at(0));
     if (size > 0)

@@ -10,52 +10,73 @@ namespace tolmar {
 
 namespace {
 
-template <typename Int>
-Int LenientRead(const QString &text)
+// The number syntax shared by the lenient and the strict readers: blanks, an optional sign, then
+// decimal digits or hexadecimal after "$", "x", "X", "0x" or "0X". Reading stops at the first
+// foreign character or before the value would pass the limit for its sign (hexLimit, when not 0,
+// replaces it for hexadecimal digits).
+struct IntScan
 {
-    using Wide = unsigned long long;
+    unsigned long long value = 0;
+    bool negative = false;
+    bool hex = false;
+    bool digits = false;   // at least one digit was read
+    bool complete = false; // the whole text was read
+};
+
+IntScan ScanInteger(const QString &text, unsigned long long positiveLimit, unsigned long long negativeLimit,
+                    unsigned long long hexLimit)
+{
+    IntScan scan;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && text.at(i) == QLatin1Char(' '))
         ++i;
-    bool negative = false;
     if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
+        scan.negative = text.at(i) == QLatin1Char('-');
         ++i;
     }
-    int base = 10;
     if (i < n && (text.at(i) == QLatin1Char('$') || text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
-        base = 16;
+        scan.hex = true;
         ++i;
     } else if (i + 1 < n && text.at(i) == QLatin1Char('0') && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
-        base = 16;
+        scan.hex = true;
         i += 2;
     }
-    // Negative numbers may reach one past the positive maximum.
-    const Wide limit = static_cast<Wide>(std::numeric_limits<Int>::max()) + (negative ? 1 : 0);
-    Wide value = 0;
+    const unsigned base = scan.hex ? 16 : 10;
+    const unsigned long long signLimit = scan.negative ? negativeLimit : positiveLimit;
+    const unsigned long long limit = scan.hex && hexLimit != 0 ? hexLimit : signLimit;
     for (; i < n; ++i) {
         const QChar c = text.at(i);
-        int digit = -1;
+        unsigned digit = 99;
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digit = c.unicode() - '0';
-        else if (base == 16 && c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        else if (scan.hex && c >= QLatin1Char('a') && c <= QLatin1Char('f'))
             digit = c.unicode() - 'a' + 10;
-        else if (base == 16 && c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        else if (scan.hex && c >= QLatin1Char('A') && c <= QLatin1Char('F'))
             digit = c.unicode() - 'A' + 10;
-        if (digit < 0 || digit >= base)
+        if (digit >= base)
             break;
         // Checked before multiplying: over the 64-bit range value * base itself would wrap.
-        if (value > (limit - digit) / base)
+        if (scan.value > (limit - digit) / base)
             break;
-        value = value * base + digit;
+        scan.value = scan.value * base + digit;
+        scan.digits = true;
     }
-    if (i < n) // stopped early: the digits so far, without the sign
-        return static_cast<Int>(value > static_cast<Wide>(std::numeric_limits<Int>::max()) ? 0 : value);
-    if (negative)
-        return value == static_cast<Wide>(std::numeric_limits<Int>::max()) + 1 ? std::numeric_limits<Int>::min()
-                                                                                : -static_cast<Int>(value);
-    return static_cast<Int>(value);
+    scan.complete = i >= n;
+    return scan;
+}
+
+template <typename Int>
+Int LenientRead(const QString &text)
+{
+    using Wide = unsigned long long;
+    constexpr Wide max = static_cast<Wide>(std::numeric_limits<Int>::max());
+    const IntScan scan = ScanInteger(text, max, max + 1, 0); // hexadecimal within the signed range too
+    if (!scan.complete) // stopped early: the digits so far, without the sign
+        return static_cast<Int>(scan.value > max ? 0 : scan.value);
+    if (scan.negative)
+        return scan.value == max + 1 ? std::numeric_limits<Int>::min() : -static_cast<Int>(scan.value);
+    return static_cast<Int>(scan.value);
 }
 
 } // namespace
@@ -68,6 +89,17 @@ int32_t StrToIntLenient(const QString &text)
 int64_t StrToInt64Lenient(const QString &text)
 {
     return LenientRead<int64_t>(text);
+}
+
+bool TryStrToInt(const QString &text, int32_t &value)
+{
+    constexpr unsigned long long max = std::numeric_limits<int32_t>::max();
+    const IntScan scan = ScanInteger(text, max, max + 1, 0xFFFFFFFFull);
+    if (!scan.complete || !scan.digits)
+        return false;
+    const auto bits = static_cast<uint32_t>(scan.value);
+    value = static_cast<int32_t>(scan.negative ? 0u - bits : bits);
+    return true;
 }
 
 QString SQLQuote(const QString &text, int maxLen)

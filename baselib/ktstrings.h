@@ -40,6 +40,10 @@ QString ProperCase(const QString &text);
 // the 32-bit range, the digits read so far are returned without the sign. Never fails ("" -> 0).
 int32_t StrToIntLenient(const QString &text);
 
+// The strict reading of a whole number in the same syntax: true only when the whole text is a
+// number in range (hexadecimal may use all 32 bits, as colour numbers do).
+bool TryStrToInt(const QString &text, int32_t &value);
+
 // The same rule over the 64-bit range (object handles are kept in settings as 64-bit numbers).
 int64_t StrToInt64Lenient(const QString &text);
 

@@ -201,3 +201,26 @@ TEST(KtStrings, NormalizeFolderNative)
     for (const Case &c : cases)
         EXPECT_EQ(NormalizeFolderNative(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << Label(c);
 }
+
+TEST(TryStrToInt, WholeTextOnly)
+{
+    struct Case
+    {
+        const char *text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"10", true, 10},          {" -7", true, -7},           {"$FF", true, 255},
+        {"0x80000005", true, static_cast<int32_t>(0x80000005u)}, // colour numbers use all 32 bits
+        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"12a", false, 0},
+        {"", false, 0},            {"-", false, 0},             {"1.5", false, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
