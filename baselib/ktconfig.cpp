@@ -1,5 +1,6 @@
 #include "ktconfig.h"
 
+#include "ktdates.h"
 #include "ktstrings.h"
 #include "textcodec.h"
 #include "userkeystore.h"
@@ -20,12 +21,6 @@ QString &KTConfigCompany()
 }
 
 namespace {
-
-// Day 0 of the stored dates.
-QDate DayZero()
-{
-    return QDate(1899, 12, 30);
-}
 
 QString LineName(const QString &line, qsizetype eq)
 {
@@ -168,12 +163,12 @@ void TKTConfig::WriteFloat(const QString &name, double value)
 
 QDate TKTConfig::ReadDate(const QString &name) const
 {
-    return DayZero().addDays(ReadInteger(name));
+    return DayNumberToDate(ReadInteger(name));
 }
 
 void TKTConfig::WriteDate(const QString &name, const QDate &date)
 {
-    WriteInteger(name, int32_t(DayZero().daysTo(date)));
+    WriteInteger(name, DateToDayNumber(date));
 }
 
 void TKTConfig::WriteDate(const QString &name, const QDateTime &dateTime)
