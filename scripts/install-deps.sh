@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libgl-dev
   # libraries
-  zlib1g-dev libssl-dev libqrencode-dev libzip-dev libxlsxwriter-dev
+  zlib1g-dev libssl-dev libqrencode-dev libzip-dev libxlsxwriter-dev libsqlite3-dev sqlite3
   # the outside database: client library and the embedded engine used by the tests
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-common
   # tests and benchmarks
