@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ktexception.h"
+#include <QMetaType>
 
 #include <QString>
 #include <compare>
@@ -136,3 +137,6 @@ Currency RoundTo(Currency value, int decimals);
 std::ostream &operator<<(std::ostream &out, Currency value);
 
 } // namespace tolmar
+
+// Money travels in QVariants (record buffers, bound values) as itself, never as a double.
+Q_DECLARE_METATYPE(tolmar::Currency)
