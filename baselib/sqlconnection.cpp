@@ -1,0 +1,517 @@
+#include "sqlconnection.h"
+
+#include "ktlog2.h"
+#include "ktstrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+namespace tolmar {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kInMemory = QStringLiteral(":memory:");
+
+QString ErrorText(const QSqlError &error)
+{
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.driverText() : text;
+}
+
+// Creates the missing folders of path, each one readable by its owner only: company data lives
+// there and no other account of the machine has any business in it.
+bool MakeOwnerOnlyPath(const QString &path)
+{
+    QStringList missing;
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(folder)) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString &folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder, perms) && !QDir(folder).exists())
+            return false;
+    }
+    return QDir(path).exists();
+}
+
+} // namespace
+
+// --- EDatabaseError -------------------------------------------------------------------------
+
+EDatabaseError::EDatabaseError(const QString &databaseText, const QString &statement, const QString &table)
+    : Exception(Compose(databaseText, statement, table))
+    , m_databaseText(databaseText)
+    , m_statement(statement)
+    , m_table(table)
+{
+}
+
+QString EDatabaseError::Compose(const QString &databaseText, const QString &statement, const QString &table)
+{
+    QString text = databaseText;
+    if (!statement.isEmpty())
+        text += QStringLiteral("\rStatement: ") + statement;
+    if (!table.isEmpty())
+        text += QStringLiteral("\rTable: ") + table;
+    return text;
+}
+
+QStringList IndexInfo::ColumnNames() const
+{
+    QStringList names;
+    for (const IndexColumn &column : columns)
+        names << column.name;
+    return names;
+}
+
+// --- Opening and closing ----------------------------------------------------------------------
+
+SqlConnection::SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName)
+    : m_connectionName(connectionName)
+    , m_filePath(DatabasePath(folder, fileName))
+{
+    const QString dbFolder = QFileInfo(m_filePath).absolutePath();
+    if (!MakeOwnerOnlyPath(dbFolder))
+        throw EDatabaseError(QStringLiteral("Cannot create the database folder ") + dbFolder);
+    if (!QFileInfo::exists(m_filePath)) {
+        // An empty file is a valid empty database; creating it ourselves fixes its permissions
+        // (the engine gives its journal the same ones).
+        QFile file(m_filePath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+            && !QFileInfo::exists(m_filePath))
+            throw EDatabaseError(QStringLiteral("Cannot create the database file ") + m_filePath + QStringLiteral(": ")
+                                 + file.errorString());
+    }
+    Open(m_filePath);
+}
+
+SqlConnection::SqlConnection(const QString &connectionName, InMemoryTag)
+    : m_connectionName(connectionName)
+    , m_filePath(kInMemory)
+{
+    Open(m_filePath);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::OpenInMemory(const QString &connectionName)
+{
+    return std::unique_ptr<SqlConnection>(new SqlConnection(connectionName, InMemoryTag{}));
+}
+
+void SqlConnection::Open(const QString &path)
+{
+    // Replacing a live connection of the same name would pull it from under its owner.
+    if (QSqlDatabase::contains(m_connectionName))
+        throw EDatabaseError(QStringLiteral("The database connection name is already in use: ") + m_connectionName);
+
+    m_db = QSqlDatabase::addDatabase(kDriver, m_connectionName);
+    try {
+        if (!m_db.isValid())
+            throw EDatabaseError(QStringLiteral("The SQLite driver is not available"));
+        m_db.setDatabaseName(path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1500"));
+        if (!m_db.open())
+            throw EDatabaseError(ErrorText(m_db.lastError()) + QStringLiteral(" (") + path + QLatin1Char(')'));
+        if (!Handle())
+            throw EDatabaseError(QStringLiteral("The SQLite driver gives no engine handle"));
+        ApplyPragmas();
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+    LogObjectMsg(QStringLiteral("Open ") + path, this);
+}
+
+void SqlConnection::ApplyPragmas()
+{
+    // A rollback journal (no WAL): a company folder stays one file that backups copy as it is.
+    Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    Exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+}
+
+SqlConnection::~SqlConnection()
+{
+    if (m_depth > 0)
+        LogObjectMsg(QStringLiteral("Closing with an open transaction: it is rolled back"), this);
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString SqlConnection::DatabasePath(const QString &folder, const QString &fileName)
+{
+    return NormalizeFolderNative(folder) + fileName;
+}
+
+sqlite3 *SqlConnection::Handle() const
+{
+    if (!m_db.isValid() || !m_db.driver())
+        return nullptr;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+bool SqlConnection::EngineInTransaction() const
+{
+    sqlite3 *handle = Handle();
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+// --- Statements -----------------------------------------------------------------------------
+
+QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params, bool forwardOnly)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(forwardOnly);
+    if (!query.prepare(sql))
+        throw EDatabaseError(ErrorText(query.lastError()), sql);
+    for (const QVariant &param : params)
+        query.addBindValue(ToSqlValue(param));
+    if (!query.exec())
+        throw EDatabaseError(ErrorText(query.lastError()), sql);
+    return query;
+}
+
+QSqlQuery SqlConnection::Exec(const QString &sql, const QVariantList &params)
+{
+    return Prepare(sql, params, false);
+}
+
+QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query = Prepare(sql, params, true);
+    QList<QVariantList> rows;
+    const int count = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row << query.value(i);
+        rows << row;
+    }
+    if (query.lastError().isValid())
+        throw EDatabaseError(ErrorText(query.lastError()), sql);
+    query.finish();
+    return rows;
+}
+
+QVariant SqlConnection::SelectValue(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query = Prepare(sql, params, true);
+    QVariant value;
+    if (query.next())
+        value = query.value(0);
+    else if (query.lastError().isValid())
+        throw EDatabaseError(ErrorText(query.lastError()), sql);
+    query.finish();
+    return value;
+}
+
+QStringList SqlConnection::ColumnNames(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query = Prepare(sql, params, true);
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    query.finish();
+    return names;
+}
+
+void SqlConnection::ExecScript(const QString &script, const QString &label)
+{
+    const QString shown = label.isEmpty() ? script : label;
+    sqlite3 *handle = Handle();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("The database is not open"), shown);
+    const QByteArray utf8 = script.toUtf8();
+    char *message = nullptr;
+    const int rc = sqlite3_exec(handle, utf8.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
+        sqlite3_free(message);
+        throw EDatabaseError(text, shown);
+    }
+}
+
+// --- Transactions ---------------------------------------------------------------------------
+
+QString SqlConnection::SavepointName(int level)
+{
+    return QStringLiteral("tolmar_sp") + QString::number(level);
+}
+
+void SqlConnection::StartTransaction()
+{
+    if (m_depth == 0)
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
+    ++m_depth;
+}
+
+void SqlConnection::Commit()
+{
+    if (m_depth == 0)
+        throw EDatabaseError(QStringLiteral("No transaction is active"), QStringLiteral("COMMIT"));
+    if (m_depth == 1) {
+        // A failed COMMIT leaves the transaction open: the depth stays for the caller's rollback.
+        Exec(QStringLiteral("COMMIT"));
+        m_depth = 0;
+        emit Committed();
+    } else {
+        Exec(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
+        --m_depth;
+    }
+}
+
+void SqlConnection::Rollback()
+{
+    if (m_depth == 0)
+        throw EDatabaseError(QStringLiteral("No transaction is active"), QStringLiteral("ROLLBACK"));
+    // Some failures (a full disk, an I/O error) make the engine roll the whole transaction back
+    // by itself; then there is nothing left to undo, and each level only unwinds its count.
+    const bool engineActive = EngineInTransaction();
+    if (m_depth == 1) {
+        if (engineActive)
+            Exec(QStringLiteral("ROLLBACK"));
+    } else if (engineActive) {
+        const QString name = SavepointName(m_depth - 1);
+        Exec(QStringLiteral("ROLLBACK TO ") + name);
+        Exec(QStringLiteral("RELEASE ") + name);
+    }
+    --m_depth;
+    emit RolledBack();
+}
+
+// --- Schema ---------------------------------------------------------------------------------
+
+QStringList SqlConnection::TableNames()
+{
+    QStringList names;
+    const auto rows = Select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                            " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    for (const QVariantList &row : rows)
+        names << row.value(0).toString();
+    return names;
+}
+
+bool SqlConnection::TableExists(const QString &name)
+{
+    return SelectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
+                                      " AND name = ? COLLATE NOCASE"),
+                       {name})
+               .toInt()
+           > 0;
+}
+
+QList<ColumnInfo> SqlConnection::Columns(const QString &table)
+{
+    QList<ColumnInfo> columns;
+    QList<QVariantList> rows;
+    try {
+        rows = Select(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"),
+                      {table});
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(e.DatabaseText(), e.Statement(), table);
+    }
+    for (const QVariantList &row : std::as_const(rows)) {
+        ColumnInfo column;
+        column.name = row.value(0).toString();
+        column.type = row.value(1).toString();
+        column.notNull = row.value(2).toInt() != 0;
+        if (!row.value(3).isNull())
+            column.defaultValue = row.value(3).toString();
+        column.pkPosition = row.value(4).toInt();
+        columns << column;
+    }
+    return columns;
+}
+
+QList<IndexInfo> SqlConnection::Indexes(const QString &table)
+{
+    QList<IndexInfo> indexes;
+    try {
+        const auto list = Select(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY name"),
+                                 {table});
+        for (const QVariantList &row : list) {
+            IndexInfo index;
+            index.name = row.value(0).toString();
+            index.unique = row.value(1).toInt() != 0;
+            index.origin = row.value(2).toString();
+            // xinfo also lists the row id behind every key; key = 1 keeps the indexed columns.
+            const auto keys = Select(QStringLiteral("SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?)"
+                                                    " WHERE key = 1 ORDER BY seqno"),
+                                     {index.name});
+            for (const QVariantList &key : keys)
+                index.columns << IndexColumn{key.value(0).toString(), key.value(1).toString(), key.value(2).toInt() != 0};
+            indexes << index;
+        }
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(e.DatabaseText(), e.Statement(), table);
+    }
+    return indexes;
+}
+
+// --- Value conversions ----------------------------------------------------------------------
+
+QVariant ToSqlValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return static_cast<double>(value.value<Currency>().raw()) / static_cast<double>(Currency::kScale);
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime stamp = value.toDateTime();
+        return stamp.isValid() ? QVariant(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    }
+    case QMetaType::QTime: {
+        const QTime time = value.toTime();
+        return time.isValid() ? QVariant(time.toString(QStringLiteral("HH:mm:ss"))) : QVariant();
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+namespace {
+
+bool IsSqlNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+bool IsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QDateTime DateTimeFromSql(const QVariant &value)
+{
+    if (IsSqlNull(value))
+        return QDateTime();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(value.toString().trimmed());
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return QDateTime();
+    QTime time(0, 0);
+    if (m.hasCaptured(4)) {
+        QString millis = m.captured(7);
+        while (!millis.isEmpty() && millis.size() < 3)
+            millis += QLatin1Char('0');
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), millis.toInt());
+        if (!time.isValid())
+            return QDateTime();
+    }
+    return QDateTime(date, time);
+}
+
+QDate DateFromSql(const QVariant &value)
+{
+    if (IsSqlNull(value))
+        return QDate();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QDateTime stamp = DateTimeFromSql(value);
+    return stamp.isValid() ? stamp.date() : QDate();
+}
+
+bool BoolFromSql(const QVariant &value)
+{
+    if (IsSqlNull(value))
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (IsNumber(value))
+        return value.toDouble() != 0.0;
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && number != 0.0;
+}
+
+Currency CurrencyFromSql(const QVariant &value)
+{
+    if (IsSqlNull(value))
+        return Currency();
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return value.value<Currency>();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Currency(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return Currency(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        return Currency(value.toULongLong());
+    default:
+        break;
+    }
+    const QString text = value.toString().trimmed();
+    bool ok = false;
+    const Currency money = Currency::fromString(text, &ok);
+    if (ok)
+        return money;
+    // Text the engine wrote for a real number may use an exponent ("1.5e-05").
+    const double number = text.toDouble(&ok);
+    return ok ? Currency(number) : Currency();
+}
+
+} // namespace tolmar

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "currency.h"
+#include "ktexception.h"
+#include "ktobject.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tolmar {
+
+// A database statement, script or transaction step failed. The message names what failed
+// (the database's own text, the statement, the table when known) and never a bound value:
+// bound values may be passwords.
+class EDatabaseError : public Exception
+{
+public:
+    EDatabaseError(const QString &databaseText, const QString &statement = QString(), const QString &table = QString());
+
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+
+    // The database engine's own message ("no such table: FAC"), without the statement.
+    const QString &DatabaseText() const { return m_databaseText; }
+    const QString &Statement() const { return m_statement; }
+    const QString &Table() const { return m_table; }
+
+private:
+    static QString Compose(const QString &databaseText, const QString &statement, const QString &table);
+
+    QString m_databaseText;
+    QString m_statement;
+    QString m_table;
+};
+
+// One column of a table as declared: the type is the text written in the table's definition
+// ("MONEY", "VARCHAR(40)"), which the data layer reads to choose the field's kind.
+struct ColumnInfo
+{
+    QString name;
+    QString type;
+    bool notNull = false;
+    QVariant defaultValue;  // the default's SQL text as written; null when there is none
+    int pkPosition = 0;     // 1-based position in the primary key; 0 when not part of it
+};
+
+struct IndexColumn
+{
+    QString name;       // empty for an expression
+    QString collation;  // "BINARY", "NOCASE", ...
+    bool descending = false;
+};
+
+struct IndexInfo
+{
+    QString name;
+    bool unique = false;
+    QString origin;  // "c" (CREATE INDEX), "u" (UNIQUE constraint), "pk" (primary key)
+    QList<IndexColumn> columns;
+
+    QStringList ColumnNames() const;
+};
+
+// The SQLite connection every database of the program goes through: one named Qt SQL connection
+// on one file, with the pragmas the program relies on, bound values in the program's storage
+// forms, nested transactions as savepoints and the schema facts the data layer reads.
+//
+// No QSqlQuery is kept in a member: the named connection can only be removed once every query on
+// it is gone, and Select() finishes its statement before returning so no read lock lingers.
+class SqlConnection : public QObject, public KTObject
+{
+    Q_OBJECT
+
+public:
+    // Opens <folder>/<fileName>, creating the folder (0700) and the file (0600) when missing.
+    SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName);
+    ~SqlConnection() override;
+
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    // A private in-memory database (each connection has its own).
+    static std::unique_ptr<SqlConnection> OpenInMemory(const QString &connectionName);
+
+    static QString DatabasePath(const QString &folder, const QString &fileName);
+
+    QString className() const override { return QStringLiteral("SqlConnection"); }
+
+    QString FilePath() const { return m_filePath; }
+    QString ConnectionName() const { return m_connectionName; }
+    QSqlDatabase Database() const { return m_db; }
+
+    // --- Statements with positional "?" parameters -------------------------------------------
+
+    // Runs one statement; every parameter goes through ToSqlValue. The returned query is
+    // positioned before its first row; a caller that reads from it must let it go before the
+    // connection is destroyed.
+    QSqlQuery Exec(const QString &sql, const QVariantList &params = {});
+    // Every row of a select, read at once; the statement is finished before returning.
+    QList<QVariantList> Select(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row; an invalid QVariant when there is no row.
+    QVariant SelectValue(const QString &sql, const QVariantList &params = {});
+    // The result column names of a select, in order.
+    QStringList ColumnNames(const QString &sql, const QVariantList &params = {});
+
+    // Several statements in one text (a schema step). The error names `label` as the statement
+    // when given, else the script itself: scripts built with secrets pass a label.
+    void ExecScript(const QString &script, const QString &label = QString());
+
+    // --- Transactions -------------------------------------------------------------------------
+
+    // The outermost is BEGIN IMMEDIATE (the write lock is taken at once, so a busy database fails
+    // here and not half-way through); nested ones are savepoints.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_depth > 0; }
+    int TransactionDepth() const { return m_depth; }
+
+    // --- Schema -------------------------------------------------------------------------------
+
+    QStringList TableNames();
+    bool TableExists(const QString &name);
+    QList<ColumnInfo> Columns(const QString &table);
+    QList<IndexInfo> Indexes(const QString &table);
+
+signals:
+    // After every rollback, nested or outermost: datasets re-read, caches are cleared.
+    void RolledBack();
+    // After the outermost commit.
+    void Committed();
+
+private:
+    struct InMemoryTag {};
+    SqlConnection(const QString &connectionName, InMemoryTag);
+
+    void Open(const QString &path);
+    void ApplyPragmas();
+    QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly);
+    sqlite3 *Handle() const;
+    bool EngineInTransaction() const;
+    static QString SavepointName(int level);
+
+    QString m_connectionName;
+    QString m_filePath;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+};
+
+// --- Value conversions: the one storage form of every type -----------------------------------
+
+// QDate -> "yyyy-MM-dd"; QDateTime -> "yyyy-MM-dd HH:mm:ss"; QTime -> "HH:mm:ss"; bool -> 0/1;
+// Currency -> a number with four decimals; null values (and null dates) -> NULL; anything else
+// as it is.
+QVariant ToSqlValue(const QVariant &value);
+
+// "yyyy-MM-dd", optionally followed by a time; a null date for NULL or unreadable text.
+QDate DateFromSql(const QVariant &value);
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" with optional ".zzz", and the legacy "T" separator; local
+// time. A null QDateTime for NULL or unreadable text.
+QDateTime DateTimeFromSql(const QVariant &value);
+// NULL reads false; numbers are true when not zero; text "true"/"t" (any case) or a non-zero
+// number is true.
+bool BoolFromSql(const QVariant &value);
+// Numbers and numeric text, rounded to four decimals; NULL and unreadable text give zero.
+Currency CurrencyFromSql(const QVariant &value);
+
+} // namespace tolmar
