@@ -1,0 +1,269 @@
+#include "ktmemtable.h"
+
+#include "valuecompare.h"
+
+#include <algorithm>
+
+namespace tolmar {
+
+TKTMemTable::TKTMemTable(QObject *parent)
+    : TDataSet(parent)
+{
+}
+
+void TKTMemTable::AddFieldDef(const TFieldDef &def)
+{
+    if (Active())
+        throw EKTMemTable(QStringLiteral("Cannot add field definitions to an open table"));
+    TFieldDef fixed = def;
+    if (IsFixedSizeType(fixed.type))
+        fixed.size = 0;
+    m_fieldDefs << fixed;
+}
+
+void TKTMemTable::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
+{
+    TFieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    def.required = required;
+    AddFieldDef(def);
+}
+
+void TKTMemTable::AddIndexDef(const TIndexDef &def)
+{
+    m_indexDefs << def;
+}
+
+void TKTMemTable::LoadRows(const QList<TFieldDef> &defs, const QList<QVariantList> &rows)
+{
+    m_fieldDefs = defs;
+    m_rows.clear();
+    m_rows.reserve(static_cast<size_t>(rows.size()));
+    for (const QVariantList &row : rows) {
+        QVariantList values(defs.size());
+        for (int i = 0; i < defs.size() && i < row.size(); ++i)
+            values[i] = CoerceToFieldType(defs.at(i).type, row.at(i));
+        m_rows.emplace(m_nextId++, values);
+    }
+}
+
+void TKTMemTable::EmptyTable()
+{
+    m_rows.clear();
+    if (Active())
+        Refresh();
+}
+
+QStringList TKTMemTable::DoPrimaryOrder() const
+{
+    for (const TIndexDef &def : m_indexDefs) {
+        if (def.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0)
+            return def.fields;
+    }
+    return {}; // the order records were added in
+}
+
+int TKTMemTable::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fieldDefs.size(); ++i) {
+        if (m_fieldDefs.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool TKTMemTable::InView(const QVariantList &values) const
+{
+    for (const TViewSpec::Condition &c : m_viewSpec.conditions) {
+        const int i = FieldIndex(c.field);
+        if (i < 0)
+            continue;
+        const QVariant &v = values.at(i);
+        if (c.op == TViewSpec::Condition::Equal && (!c.value.isValid() || c.value.isNull()))
+            return false; // equal to nothing: no record
+        const int cmp = CompareFieldValues(v, CoerceToFieldType(m_fieldDefs.at(i).type, c.value), c.caseInsensitive);
+        if ((c.op == TViewSpec::Condition::Equal && cmp != 0) || (c.op == TViewSpec::Condition::AtLeast && cmp < 0)
+            || (c.op == TViewSpec::Condition::AtMost && cmp > 0))
+            return false;
+    }
+    return true;
+}
+
+int TKTMemTable::CompareRows(qint64 a, qint64 b) const
+{
+    const QVariantList &ra = m_rows.at(a);
+    const QVariantList &rb = m_rows.at(b);
+    for (const int i : m_orderIndexes) {
+        int c = CompareFieldValues(ra.at(i), rb.at(i), m_viewSpec.caseInsensitive);
+        if (c != 0)
+            return m_viewSpec.descending ? -c : c;
+    }
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+void TKTMemTable::DoOpenView(const TViewSpec &spec)
+{
+    if (!spec.filterSql.isEmpty())
+        throw EKTMemTable(QStringLiteral("Memory tables take no SQL filter"));
+    m_viewSpec = spec;
+    m_orderIndexes.clear();
+    for (const QString &name : spec.orderFields) {
+        const int i = FieldIndex(name);
+        if (i < 0)
+            throw EKTMemTable(QStringLiteral("Field '") + name + QStringLiteral("' not found"));
+        m_orderIndexes << i;
+    }
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (const auto &[id, values] : m_rows) {
+        if (InView(values))
+            m_view.push_back(id);
+    }
+    std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return CompareRows(a, b) < 0; });
+}
+
+void TKTMemTable::DoCloseView()
+{
+    m_view.clear();
+}
+
+QVariantList TKTMemTable::DoViewRow(int position)
+{
+    if (position < 0 || position >= static_cast<int>(m_view.size()))
+        return {};
+    return m_rows.at(m_view[static_cast<size_t>(position)]);
+}
+
+void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self) const
+{
+    for (const TIndexDef &def : m_indexDefs) {
+        const bool primary = def.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
+        if (!def.unique && !primary)
+            continue;
+        QList<int> indexes;
+        for (const QString &name : def.fields)
+            indexes << FieldIndex(name);
+        for (const auto &[id, row] : m_rows) {
+            if (id == self)
+                continue;
+            bool same = true;
+            for (const int i : indexes) {
+                if (i >= 0 && CompareFieldValues(row.at(i), values.at(i), def.caseInsensitive) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same)
+                throw EKTMemTable(QStringLiteral("Key violation (") + def.name + QLatin1Char(')'));
+        }
+    }
+}
+
+int TKTMemTable::PlaceInView(qint64 id)
+{
+    if (!InView(m_rows.at(id)))
+        return -1;
+    const auto at = std::upper_bound(m_view.begin(), m_view.end(), id,
+                                     [this](qint64 a, qint64 b) { return CompareRows(a, b) < 0; });
+    const auto inserted = m_view.insert(at, id);
+    return static_cast<int>(inserted - m_view.begin());
+}
+
+int TKTMemTable::DoInsertRow(const QVariantList &values)
+{
+    CheckUnique(values, 0);
+    const qint64 id = m_nextId++;
+    QVariantList row = values;
+    row.resize(m_fieldDefs.size());
+    // Auto-increment fields number themselves.
+    for (int i = 0; i < m_fieldDefs.size(); ++i) {
+        if (m_fieldDefs.at(i).type == TFieldType::ftAutoInc && (!row.at(i).isValid() || row.at(i).isNull()))
+            row[i] = static_cast<int>(id);
+    }
+    m_rows.emplace(id, row);
+    return PlaceInView(id);
+}
+
+int TKTMemTable::DoUpdateRow(int position, const QVariantList &, const QVariantList &values)
+{
+    const qint64 id = m_view.at(static_cast<size_t>(position));
+    CheckUnique(values, id);
+    m_rows[id] = values;
+    m_view.erase(m_view.begin() + position);
+    return PlaceInView(id);
+}
+
+void TKTMemTable::DoDeleteRow(int position)
+{
+    const qint64 id = m_view.at(static_cast<size_t>(position));
+    m_view.erase(m_view.begin() + position);
+    m_rows.erase(id);
+}
+
+int TKTMemTable::DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options)
+{
+    QList<int> indexes;
+    QVariantList wanted;
+    for (int k = 0; k < fields.size(); ++k) {
+        const int i = FieldIndex(fields.at(k));
+        if (i < 0)
+            throw EKTMemTable(QStringLiteral("Field '") + fields.at(k) + QStringLiteral("' not found"));
+        indexes << i;
+        wanted << CoerceToFieldType(m_fieldDefs.at(i).type, values.value(k));
+    }
+    const auto compareTo = [&](qint64 id) {
+        const QVariantList &row = m_rows.at(id);
+        for (int k = 0; k < indexes.size(); ++k) {
+            const int i = indexes.at(k);
+            if (options.partialKey && IsStringType(m_fieldDefs.at(i).type)) {
+                const QString have = row.at(i).toString().left(wanted.at(k).toString().size());
+                const int c = CompareFieldValues(have, wanted.at(k), options.caseInsensitive);
+                if (c != 0)
+                    return c;
+                continue;
+            }
+            const int c = CompareFieldValues(row.at(i), wanted.at(k), options.caseInsensitive);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+    // Fields that lead the current order are searched by halving, others record by record.
+    bool leading = !m_viewSpec.descending && indexes.size() <= m_orderIndexes.size()
+        && options.caseInsensitive == m_viewSpec.caseInsensitive && !options.partialKey;
+    for (int k = 0; leading && k < indexes.size(); ++k)
+        leading = indexes.at(k) == m_orderIndexes.at(k);
+    if (leading) {
+        const auto at = std::lower_bound(m_view.begin(), m_view.end(), 0,
+                                         [&](qint64 id, int) { return compareTo(id) < 0; });
+        if (at == m_view.end())
+            return -1;
+        if (mode == FindMode::Exact && compareTo(*at) != 0)
+            return -1;
+        return static_cast<int>(at - m_view.begin());
+    }
+    for (size_t p = 0; p < m_view.size(); ++p) {
+        const int c = compareTo(m_view[p]);
+        if (c == 0 || (mode == FindMode::Nearest && c > 0))
+            return static_cast<int>(p);
+    }
+    return -1;
+}
+
+QVariant TKTMemTable::DoRowIdentity(int position)
+{
+    if (position < 0 || position >= static_cast<int>(m_view.size()))
+        return QVariant();
+    return m_view[static_cast<size_t>(position)];
+}
+
+int TKTMemTable::DoPositionOfIdentity(const QVariant &identity)
+{
+    const qint64 id = identity.toLongLong();
+    const auto it = std::find(m_view.begin(), m_view.end(), id);
+    return it == m_view.end() ? -1 : static_cast<int>(it - m_view.begin());
+}
+
+} // namespace tolmar
