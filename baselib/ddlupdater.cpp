@@ -27,7 +27,7 @@ QString DeclaredEncoding(const QByteArray &xml)
 
 // The lists are written in a single-byte Western code page. Windows-1252 is read for the
 // ISO-8859-1 declarations too: it differs only where ISO-8859-1 has control characters, and
-// editors on the original platform wrote 1252 whatever the declaration said.
+// Windows editors wrote 1252 whatever the declaration said.
 bool IsWesternSingleByte(const QString &encoding)
 {
     static const QStringList names{QStringLiteral("iso-8859-1"), QStringLiteral("iso8859-1"), QStringLiteral("latin1"),
