@@ -83,6 +83,7 @@ SqlConnection::SqlConnection(const QString &connectionName, const QString &folde
     : m_connectionName(connectionName)
     , m_filePath(DatabasePath(folder, fileName))
 {
+    CheckNameFree();
     const QString dbFolder = QFileInfo(m_filePath).absolutePath();
     if (!MakeOwnerOnlyPath(dbFolder))
         throw EDatabaseError(QStringLiteral("Cannot create the database folder ") + dbFolder);
@@ -102,6 +103,7 @@ SqlConnection::SqlConnection(const QString &connectionName, InMemoryTag)
     : m_connectionName(connectionName)
     , m_filePath(kInMemory)
 {
+    CheckNameFree();
     Open(m_filePath);
 }
 
@@ -110,12 +112,15 @@ std::unique_ptr<SqlConnection> SqlConnection::OpenInMemory(const QString &connec
     return std::unique_ptr<SqlConnection>(new SqlConnection(connectionName, InMemoryTag{}));
 }
 
-void SqlConnection::Open(const QString &path)
+void SqlConnection::CheckNameFree() const
 {
     // Replacing a live connection of the same name would pull it from under its owner.
     if (QSqlDatabase::contains(m_connectionName))
         throw EDatabaseError(QStringLiteral("The database connection name is already in use: ") + m_connectionName);
+}
 
+void SqlConnection::Open(const QString &path)
+{
     m_db = QSqlDatabase::addDatabase(kDriver, m_connectionName);
     try {
         if (!m_db.isValid())

@@ -144,6 +144,7 @@ private:
     struct InMemoryTag {};
     SqlConnection(const QString &connectionName, InMemoryTag);
 
+    void CheckNameFree() const;
     void Open(const QString &path);
     void ApplyPragmas();
     QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly);

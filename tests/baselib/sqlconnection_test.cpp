@@ -110,8 +110,10 @@ TEST(SqlConnection, ConnectionNameIsReleasedAndNeverShared)
     {
         auto db = OpenCompany(QStringLiteral("company"));
         EXPECT_TRUE(QSqlDatabase::contains(QStringLiteral("company")));
-        const QString message = CatchMessage([] { OpenCompany(QStringLiteral("company")); });
+        const QString elsewhere = SandboxDir() + QStringLiteral("/outra");
+        const QString message = CatchMessage([&] { SqlConnection(QStringLiteral("company"), elsewhere, QStringLiteral("e.db")); });
         EXPECT_EQ(message, QStringLiteral("The database connection name is already in use: company"));
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
         // The failed attempt did not pull the live connection away.
         EXPECT_EQ(db->SelectValue(QStringLiteral("SELECT 1")).toInt(), 1);
     }

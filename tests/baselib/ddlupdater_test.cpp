@@ -1,0 +1,355 @@
+#include "ddlupdater.h"
+
+#include "ktlog2.h"
+#include "ktprogress.h"
+#include "sandbox.h"
+#include "sqlconnection.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+// Records what the updater asks of the wait panel.
+class FakeProgress : public IProgress
+{
+public:
+    int Start(const QString &title, int maximum, bool showEstimate) override
+    {
+        calls << QStringLiteral("start %1 %2 %3").arg(title).arg(maximum).arg(showEstimate ? "true" : "false");
+        return 7;
+    }
+    void Update(int id, const QString &message, int position) override
+    {
+        calls << QStringLiteral("update %1 %2 %3").arg(id).arg(message).arg(position);
+    }
+    void Stop(int id) override { calls << QStringLiteral("stop %1").arg(id); }
+
+    // One text, so that a failing comparison prints readably.
+    QString Calls() const { return calls.join(QLatin1Char('|')); }
+
+    QStringList calls;
+};
+
+// Four steps: several statements per step, a step that alters, one that inserts rows.
+const char *const kSteps = R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<KTDDL maxversion="4">
+  <VERSION id="1" descr="Entidades" dialect="mysql">
+    <![CDATA[
+CREATE TABLE ENT (ID INTEGER PRIMARY KEY, NOME VARCHAR(80) NOT NULL);
+CREATE INDEX ENT_NOME ON ENT (NOME COLLATE NOCASE);
+]]>
+  </VERSION>
+  <VERSION id="2" descr="Documentos" dialect="mysql"><![CDATA[
+CREATE TABLE FAC (ID INTEGER PRIMARY KEY, ENT INTEGER REFERENCES ENT(ID), Total MONEY);
+INSERT INTO ENT VALUES (1, 'Consumidor final');
+]]></VERSION>
+  <VERSION id="3" descr="Observacoes" dialect="mysql"><![CDATA[ALTER TABLE FAC ADD COLUMN Obs TEXT;]]></VERSION>
+  <VERSION id="4" descr="Linhas" dialect="mysql"><![CDATA[
+CREATE TABLE LIN (FAC INTEGER, N INTEGER, Texto TEXT);
+CREATE UNIQUE INDEX LIN_FAC ON LIN (FAC, N);
+]]></VERSION>
+</KTDDL>
+)";
+
+// The failure message up to the step number, exactly as users see it.
+const QString kStepFailed = QStringLiteral("Ocorreu um erro ao actualizar base de dados para a versão nº");
+
+QByteArray WithStep(const char *id, const char *sql)
+{
+    QByteArray xml(kSteps);
+    const QByteArray open = QByteArray("<VERSION id=\"") + id + "\"";
+    const qsizetype start = xml.indexOf(open);
+    const qsizetype end = xml.indexOf("</VERSION>", start) + int(strlen("</VERSION>"));
+    xml.replace(start, end - start, open + " descr=\"x\" dialect=\"mysql\"><![CDATA[" + sql + "]]></VERSION>");
+    return xml;
+}
+
+class TDDLUpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+        SetProgressService(&progress);
+        folder = SandboxDir() + QStringLiteral("/dados/empresa1");
+        db = std::make_unique<SqlConnection>(QStringLiteral("company"), folder, QStringLiteral("empresa.db"));
+    }
+    void TearDown() override
+    {
+        db.reset();
+        SetProgressService(nullptr);
+        ShutdownLogs();
+    }
+
+    std::unique_ptr<TDDLUpdater> Updater(const QByteArray &xml = kSteps) { return TDDLUpdater::FromXml(*db, folder, xml); }
+
+    QString VersionFile() const { return folder + QStringLiteral("/dbver.ini"); }
+    QByteArray VersionBytes() const { return ReadFile(VersionFile()); }
+    QString Log() const { return QString::fromUtf8(ReadFile(MainLogPath())); }
+
+    // The message of the update's failure; the class must be the updater's.
+    QString FailureOf(TDDLUpdater &updater)
+    {
+        try {
+            updater.Update();
+        } catch (const EDDLUpdateError &e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "the update did not fail";
+        return QString();
+    }
+
+    FakeProgress progress;
+    QString folder;
+    std::unique_ptr<SqlConnection> db;
+};
+
+} // namespace
+
+TEST_F(TDDLUpdaterTest, NewFolderReceivesEveryStep)
+{
+    auto updater = Updater();
+    EXPECT_EQ(updater->VersionFile(), VersionFile());
+    EXPECT_EQ(updater->MaxVersion(), 4);
+    updater->Update();
+
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=4\r\n"));
+    EXPECT_EQ(db->TableNames(), (QStringList{"ENT", "FAC", "LIN"}));
+    EXPECT_EQ(db->Columns(QStringLiteral("FAC")).last().name, QStringLiteral("Obs"));
+    EXPECT_EQ(db->SelectValue(QStringLiteral("SELECT NOME FROM ENT WHERE ID = 1")).toString(), QStringLiteral("Consumidor final"));
+    EXPECT_EQ(progress.Calls(), QStringLiteral("start A actualizar base de dados... 5 false|"
+                                               "update 7 Actualização 1 1|update 7 Actualização 2 2|"
+                                               "update 7 Actualização 3 3|update 7 Actualização 4 4|stop 7"));
+    const QString expected = LogObjectPrefix(updater.get()) + QStringLiteral(" applying DDL. Current version is 0\r\n"
+                                                                             "Upgrading to version 4\r\n"
+                                                                             "  Applying DDL #1\r\n"
+                                                                             "  Applying DDL #2\r\n"
+                                                                             "  Applying DDL #3\r\n"
+                                                                             "  Applying DDL #4\r\n");
+    EXPECT_TRUE(Log().endsWith(expected)) << Log().toStdString();
+    EXPECT_TRUE(LogObjectPrefix(updater.get()).startsWith(QStringLiteral("[TDDLUpdater @")));
+}
+
+TEST_F(TDDLUpdaterTest, UpToDateFolderRunsNothingAndShowsNoProgress)
+{
+    Updater()->Update();
+    progress.calls.clear();
+    auto updater = Updater();
+    updater->Update();
+    EXPECT_TRUE(progress.calls.isEmpty());
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=4\r\n"));
+    EXPECT_TRUE(Log().endsWith(LogObjectPrefix(updater.get()) + QStringLiteral(" applying DDL. Current version is 4\r\n")));
+}
+
+TEST_F(TDDLUpdaterTest, PartlyUpgradedFolderResumesAtTheNextStep)
+{
+    Updater()->Update();
+    WriteFile(VersionFile(), "dbver=3\r\n");
+    db->Exec(QStringLiteral("DROP TABLE LIN"));
+    progress.calls.clear();
+    Updater()->Update();
+    EXPECT_TRUE(db->TableExists(QStringLiteral("LIN")));
+    EXPECT_EQ(progress.Calls(),
+              QStringLiteral("start A actualizar base de dados... 2 false|update 7 Actualização 4 1|stop 7"));
+}
+
+TEST_F(TDDLUpdaterTest, MissingStepStopsTheUpdate)
+{
+    QByteArray xml(kSteps);
+    xml.replace("<VERSION id=\"3\"", "<VERSION id=\"03\"");  // ids are matched as text
+    auto updater = Updater(xml);
+    EXPECT_EQ(FailureOf(*updater), QStringLiteral("Cant find version 3 on the DDL spec"));
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=2\r\n"));
+    EXPECT_FALSE(db->TableExists(QStringLiteral("LIN")));
+    EXPECT_EQ(progress.Calls(), QStringLiteral("start A actualizar base de dados... 5 false|"
+                                               "update 7 Actualização 1 1|update 7 Actualização 2 2|stop 7"));
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #3\r\n")));
+}
+
+TEST_F(TDDLUpdaterTest, FailingStepLeavesNothingOfItselfAndTheVersionBeforeIt)
+{
+    auto updater = Updater(WithStep("3", "CREATE TABLE OBS (ID INTEGER);\nINSERT INTO ENT VALUES (2, 'Outro');\n"
+                                         "INSERT INTO NOPE VALUES (1);"));
+    EXPECT_EQ(FailureOf(*updater),
+              kStepFailed + QStringLiteral("3\rno such table: NOPE (EDatabaseError)"));
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=2\r\n"));
+    EXPECT_TRUE(db->TableExists(QStringLiteral("FAC")));
+    EXPECT_FALSE(db->TableExists(QStringLiteral("OBS")));
+    EXPECT_EQ(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM ENT")).toInt(), 1);
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(progress.calls.last(), QStringLiteral("stop 7"));
+    EXPECT_EQ(progress.calls.size(), 5);
+}
+
+TEST_F(TDDLUpdaterTest, DeletedVersionFileReRunsStepOne)
+{
+    Updater()->Update();
+    QFile::remove(VersionFile());
+    auto updater = Updater();
+    EXPECT_EQ(updater->ReadVersion(), 0);
+    EXPECT_EQ(FailureOf(*updater), kStepFailed + QStringLiteral("1\r"
+                                                  "table ENT already exists (EDatabaseError)"));
+    EXPECT_FALSE(QFile::exists(VersionFile()));
+}
+
+TEST_F(TDDLUpdaterTest, DuplicateAtcodeColumnInStep115CountsAsApplied)
+{
+    db->Exec(QStringLiteral("CREATE TABLE FAC (ID INTEGER, AtCode TEXT)"));
+    const QByteArray xml = R"(<?xml version="1.0" encoding="Windows-1252"?>
+<KTDDL maxversion="116">
+<VERSION id="115" descr="ATCODE" dialect="mysql"><![CDATA[CREATE TABLE T115 (A);
+ALTER TABLE FAC ADD COLUMN atcode VARCHAR(200);]]></VERSION>
+<VERSION id="116" descr="next" dialect="mysql"><![CDATA[CREATE TABLE T116 (A);]]></VERSION>
+</KTDDL>)";
+    WriteFile(VersionFile(), "dbver=114\r\n");
+    Updater(xml)->Update();
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=116\r\n"));
+    EXPECT_TRUE(db->TableExists(QStringLiteral("T116")));
+    EXPECT_FALSE(db->TableExists(QStringLiteral("T115")));  // the step still ran whole or not at all
+
+    // Only that failure, and only in step 115.
+    struct Case
+    {
+        int dbver;
+        QByteArray xml;
+        QString message;
+    };
+    QByteArray otherStep = xml;
+    otherStep.replace("id=\"115\"", "id=\"114\"")
+        .replace("id=\"116\"", "id=\"115\"")
+        .replace("maxversion=\"116\"", "maxversion=\"115\"");
+    QByteArray otherFailure = xml;
+    otherFailure.replace("ALTER TABLE FAC", "ALTER TABLE NOPE");
+    const QList<Case> cases{
+        {113, otherStep,
+         kStepFailed + QStringLiteral("114\rduplicate column name: atcode (EDatabaseError)")},
+        {114, otherFailure, kStepFailed + QStringLiteral("115\rno such table: NOPE (EDatabaseError)")},
+    };
+    for (const Case &c : cases) {
+        WriteFile(VersionFile(), "dbver=" + QByteArray::number(c.dbver) + "\r\n");
+        auto updater = Updater(c.xml);
+        EXPECT_EQ(FailureOf(*updater), c.message);
+        EXPECT_EQ(updater->ReadVersion(), c.dbver);
+    }
+}
+
+TEST_F(TDDLUpdaterTest, SecretIsQuotedAndNeverLogged)
+{
+    const QString secret = QStringLiteral("pa'ss*wörd");
+    auto updater = Updater(
+        WithStep("4", "CREATE TABLE S (P TEXT);\nINSERT INTO S VALUES (*SECRET*);\nINSERT INTO S VALUES (*SECRET*);"));
+    updater->SetSecret(secret);
+    EXPECT_EQ(updater->GetStepSQL(4),
+              QStringLiteral("CREATE TABLE S (P TEXT);\nINSERT INTO S VALUES ('pa''ss*wörd');\n"
+                             "INSERT INTO S VALUES ('pa''ss*wörd');"));
+    updater->Update();
+    EXPECT_EQ(db->Select(QStringLiteral("SELECT P FROM S")), (QList<QVariantList>{{secret}, {secret}}));
+
+    // A failing step with the secret in it: neither the message nor the log carries it.
+    db->Exec(QStringLiteral("DROP TABLE S"));
+    auto failing = Updater(WithStep("4", "INSERT INTO ENT VALUES (9, *SECRET*);\nINSERT INTO NOPE VALUES (*SECRET*);"));
+    failing->SetSecret(secret);
+    WriteFile(VersionFile(), "dbver=3\r\n");
+    const QString message = FailureOf(*failing);
+    EXPECT_EQ(message, kStepFailed + QStringLiteral("4\rno such table: NOPE (EDatabaseError)"));
+    try {
+        failing->ExecSQL(failing->GetStepSQL(4));
+        ADD_FAILURE() << "the step ran";
+    } catch (const EDatabaseError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("pa''ss"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(Log().contains(QStringLiteral("pa'ss")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("pa''ss")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("*SECRET*")));
+}
+
+TEST_F(TDDLUpdaterTest, SingleByteDocumentsAreDecodedByTheirDeclaration)
+{
+    const QString sql = QStringLiteral("CREATE TABLE R (Nome TEXT); INSERT INTO R VALUES ('Açores'), ('São Brás'), ('€ Ñ');");
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n<KTDDL maxversion=\"1\">\r\n"
+                                       "<VERSION id=\"1\" descr=\"Regiões\" dialect=\"mysql\"><![CDATA[%2]]></VERSION>\r\n"
+                                       "</KTDDL>\r\n");
+    QStringEncoder cp1252("windows-1252");
+    ASSERT_TRUE(cp1252.isValid());
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {"Windows-1252", cp1252.encode(doc.arg(QStringLiteral("Windows-1252"), sql))},
+        {"iso-8859-1", cp1252.encode(doc.arg(QStringLiteral("iso-8859-1"), sql))},
+        {"UTF-8", doc.arg(QStringLiteral("UTF-8"), sql).toUtf8()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Exec(QStringLiteral("DROP TABLE IF EXISTS R"));
+        QFile::remove(VersionFile());
+        auto updater = Updater(c.bytes);
+        ASSERT_EQ(updater->Steps().size(), 1);
+        EXPECT_EQ(updater->Steps()[0].descr, QStringLiteral("Regiões"));
+        EXPECT_EQ(updater->GetStepSQL(1), sql);
+        updater->Update();
+        QStringList names;
+        for (const QVariantList &row : db->Select(QStringLiteral("SELECT Nome FROM R ORDER BY rowid")))
+            names << row[0].toString();
+        EXPECT_EQ(names, (QStringList{"Açores", "São Brás", "€ Ñ"}));
+    }
+    EXPECT_TRUE(cases[0].bytes.contains("A\xE7ores"));  // really one byte per character
+}
+
+TEST_F(TDDLUpdaterTest, StepTextIsTheFirstMatchingElementsFirstNode)
+{
+    const QByteArray xml = R"(<KTDDL maxversion="2">
+  <NOTE>ignored</NOTE>
+  <VERSION id="1" descr="a" dialect="mysql">
+      <![CDATA[SELECT 1;]]>
+  </VERSION>
+  <VERSION id="1" descr="duplicate" dialect="mysql"><![CDATA[SELECT 2;]]></VERSION>
+  <VERSION id="2" descr="plain text" dialect="mysql">SELECT 'a &amp; b';</VERSION>
+</KTDDL>)";
+    auto updater = Updater(xml);
+    EXPECT_EQ(updater->GetStepSQL(1), QStringLiteral("SELECT 1;"));
+    EXPECT_EQ(updater->GetStepSQL(2), QStringLiteral("SELECT 'a & b';"));
+}
+
+TEST_F(TDDLUpdaterTest, UnreadableDocumentsAndMissingResourcesThrow)
+{
+    for (const QByteArray &bad : {QByteArray("<KTDDL maxversion=\"1\"><VERSION id=\"1\">"), QByteArray("<OTHER/>"), QByteArray()}) {
+        EXPECT_THROW(Updater(bad), EDDLUpdateError) << bad.toStdString();
+    }
+    try {
+        TDDLUpdater updater(*db, folder, QStringLiteral("NOPEDDL"));
+        ADD_FAILURE() << "a missing resource was accepted";
+    } catch (const EResourceNotFound &e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EResourceNotFound"));
+        EXPECT_EQ(e.message(), QStringLiteral("Resource NOPEDDL not found"));
+    }
+}
+
+TEST_F(TDDLUpdaterTest, VersionFileIsReadLenientlyAndWrittenWhole)
+{
+    auto updater = Updater();
+    struct Case
+    {
+        QByteArray content;
+        int version;
+    };
+    const QList<Case> cases{{"dbver=12\r\n", 12}, {"DBVER=7", 7}, {"other=3\ndbver=5\n", 5}, {"dbver=12abc", 12},
+                            {"dbver=", 0},         {"nothing", 0}, {"", 0}};
+    for (const Case &c : cases) {
+        WriteFile(VersionFile(), c.content);
+        EXPECT_EQ(updater->ReadVersion(), c.version) << c.content.toStdString();
+    }
+    updater->WriteVersion(42);
+    EXPECT_EQ(VersionBytes(), QByteArray("dbver=42\r\n"));
+
+    auto elsewhere = TDDLUpdater::FromXml(*db, SandboxDir() + QStringLiteral("/missing/folder"), kSteps);
+    EXPECT_EQ(elsewhere->ReadVersion(), 0);
+    EXPECT_THROW(elsewhere->WriteVersion(1), EDDLUpdateError);
+}
