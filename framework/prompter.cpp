@@ -1,0 +1,97 @@
+#include "prompter.h"
+
+#include "ktexception.h"
+#include "ktlog2.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tolmar {
+
+namespace {
+
+QString ForDisplay(QString text)
+{
+    // The program's texts break lines with CR; the boxes break them on LF.
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+std::function<void(const std::exception &)> &ErrorHandler()
+{
+    static std::function<void(const std::exception &)> handler;
+    return handler;
+}
+
+} // namespace
+
+Prompter Prompter::Desktop()
+{
+    Prompter p;
+    p.message = [](const QString &text) { QMessageBox::information(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
+    p.warning = [](const QString &text) { QMessageBox::warning(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
+    p.error = [](const QString &text) { QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
+    p.askYesNo = [](const QString &text) {
+        return QMessageBox::question(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text), QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    p.beep = [] { QApplication::beep(); };
+    return p;
+}
+
+Prompter &CurrentPrompter()
+{
+    static Prompter prompter = Prompter::Desktop();
+    return prompter;
+}
+
+void SetPrompter(const Prompter &prompter)
+{
+    CurrentPrompter() = prompter;
+}
+
+void ShowMessage(const QString &text)
+{
+    if (CurrentPrompter().message)
+        CurrentPrompter().message(text);
+}
+
+void ShowWarning(const QString &text)
+{
+    if (CurrentPrompter().warning)
+        CurrentPrompter().warning(text);
+}
+
+void ShowError(const QString &text)
+{
+    if (CurrentPrompter().error)
+        CurrentPrompter().error(text);
+}
+
+bool AskYesNo(const QString &text)
+{
+    return CurrentPrompter().askYesNo && CurrentPrompter().askYesNo(text);
+}
+
+void Beep()
+{
+    if (CurrentPrompter().beep)
+        CurrentPrompter().beep();
+}
+
+void SetApplicationErrorHandler(std::function<void(const std::exception &)> handler)
+{
+    ErrorHandler() = std::move(handler);
+}
+
+void HandleApplicationError(const std::exception &e)
+{
+    if (ErrorHandler()) {
+        ErrorHandler()(e);
+        return;
+    }
+    LogException(e, QStringLiteral("Erro não controlado durante a execução do programa"));
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    ShowError(own ? own->message() : QString::fromUtf8(e.what()));
+}
+
+} // namespace tolmar

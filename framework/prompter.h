@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace tolmar {
+
+// Every message and question the program's logic puts to the user goes through here, so that
+// tests answer with scripts and unattended work can answer without asking.
+struct Prompter
+{
+    std::function<void(const QString &text)> message;
+    std::function<void(const QString &text)> warning;
+    std::function<void(const QString &text)> error;
+    std::function<bool(const QString &text)> askYesNo;
+    std::function<void()> beep;
+
+    // Message boxes on the desktop.
+    static Prompter Desktop();
+};
+
+Prompter &CurrentPrompter();
+void SetPrompter(const Prompter &prompter);
+
+void ShowMessage(const QString &text);
+void ShowWarning(const QString &text);
+void ShowError(const QString &text);
+bool AskYesNo(const QString &text);
+void Beep();
+
+// An error that reached a UI entry point (a posted link, a button, a timer): handed to the
+// application's handler, which the main window replaces; by default it is logged and shown.
+void SetApplicationErrorHandler(std::function<void(const std::exception &)> handler);
+void HandleApplicationError(const std::exception &e);
+
+} // namespace tolmar
