@@ -41,12 +41,6 @@ bool OpenUrl(const QUrl &url)
     return service ? service(url) : QDesktopServices::openUrl(url);
 }
 
-bool StartDetached(const QString &program, const QStringList &arguments)
-{
-    const StartDetachedService &service = startDetachedService();
-    return service ? service(program, arguments) : QProcess::startDetached(program, arguments);
-}
-
 // Only what the kernel itself can run counts as a program: a document that merely carries the
 // execute bit (every file on some mounted disks does) is opened, not executed.
 bool IsRunnableFile(const QString &path)
@@ -135,6 +129,12 @@ OpenUrlService SetOpenUrlService(OpenUrlService service)
 StartDetachedService SetStartDetachedService(StartDetachedService service)
 {
     return std::exchange(startDetachedService(), std::move(service));
+}
+
+bool StartDetached(const QString &program, const QStringList &arguments)
+{
+    const StartDetachedService &service = startDetachedService();
+    return service ? service(program, arguments) : QProcess::startDetached(program, arguments);
 }
 
 bool ShellOpen(const QString &file, const QString &params)

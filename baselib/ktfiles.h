@@ -20,6 +20,9 @@ using StartDetachedService = std::function<bool(const QString &program, const QS
 OpenUrlService SetOpenUrlService(OpenUrlService service);
 StartDetachedService SetStartDetachedService(StartDetachedService service);
 
+// Starts a program with an argument list, without waiting (through the replaceable starter).
+bool StartDetached(const QString &program, const QStringList &arguments);
+
 // Asks the desktop to open a file, folder or URL, or starts a program with parameters. Never a
 // shell string: with parameters (or when the file is an executable) the program is started on its
 // own with the parameters split into an argument list; otherwise the file goes to the desktop's

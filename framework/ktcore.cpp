@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPair>
+#include <QProcess>
 
 #include <vector>
 
@@ -98,10 +99,16 @@ void KTOpenURL(const QString &link)
     ShellOpen(WithoutBang(link), QString());
 }
 
+// The target runs as a program with its arguments split as a command line would be, never
+// through a shell, so nothing in a link can chain further commands.
 void KTOpenShell(const QString &link)
 {
     const QString text = WithoutBang(link);
-    ShellOpen(text.mid(QStringLiteral("shell:").size()).left(200), QString());
+    QStringList parts = QProcess::splitCommand(text.mid(QStringLiteral("shell:").size()).left(200));
+    if (parts.isEmpty())
+        return;
+    const QString program = parts.takeFirst();
+    StartDetached(program, parts);
 }
 
 void KTDefaultScheme(const QString &link)

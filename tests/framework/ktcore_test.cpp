@@ -123,6 +123,19 @@ TEST_F(Core, SchemesOpenThroughTheDesktopAndEvents)
     EXPECT_EQ(opened, QStringList{"http://example.invalid/a,b"}); // split at blanks, joined with commas
     EXPECT_TRUE(History().Stack().isEmpty());
 
+    QStringList started;
+    const StartDetachedService previous = SetStartDetachedService([&started](const QString &program, const QStringList &args) {
+        started << program + "|" + args.join("|");
+        return true;
+    });
+    tc->LinkDirect("shell:report;rm");
+    // A program with an argument list: the ";" reaches it as text, no shell ever sees it.
+    EXPECT_EQ(started, QStringList{"report;rm|"});
+    // A command with blanks is put in quotes by the link rules and no longer starts with the scheme.
+    EXPECT_THROW(tc->LinkDirect("shell:notepad readme.txt"), EKTCoreNoHandler);
+    SetStartDetachedService(previous);
+    EXPECT_EQ(started.size(), 1);
+
     int ran = 0;
     RegisterEventCallback(0, [&ran] { ++ran; });
     tc->LinkDirect("event://abc");
