@@ -1,6 +1,6 @@
 // The company schema resource "EMPRESADDL" run by the schema updater on a real database file:
 // the catalogue it builds, the seed rows, how the data layer reads the columns, and upgrades
-// from a database left part of the way.
+// from a database left half-way.
 #include "ddlupdater.h"
 #include "ktlog2.h"
 #include "sandbox.h"
