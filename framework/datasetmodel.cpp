@@ -1,0 +1,295 @@
+#include "datasetmodel.h"
+
+#include "fieldtext.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+
+namespace tolmar {
+
+TDataSetModel::TDataSetModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+TDataSetModel::TDataSetModel(TDataSource *source, QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    SetDataSource(source);
+}
+
+void TDataSetModel::SetDataSource(TDataSource *source)
+{
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    if (source) {
+        m_connections << connect(source, &TDataSource::DataSetChanged, this, &TDataSetModel::Reset);
+        m_connections << connect(source, &TDataSource::RecordChanged, this, &TDataSetModel::RecordMoved);
+        m_connections << connect(source, &TDataSource::DataChanged, this, &TDataSetModel::RecordValuesChanged);
+        m_connections << connect(source, &QObject::destroyed, this, &TDataSetModel::Reset);
+    }
+    Reset();
+}
+
+void TDataSetModel::SetDataSet(TDataSet *dataSet)
+{
+    if (!m_ownSource)
+        m_ownSource = new TDataSource(this);
+    if (m_source != m_ownSource)
+        SetDataSource(m_ownSource);
+    m_ownSource->SetDataSet(dataSet);
+}
+
+TDataSet *TDataSetModel::DataSet() const
+{
+    return m_source ? m_source->DataSet() : nullptr;
+}
+
+bool TDataSetModel::SourceActive() const
+{
+    return m_source && m_source->Active();
+}
+
+void TDataSetModel::SetColumns(const QStringList &fieldNames, const QStringList &captions)
+{
+    m_chosenFields = fieldNames;
+    m_chosenCaptions = captions;
+    Reset();
+}
+
+QStringList TDataSetModel::ColumnFieldNames() const
+{
+    QStringList names;
+    for (const Column &c : m_columns)
+        names << c.fieldName;
+    return names;
+}
+
+void TDataSetModel::SetCaption(const QString &fieldName, const QString &caption)
+{
+    m_captions.insert(fieldName.toUpper(), caption);
+    const int column = ColumnOfField(fieldName);
+    if (column >= 0) {
+        m_columns[column].caption = caption;
+        emit headerDataChanged(Qt::Horizontal, column, column);
+    }
+}
+
+void TDataSetModel::SetDisplayFormat(const QString &fieldName, DisplayFormat format)
+{
+    m_formats.insert(fieldName.toUpper(), std::move(format));
+    const int column = ColumnOfField(fieldName);
+    if (column >= 0 && m_rows > 0)
+        emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+}
+
+int TDataSetModel::ColumnOfField(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+TField *TDataSetModel::ColumnField(int column) const
+{
+    if (!SourceActive() || column < 0 || column >= m_columns.size())
+        return nullptr;
+    return DataSet()->Fields(m_columns.at(column).fieldIndex);
+}
+
+QVariant TDataSetModel::Value(int row, const QString &fieldName) const
+{
+    const TField *field = m_source ? m_source->FindField(fieldName) : nullptr;
+    if (!field || row < 0 || row >= m_rows)
+        return QVariant();
+    return DataSet()->ValueAt(row, field->Index());
+}
+
+void TDataSetModel::Reset()
+{
+    beginResetModel();
+    m_columns.clear();
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    const QStringList names = !m_chosenFields.isEmpty() ? m_chosenFields : ds ? ds->FieldNames() : QStringList();
+    for (int i = 0; i < names.size(); ++i) {
+        Column column;
+        column.fieldName = names.at(i);
+        column.caption = m_captions.value(names.at(i).toUpper(), m_chosenCaptions.value(i, names.at(i)));
+        if (const TField *field = ds ? ds->FindField(names.at(i)) : nullptr)
+            column.fieldIndex = field->Index();
+        m_columns << column;
+    }
+    // Counting the records in view is cheap: stores know it without reading them.
+    m_rows = ds ? ds->RecordCount() : 0;
+    m_currentRow = ds ? ds->Position() : -1;
+    endResetModel();
+    emit CurrentRowChanged(m_currentRow);
+}
+
+void TDataSetModel::RecordMoved()
+{
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    if ((ds ? ds->RecordCount() : 0) != m_rows) {
+        Reset();
+        return;
+    }
+    const int before = m_currentRow;
+    m_currentRow = ds ? ds->Position() : -1;
+    const int last = static_cast<int>(m_columns.size()) - 1;
+    if (last < 0)
+        return;
+    // Both rows repaint: the record left may have been reloaded (a cancelled edit), and views may
+    // mark the current one.
+    if (before >= 0 && before < m_rows)
+        emit dataChanged(index(before, 0), index(before, last));
+    if (m_currentRow >= 0 && m_currentRow != before)
+        emit dataChanged(index(m_currentRow, 0), index(m_currentRow, last));
+    if (m_currentRow != before)
+        emit CurrentRowChanged(m_currentRow);
+}
+
+void TDataSetModel::RecordValuesChanged(TField *field)
+{
+    // A whole-record change comes with RecordChanged or DataSetChanged, handled there.
+    if (!field || m_currentRow < 0 || m_currentRow >= m_rows || m_columns.isEmpty())
+        return;
+    // Calculated and looked-up columns may follow the field: the whole row repaints.
+    emit dataChanged(index(m_currentRow, 0), index(m_currentRow, static_cast<int>(m_columns.size()) - 1));
+}
+
+int TDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant TDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size() || !SourceActive())
+        return QVariant();
+    const Column &column = m_columns.at(index.column());
+    TDataSet *ds = DataSet();
+    const TField *field = ds->Fields(column.fieldIndex);
+    if (!field)
+        return QVariant();
+    const TFieldType type = field->DataType();
+    const bool boolean = type == TFieldType::ftBoolean;
+    // Only the roles that show a value read the record.
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant value = ds->ValueAt(index.row(), column.fieldIndex);
+        const auto format = m_formats.constFind(column.fieldName.toUpper());
+        if (format != m_formats.constEnd() && *format)
+            return (*format)(value, index.row());
+        return boolean ? QString() : FieldValueText(type, value);
+    }
+    case Qt::EditRole:
+        return ds->ValueAt(index.row(), column.fieldIndex);
+    case Qt::CheckStateRole:
+        if (!boolean)
+            return QVariant();
+        return CoerceToFieldType(type, ds->ValueAt(index.row(), column.fieldIndex)).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (IsNumericFieldType(type))
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        if (boolean)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns.at(section).caption;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// --- a view's current row and the dataset's current record -------------------------------------------
+
+namespace {
+
+class ViewLink : public QObject
+{
+public:
+    ViewLink(QAbstractItemView *view, TDataSetModel *model)
+        : QObject(view)
+        , m_view(view)
+        , m_model(model)
+        , m_selection(view->selectionModel())
+    {
+        setObjectName(QStringLiteral("dataSetViewLink"));
+        if (m_selection)
+            connect(m_selection, &QItemSelectionModel::currentRowChanged, this, &ViewLink::ViewMoved);
+        connect(model, &TDataSetModel::CurrentRowChanged, this, &ViewLink::SelectCurrent);
+        SelectCurrent();
+    }
+
+private:
+    void ViewMoved(const QModelIndex &current)
+    {
+        if (m_syncing || !current.isValid() || !m_model)
+            return;
+        TDataSet *ds = m_model->DataSet();
+        if (!ds || !m_model->DataSource()->Active() || ds->Position() == current.row())
+            return;
+        try {
+            QScopedValueRollback<bool> syncing(m_syncing, true);
+            // Leaving a record being edited posts it; a refusal keeps the dataset where it was.
+            ds->SetPosition(current.row());
+        } catch (...) {
+            SelectCurrent();
+            HandleDataControlError();
+        }
+    }
+
+    void SelectCurrent()
+    {
+        if (m_syncing || !m_view || !m_model || !m_selection || m_selection->model() != m_model)
+            return;
+        QScopedValueRollback<bool> syncing(m_syncing, true);
+        const int row = m_model->CurrentRow();
+        if (row < 0) {
+            m_selection->clear();
+            return;
+        }
+        const QModelIndex before = m_selection->currentIndex();
+        if (before.isValid() && before.row() == row)
+            return;
+        const QModelIndex target = m_model->index(row, before.isValid() ? before.column() : 0);
+        m_selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->scrollTo(target);
+    }
+
+    QPointer<QAbstractItemView> m_view;
+    QPointer<TDataSetModel> m_model;
+    QPointer<QItemSelectionModel> m_selection;
+    bool m_syncing = false;
+};
+
+} // namespace
+
+QObject *SyncViewWithDataSet(QAbstractItemView *view, TDataSetModel *model)
+{
+    return new ViewLink(view, model);
+}
+
+} // namespace tolmar

@@ -1,0 +1,250 @@
+// Grids over datasets: rows read where the grid looks, texts as lists show them, and the current
+// record kept in step with the view's current row.
+#include "boundtables.h"
+#include "datasetmodel.h"
+#include "datasource.h"
+#include "sandbox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+template <typename Store>
+class DataSetModelTest : public ::testing::Test
+{
+protected:
+    Store store;
+    std::unique_ptr<TDataSet> ds = store.Make();
+    TDataSource source{ds.get()};
+    TDataSetModel model{&source};
+
+    void SetUp() override
+    {
+        ds->Open();
+        AddRecord(*ds, "ana", "1234.5678", QDate(2024, 2, 29), true, 7);
+        AddRecord(*ds, "bruno", "0", QDate(), false, QVariant());
+        AddRecord(*ds, "carla", "", QDate(2023, 1, 2), false, -3);
+        ds->First();
+    }
+    QString Text(int row, int column, int role = Qt::DisplayRole) { return model.data(model.index(row, column), role).toString(); }
+};
+
+using Stores = ::testing::Types<SqlBoundStore, MemBoundStore>;
+TYPED_TEST_SUITE(DataSetModelTest, Stores);
+
+TYPED_TEST(DataSetModelTest, ColumnsCaptionsAndTexts)
+{
+    TDataSetModel &model = this->model;
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 8); // every field
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NOME");
+
+    model.SetColumns({"NOME", "VALOR", "DATA", "ACTIVO", "GRUPO", "NADA"}, {"Nome", "Valor"});
+    model.SetCaption("data", "Data");
+    ASSERT_EQ(model.columnCount(), 6);
+    QStringList captions;
+    for (int c = 0; c < model.columnCount(); ++c)
+        captions << model.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, QStringList({"Nome", "Valor", "Data", "ACTIVO", "GRUPO", "NADA"}));
+
+    const struct
+    {
+        int row, column;
+        const char *text;
+    } texts[] = {
+        {0, 0, "ana"}, {0, 1, "1.234,57"}, {1, 1, "0,00"}, {2, 1, ""},   {0, 2, "2024/02/29"},
+        {1, 2, ""},    {0, 3, ""},         {0, 4, "7"},    {1, 4, ""},   {2, 4, "-3"},
+        {0, 5, ""},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(this->Text(t.row, t.column), t.text) << t.row << "," << t.column;
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(1, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::EditRole).value<Currency>(), Currency::fromString("1234.5678"));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::EditRole).toDate(), QDate(2024, 2, 29));
+    const auto alignment = [&](int column) { return model.data(model.index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>(); };
+    EXPECT_TRUE(alignment(1) & Qt::AlignRight);
+    EXPECT_TRUE(alignment(4) & Qt::AlignRight);
+    EXPECT_FALSE(alignment(0) & Qt::AlignRight);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+
+    // A page's own text, which may look at the record's other values.
+    model.SetDisplayFormat("VALOR", [&model](const QVariant &value, int row) {
+        return model.Value(row, "NOME").toString() + ":" + (value.isValid() ? value.value<Currency>().toString() : "-");
+    });
+    EXPECT_EQ(this->Text(0, 1), "ana:1234.5678");
+    EXPECT_EQ(this->Text(2, 1), "carla:-");
+    EXPECT_EQ(this->ds->Position(), 0); // reading rows never moves the dataset
+}
+
+TYPED_TEST(DataSetModelTest, FollowsTheDataSet)
+{
+    TDataSet &ds = *this->ds;
+    TDataSetModel &model = this->model;
+    model.SetColumns({"NOME", "VALOR"});
+    int resets = 0;
+    QList<int> changedRows, currentRows;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from) { changedRows << from.row(); });
+    QObject::connect(&model, &TDataSetModel::CurrentRowChanged, [&](int row) { currentRows << row; });
+
+    ds.Next();
+    EXPECT_EQ(model.CurrentRow(), 1);
+    EXPECT_EQ(currentRows, QList<int>{1});
+    EXPECT_EQ(resets, 0);
+
+    changedRows.clear();
+    ds.Edit();
+    ds.FieldByName("VALOR")->SetAsCurrency(Currency(5));
+    ASSERT_FALSE(changedRows.isEmpty());
+    EXPECT_EQ(changedRows.last(), 1);
+    EXPECT_EQ(this->Text(1, 1), "5,00"); // the pending value shows on the current row
+    ds.Cancel();
+    EXPECT_EQ(this->Text(1, 1), "0,00");
+
+    AddRecord(ds, "duarte", "1", QDate(), false, 1);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.CurrentRow(), ds.Position());
+    EXPECT_EQ(this->Text(model.CurrentRow(), 0), "duarte");
+
+    ds.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.CurrentRow(), -1);
+    EXPECT_EQ(model.columnCount(), 2); // chosen columns stay
+    EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+    ds.Open();
+    EXPECT_EQ(model.rowCount(), 4);
+
+    // Another dataset behind the source.
+    auto other = this->store.Make();
+    if constexpr (std::is_same_v<TypeParam, MemBoundStore>) {
+        other->Open();
+        AddRecord(*other, "outra", "2", QDate(), false, 1);
+        this->source.SetDataSet(other.get());
+        EXPECT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(this->Text(0, 0), "outra");
+        other.reset();
+        EXPECT_EQ(model.rowCount(), 0);
+    }
+}
+
+// --- a large table --------------------------------------------------------------------------------
+
+// Counts the records the grid makes the store read.
+class CountingTable : public TSqlTable
+{
+public:
+    using TSqlTable::TSqlTable;
+    int reads = 0;
+
+protected:
+    QVariantList DoViewRow(int position) override
+    {
+        ++reads;
+        return TSqlTable::DoViewRow(position);
+    }
+};
+
+TEST(DataSetModelLarge, AGridReadsOnlyTheRowsItShows)
+{
+    SqlBoundStore store;
+    store.Make();
+    store.db->ExecScript("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+                         "INSERT INTO T (NOME, VALOR, GRUPO) SELECT 'n' || i, i, i % 7 FROM n");
+    CountingTable table(*store.db, "T");
+    table.Open();
+    table.reads = 0;
+    TDataSetModel model;
+    model.SetDataSet(&table);
+    EXPECT_EQ(model.rowCount(), 20000);
+    EXPECT_EQ(table.reads, 0);
+    const int nome = model.ColumnOfField("NOME");
+    EXPECT_EQ(model.data(model.index(19999, nome)).toString(), "n19999");
+    EXPECT_EQ(model.data(model.index(19999, model.ColumnOfField("VALOR"))).toString(), "19.999,00");
+    EXPECT_LE(table.reads, 2);
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 300);
+    view.show();
+    SyncViewWithDataSet(&view, &model);
+    QApplication::processEvents();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    table.Last();
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentIndex().row(), 19999);
+    EXPECT_LT(table.reads, 2000) << "the grid read rows it does not show";
+}
+
+// --- the view's current row ---------------------------------------------------------------------
+
+class ViewSyncTest : public ::testing::Test
+{
+protected:
+    MemBoundStore store;
+    std::unique_ptr<TDataSet> ds = store.Make();
+    TDataSetModel model;
+    QTableView view;
+
+    void SetUp() override
+    {
+        ds->Open();
+        for (const char *nome : {"ana", "bruno", "carla", "duarte"})
+            AddRecord(*ds, nome, "1", QDate(), false, 1);
+        ds->First();
+        model.SetDataSet(ds.get());
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        SyncViewWithDataSet(&view, &model);
+    }
+    // The user clicks a row.
+    void Click(int row) { view.selectionModel()->setCurrentIndex(model.index(row, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); }
+};
+
+TEST_F(ViewSyncTest, TheViewAndTheDataSetMoveTogether)
+{
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    Click(2);
+    EXPECT_EQ(ds->Position(), 2);
+    EXPECT_EQ(ds->FieldByName("NOME")->AsString(), "carla");
+    ds->First();
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(0, QModelIndex()));
+    ds->Last();
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    EXPECT_EQ(view.currentIndex().column(), 1); // the column the user was in stays
+
+    // After the records are read again the current record is still the view's row.
+    ds->Refresh();
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    ds->Delete();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(view.currentIndex().row(), ds->Position());
+}
+
+TEST_F(ViewSyncTest, ARecordThatCannotBeLeftKeepsTheView)
+{
+    QStringList errors;
+    SetDataControlErrorHandler([&errors](const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    Click(1);
+    ds->Edit();
+    ds->FieldByName("NOME")->Clear(); // required: posting on leaving fails
+    Click(3);
+    SetDataControlErrorHandler({});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).contains("NOME")) << errors.at(0).toStdString();
+    EXPECT_EQ(ds->Position(), 1);
+    EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(view.currentIndex().row(), 1);
+}
+
+} // namespace
