@@ -1,6 +1,10 @@
 #include "ktmemtable.h"
 
+#include "ktlog2.h"
+#include "ktstrings.h"
 #include "valuecompare.h"
+
+#include <QTime>
 
 #include <algorithm>
 
@@ -15,6 +19,10 @@ void TKTMemTable::AddFieldDef(const TFieldDef &def)
 {
     if (Active())
         throw EKTMemTable(QStringLiteral("Cannot add field definitions to an open table"));
+    for (const TFieldDef &have : std::as_const(m_fieldDefs)) {
+        if (have.name.compare(def.name, Qt::CaseInsensitive) == 0)
+            throw EKTMemTable(QStringLiteral("Duplicate field name '") + def.name + QLatin1Char('\''));
+    }
     TFieldDef fixed = def;
     if (IsFixedSizeType(fixed.type))
         fixed.size = 0;
@@ -264,6 +272,278 @@ int TKTMemTable::DoPositionOfIdentity(const QVariant &identity)
     const qint64 id = identity.toLongLong();
     const auto it = std::find(m_view.begin(), m_view.end(), id);
     return it == m_view.end() ? -1 : static_cast<int>(it - m_view.begin());
+}
+
+// --- Helpers ----------------------------------------------------------------------------------
+
+namespace {
+
+QStringList FieldList(const QString &fields)
+{
+    QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &name : names)
+        name = name.trimmed();
+    return names;
+}
+
+bool IsNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// A time alone reads as that time on day zero, as date-time values always held it.
+QDateTime AsDateTimeValue(const TField &field)
+{
+    const QVariant v = field.Value();
+    if (v.metaType().id() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    return field.AsDateTime();
+}
+
+QString VariantTypeText(const QVariant &v)
+{
+    if (!v.isValid())
+        return QStringLiteral("0,Empty");
+    return QString::number(v.metaType().id()) + QLatin1Char(',') + QString::fromLatin1(v.metaType().name());
+}
+
+} // namespace
+
+TField *MTField(const TKTMemTable &table, const QString &name)
+{
+    return table.FieldByName(name);
+}
+
+std::unique_ptr<TKTMemTable> NewMemTable(bool standalone)
+{
+    Q_UNUSED(standalone)
+    return std::make_unique<TKTMemTable>();
+}
+
+void AddFieldDef(TKTMemTable &table, const QString &name, TFieldType type, int size)
+{
+    table.AddFieldDef(name, type, IsFixedSizeType(type) ? 0 : size);
+}
+
+void AddPrimaryKey(TKTMemTable &table, const QString &fields)
+{
+    TIndexDef def;
+    def.name = QStringLiteral("PrimaryKey");
+    def.fields = FieldList(fields);
+    def.unique = true;
+    table.AddIndexDef(def);
+    table.SetIndexName(def.name);
+}
+
+void AddIndex(TKTMemTable &table, const QString &name, const QString &fields, bool descending, bool unique)
+{
+    TIndexDef def;
+    def.name = name;
+    def.fields = FieldList(fields);
+    def.descending = descending;
+    def.unique = unique;
+    table.AddIndexDef(def);
+}
+
+void CopyStructure(const TDataSet &source, TKTMemTable &target)
+{
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const TField *field = source.Fields(i);
+        TFieldType type = field->DataType();
+        int size = field->Size();
+        switch (type) {
+        case TFieldType::ftAutoInc:
+        case TFieldType::ftWord:
+            type = TFieldType::ftInteger;
+            size = 0;
+            break;
+        case TFieldType::ftGuid:
+            type = TFieldType::ftString;
+            size = field->Size() > 0 ? field->Size() : 38;
+            break;
+        default:
+            break;
+        }
+        try {
+            AddFieldDef(target, field->FieldName(), type, size);
+        } catch (const std::exception &e) {
+            // The dataset layer keeps no precision apart from a decimal's declared digits.
+            const int precision = field->DataType() == TFieldType::ftBCD ? field->Size() : 0;
+            throw EKTMemTable(ExceptionMessage(e) + QStringLiteral(" [addfld ") + field->FieldName() + QStringLiteral(" (")
+                              + FieldTypeName(field->DataType()) + QStringLiteral(") (prc=") + QString::number(precision)
+                              + QStringLiteral(") (ds=") + QString::number(size) + QStringLiteral(")]"));
+        }
+    }
+}
+
+void CopyFieldValue(const TDataSet &source, TDataSet &target, const QString &name)
+{
+    TField *to = target.FindField(name);
+    if (!to) {
+        LogMain(QStringLiteral("mtcopyfield field ") + name + QStringLiteral(" does not exist on target"));
+        return;
+    }
+    const TField *from = source.FieldByName(name);
+    if (from->IsNull()) {
+        to->Clear();
+        return;
+    }
+    switch (to->DataType()) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        to->SetAsInteger(from->AsInteger());
+        break;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+        to->SetAsDateTime(AsDateTimeValue(*from));
+        break;
+    case TFieldType::ftCurrency:
+        to->SetAsCurrency(from->AsCurrency());
+        break;
+    case TFieldType::ftFloat:
+        to->SetAsFloat(from->AsFloat());
+        break;
+    default:
+        to->SetValue(from->Value());
+        break;
+    }
+}
+
+void CopyCommonFields(const TDataSet &source, TDataSet &target)
+{
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const QString &name = source.Fields(i)->FieldName();
+        if (target.FindField(name))
+            CopyFieldValue(source, target, name);
+    }
+}
+
+void CopyAllRecords(TDataSet &source, TDataSet &target, const QString &skipField)
+{
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        for (int i = 0; i < source.FieldCount(); ++i) {
+            const QString &name = source.Fields(i)->FieldName();
+            if (!skipField.isEmpty() && name.compare(skipField, Qt::CaseInsensitive) == 0)
+                continue;
+            CopyFieldValue(source, target, name);
+        }
+        target.Post();
+    }
+}
+
+QString FieldTypeName(TFieldType type)
+{
+    static const char *const names[] = {
+        "ftUnknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "BCD", "Date", "Time",
+        "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle",
+        "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint", "ADT", "Array", "Reference", "DataSet",
+        "OraBlob", "OraClob", "Variant", "Interface", "IDispatch", "Guid"};
+    static_assert(std::size(names) == static_cast<size_t>(TFieldType::ftGuid) + 1);
+    const int index = static_cast<int>(type);
+    if (index < 0 || index >= static_cast<int>(std::size(names)))
+        return QStringLiteral("???");
+    return QString::fromLatin1(names[index]);
+}
+
+QString MTGenSQLValue(const TDataSet &dataSet, const QString &name, bool old)
+{
+    QVariant value;
+    QString result;
+    QString family; // the conversion under way, for the error text
+    try {
+        const TField *field = dataSet.FieldByName(name);
+        value = old ? field->OldValue() : field->Value();
+        // Texts and blobs that are empty are written as NULL, like missing values.
+        const int id = value.metaType().id();
+        const bool empty = IsNullValue(value) || (id == QMetaType::QString && value.toString().isEmpty())
+            || (id == QMetaType::QByteArray && value.toByteArray().isEmpty());
+        if (empty)
+            return QStringLiteral("NULL");
+        const TFieldType type = field->DataType();
+        switch (type) {
+        case TFieldType::ftString:
+        case TFieldType::ftWideString:
+        case TFieldType::ftFixedChar:
+            family = QStringLiteral("ftString,ftWidestring");
+            result = SQLQuote(value.toString(), field->Size());
+            break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftAutoInc:
+        case TFieldType::ftLargeint:
+            family = QStringLiteral("ftInteger,ftAutoinc,ftLargeInt,ftSmallInt");
+            result = QString::number(CoerceToFieldType(TFieldType::ftLargeint, value).toLongLong());
+            break;
+        case TFieldType::ftBoolean:
+            result = CoerceToFieldType(type, value).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            break;
+        case TFieldType::ftFloat:
+            result = QString::number(CoerceToFieldType(type, value).toDouble(), 'f', 8);
+            break;
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD:
+            family = QStringLiteral("ftCurrency,ftBCD");
+            // From the exact amount: no trip through a double.
+            result = CoerceToFieldType(TFieldType::ftCurrency, value).value<Currency>().toString();
+            break;
+        case TFieldType::ftDate:
+            result = SQLDate(CoerceToFieldType(type, value).toDate());
+            break;
+        case TFieldType::ftTime:
+            result = QLatin1Char('\'') + CoerceToFieldType(type, value).toTime().toString(QStringLiteral("HH:mm"))
+                + QLatin1Char('\'');
+            break;
+        case TFieldType::ftDateTime:
+            result = QLatin1Char('\'')
+                + CoerceToFieldType(type, value).toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                + QLatin1Char('\'');
+            break;
+        case TFieldType::ftMemo:
+        case TFieldType::ftBlob:
+        case TFieldType::ftGuid:
+            // Blob bytes are taken as UTF-8 text, the program's text encoding.
+            result = SQLQuote(id == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                                              : value.toString());
+            break;
+        default:
+            throw EKTMemTable(QStringLiteral("MTGenSQLValue: Unhandled datatype in field \"") + name
+                              + QStringLiteral("\" (") + FieldTypeName(type) + QStringLiteral(")."));
+        }
+        return result;
+    } catch (const std::exception &e) {
+        QString message = QStringLiteral("Error in MTGenSQLValue, fn=[") + name + QStringLiteral("], old=[")
+            + (old ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral("] btype=[") + VariantTypeText(value)
+            + QStringLiteral("] :\r") + ExceptionMessage(e) + QLatin1Char('\r') + ExceptionClassName(e)
+            + QLatin1Char('\r') + family;
+        if (old) {
+            message += QStringLiteral(" [val:") + value.toString() + QStringLiteral("] [result=") + result
+                + QStringLiteral("] ds=[") + dataSet.className() + QStringLiteral("] ");
+        }
+        throw EKTMemTable(message);
+    }
+}
+
+void GenInsertSQL(const TDataSet &dataSet, QStringList &list, const QString &table, bool skipUnderscore)
+{
+    QStringList names;
+    QStringList values;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField *field = dataSet.Fields(i);
+        if (field->FieldKind() != TFieldKind::Data || field->IsNull())
+            continue;
+        if (skipUnderscore && field->FieldName().startsWith(QLatin1Char('_')))
+            continue;
+        names << field->FieldName();
+        values << MTGenSQLValue(dataSet, field->FieldName(), false);
+    }
+    if (names.isEmpty())
+        return;
+    list << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QLatin1Char(','))
+            + QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) + QStringLiteral(");");
 }
 
 } // namespace tolmar

@@ -2,6 +2,9 @@
 
 #include "dataset.h"
 
+#include <QStringList>
+
+#include <memory>
 #include <unordered_map>
 
 namespace tolmar {
@@ -19,7 +22,7 @@ public:
 
     QString className() const override { return QStringLiteral("TKTMemTable"); }
 
-    // Definitions are given while the table is closed.
+    // Definitions are given while the table is closed; a name is used once (without regard to case).
     void AddFieldDef(const TFieldDef &def);
     void AddFieldDef(const QString &name, TFieldType type, int size = 0, bool required = false);
     void AddIndexDef(const TIndexDef &def);
@@ -61,5 +64,39 @@ private:
     TViewSpec m_viewSpec;
     QList<int> m_orderIndexes;
 };
+
+// --- Helpers for memory tables and datasets --------------------------------------------------
+// Field lists are one text of names separated by ";" ("SERIE;NUMERO"), as index field names are.
+
+// The memory table's field of that name; a name it lacks raises "Field '<name>' not found".
+TField *MTField(const TKTMemTable &table, const QString &name);
+// A new memory table without an owner. Every memory table here keeps its own records, so the
+// standalone flag changes nothing; callers keep passing what they mean.
+std::unique_ptr<TKTMemTable> NewMemTable(bool standalone);
+// Adds a field definition; fixed-size types get size 0 whatever is given.
+void AddFieldDef(TKTMemTable &table, const QString &name, TFieldType type, int size);
+// The unique index "PrimaryKey" on the fields, made the table's current order.
+void AddPrimaryKey(TKTMemTable &table, const QString &fields);
+void AddIndex(TKTMemTable &table, const QString &name, const QString &fields, bool descending, bool unique);
+// A data field definition in the memory table for every field of the (open) dataset. Auto-increment
+// and word fields become integers (the copy numbers nothing itself), GUID fields strings of the
+// GUID's size. A failure raises EKTMemTable with the field in the message.
+void CopyStructure(const TDataSet &source, TKTMemTable &target);
+// The source field's value into the target's field of the same name (the target is editing); a
+// target without that field gets a main-log line instead.
+void CopyFieldValue(const TDataSet &source, TDataSet &target, const QString &name);
+// Every field that both have, into the target's current record.
+void CopyCommonFields(const TDataSet &source, TDataSet &target);
+// Appends to the target one record per source record, first to last, with every source field but
+// skipField (compared without regard to case; empty skips none).
+void CopyAllRecords(TDataSet &source, TDataSet &target, const QString &skipField = QString());
+// "String", "Integer", ...; "???" for a value outside the enumeration.
+QString FieldTypeName(TFieldType type);
+// The field's value (or its value before the pending edit) as an SQL literal. Dates and times
+// use "/" and ":" whatever the locale. Any failure raises EKTMemTable with the details.
+QString MTGenSQLValue(const TDataSet &dataSet, const QString &name, bool old);
+// Appends "INSERT INTO <table> (...) VALUES (...);" for the current record's non-null data fields
+// (skipping names that start with "_" when asked); nothing when no field is left.
+void GenInsertSQL(const TDataSet &dataSet, QStringList &list, const QString &table, bool skipUnderscore);
 
 } // namespace tolmar
