@@ -32,3 +32,8 @@ private:
         using Base::Base;                                                      \
         QString className() const override { return QStringLiteral(#Name); }   \
     };
+
+namespace tolmar {
+// The silent way to refuse: a hook that raises it stops the operation without any message.
+TOLMAR_DECLARE_EXCEPTION(EAbort, Exception)
+} // namespace tolmar

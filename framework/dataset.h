@@ -14,8 +14,6 @@
 
 namespace tolmar {
 
-TOLMAR_DECLARE_EXCEPTION(EAbort, Exception)
-
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // An ordering of a dataset's records (an index of a table, or of a memory table).

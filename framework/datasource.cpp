@@ -1,18 +1,8 @@
 #include "datasource.h"
 
-#include <QDebug>
+#include "prompter.h"
 
 namespace tolmar {
-
-namespace {
-
-TDataControlErrorHandler &ErrorHandler()
-{
-    static TDataControlErrorHandler handler;
-    return handler;
-}
-
-} // namespace
 
 TDataSource::TDataSource(QObject *parent)
     : QObject(parent)
@@ -128,24 +118,12 @@ void TDataSource::AnnounceAll()
     emit DataChanged(nullptr);
 }
 
-void SetDataControlErrorHandler(TDataControlErrorHandler handler)
-{
-    ErrorHandler() = std::move(handler);
-}
-
 void HandleDataControlError()
 {
     try {
         throw;
-    } catch (const EAbort &) {
-        // The silent way to refuse.
     } catch (const std::exception &e) {
-        if (ErrorHandler())
-            ErrorHandler()(e);
-        else if (const auto *ours = dynamic_cast<const Exception *>(&e))
-            qWarning().noquote() << ours->className() + QStringLiteral(": ") + ours->message();
-        else
-            qWarning() << e.what();
+        HandleApplicationError(e);
     }
 }
 

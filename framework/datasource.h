@@ -65,11 +65,8 @@ private:
 
 // Errors raised while a control writes into a dataset or a grid moves it (a hook refusing an
 // edit, a required field when posting on leaving the record) cannot travel through Qt's event
-// dispatch: they go to this handler, which the application points at its error dialog. EAbort is
-// silent. Without a handler they are logged as warnings.
-using TDataControlErrorHandler = std::function<void(const std::exception &)>;
-void SetDataControlErrorHandler(TDataControlErrorHandler handler);
-// Hands the current exception (call from a catch block) to the handler.
+// dispatch: call this from the catch block and the current exception goes to the application's
+// error handler (EAbort stays silent).
 void HandleDataControlError();
 
 } // namespace tolmar

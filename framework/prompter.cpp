@@ -85,6 +85,8 @@ void SetApplicationErrorHandler(std::function<void(const std::exception &)> hand
 
 void HandleApplicationError(const std::exception &e)
 {
+    if (dynamic_cast<const EAbort *>(&e))
+        return; // a refusal that was meant to be silent
     if (ErrorHandler()) {
         ErrorHandler()(e);
         return;

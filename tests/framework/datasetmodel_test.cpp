@@ -3,6 +3,7 @@
 #include "boundtables.h"
 #include "datasetmodel.h"
 #include "datasource.h"
+#include "prompter.h"
 #include "sandbox.h"
 
 #include <QApplication>
@@ -234,12 +235,12 @@ TEST_F(ViewSyncTest, TheViewAndTheDataSetMoveTogether)
 TEST_F(ViewSyncTest, ARecordThatCannotBeLeftKeepsTheView)
 {
     QStringList errors;
-    SetDataControlErrorHandler([&errors](const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    SetApplicationErrorHandler([&errors](const std::exception &e) { errors << QString::fromUtf8(e.what()); });
     Click(1);
     ds->Edit();
     ds->FieldByName("NOME")->Clear(); // required: posting on leaving fails
     Click(3);
-    SetDataControlErrorHandler({});
+    SetApplicationErrorHandler({});
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.at(0).contains("NOME")) << errors.at(0).toStdString();
     EXPECT_EQ(ds->Position(), 1);

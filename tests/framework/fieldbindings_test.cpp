@@ -3,6 +3,7 @@
 #include "datasource.h"
 #include "fieldbindings.h"
 #include "ktdates.h"
+#include "prompter.h"
 #include "sandbox.h"
 
 #include <QApplication>
@@ -59,12 +60,12 @@ struct ErrorCatcher
     QStringList errors;
     ErrorCatcher()
     {
-        SetDataControlErrorHandler([this](const std::exception &e) {
+        SetApplicationErrorHandler([this](const std::exception &e) {
             const auto *ours = dynamic_cast<const Exception *>(&e);
             errors << (ours ? ours->className() + ": " + ours->message() : QString::fromUtf8(e.what()));
         });
     }
-    ~ErrorCatcher() { SetDataControlErrorHandler({}); }
+    ~ErrorCatcher() { SetApplicationErrorHandler({}); }
 };
 
 template <typename Store>

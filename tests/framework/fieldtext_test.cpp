@@ -75,10 +75,11 @@ TEST(FieldText, TypedTextReadBack)
         if (!ok || !c.ok)
             continue;
         EXPECT_EQ(value.isValid(), c.value.isValid()) << c.text;
-        if (c.value.metaType() == QMetaType::fromType<Currency>())
+        if (c.value.metaType() == QMetaType::fromType<Currency>()) {
             EXPECT_EQ(value.value<Currency>(), c.value.value<Currency>()) << c.text;
-        else if (c.value.isValid())
+        } else if (c.value.isValid()) {
             EXPECT_EQ(CoerceToFieldType(c.type, value), CoerceToFieldType(c.type, c.value)) << c.text;
+        }
     }
 }
 
