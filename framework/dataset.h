@@ -165,7 +165,7 @@ protected:
     virtual QList<TFieldDef> DoFieldDefs() = 0;           // the stored fields, at open
     virtual QList<TIndexDef> DoIndexDefs() const = 0;
     virtual QStringList DoPrimaryOrder() const = 0;        // the order with no index chosen
-    virtual void DoOpenView(const TViewSpec &spec) = 0;    // (re)builds the ordered records
+    virtual void DoOpenView(const TViewSpec &view) = 0;    // (re)builds the ordered records
     virtual void DoCloseView() = 0;
     virtual int DoViewCount() = 0;
     virtual QVariantList DoViewRow(int position) = 0;      // stored field values

@@ -111,13 +111,13 @@ int TKTMemTable::CompareRows(qint64 a, qint64 b) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-void TKTMemTable::DoOpenView(const TViewSpec &spec)
+void TKTMemTable::DoOpenView(const TViewSpec &view)
 {
-    if (!spec.filterSql.isEmpty())
+    if (!view.filterSql.isEmpty())
         throw EKTMemTable(QStringLiteral("Memory tables take no SQL filter"));
-    m_viewSpec = spec;
+    m_viewSpec = view;
     m_orderIndexes.clear();
-    for (const QString &name : spec.orderFields) {
+    for (const QString &name : view.orderFields) {
         const int i = FieldIndex(name);
         if (i < 0)
             throw EKTMemTable(QStringLiteral("Field '") + name + QStringLiteral("' not found"));

@@ -37,7 +37,7 @@ protected:
     QList<TFieldDef> DoFieldDefs() override { return m_fieldDefs; }
     QList<TIndexDef> DoIndexDefs() const override { return m_indexDefs; }
     QStringList DoPrimaryOrder() const override;
-    void DoOpenView(const TViewSpec &spec) override;
+    void DoOpenView(const TViewSpec &view) override;
     void DoCloseView() override;
     int DoViewCount() override { return static_cast<int>(m_view.size()); }
     QVariantList DoViewRow(int position) override;

@@ -195,31 +195,31 @@ QVariant TSqlTable::Bound(int column, const QVariant &value) const
     return CoerceToFieldType(m_defs.at(column).type, value);
 }
 
-void TSqlTable::DoOpenView(const TViewSpec &spec)
+void TSqlTable::DoOpenView(const TViewSpec &view)
 {
     LoadColumns();
-    m_spec = spec;
+    m_spec = view;
     m_cache.clear();
     QStringList conditions;
     m_whereParams.clear();
-    for (const TViewSpec::Condition &c : spec.conditions) {
+    for (const TViewSpec::Condition &c : view.conditions) {
         const QString op = c.op == TViewSpec::Condition::Equal ? QStringLiteral(" = ?")
             : c.op == TViewSpec::Condition::AtLeast             ? QStringLiteral(" >= ?")
                                                                 : QStringLiteral(" <= ?");
         conditions << Quoted(c.field) + op + (c.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
         m_whereParams << Bound(ColumnIndex(c.field), c.value);
     }
-    if (!spec.filterSql.trimmed().isEmpty()) {
-        conditions << QLatin1Char('(') + spec.filterSql + QLatin1Char(')');
-        m_whereParams << spec.filterParams;
+    if (!view.filterSql.trimmed().isEmpty()) {
+        conditions << QLatin1Char('(') + view.filterSql + QLatin1Char(')');
+        m_whereParams << view.filterParams;
     }
     m_where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 
     QStringList order;
     m_orderColumns.clear();
-    const QString direction = spec.descending ? QStringLiteral(" DESC") : QString();
-    for (const QString &field : spec.orderFields) {
-        order << Quoted(field) + (spec.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()) + direction;
+    const QString direction = view.descending ? QStringLiteral(" DESC") : QString();
+    for (const QString &field : view.orderFields) {
+        order << Quoted(field) + (view.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()) + direction;
         m_orderColumns << ColumnIndex(field);
     }
     order << QStringLiteral("rowid") + direction;

@@ -31,7 +31,7 @@ protected:
     QList<TFieldDef> DoFieldDefs() override;
     QList<TIndexDef> DoIndexDefs() const override;
     QStringList DoPrimaryOrder() const override;
-    void DoOpenView(const TViewSpec &spec) override;
+    void DoOpenView(const TViewSpec &view) override;
     void DoCloseView() override;
     int DoViewCount() override { return static_cast<int>(m_rowids.size()); }
     QVariantList DoViewRow(int position) override;
