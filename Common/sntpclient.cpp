@@ -42,7 +42,7 @@ bool SplitServer(const QString &server, QString &host, quint16 &port)
     port = kNtpPort;
     // "host:port"; a bare IPv6 address has several colons and no port.
     const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && host.indexOf(QLatin1Char(':')) == colon) {
+    if (colon >= 0 && host.indexOf(QLatin1Char(':')) == colon) {
         bool ok = false;
         const uint value = host.mid(colon + 1).toUInt(&ok);
         if (!ok || value == 0 || value > 65535)
