@@ -48,7 +48,7 @@ protected:
     QStringList shown;
 };
 
-TEST_F(LoginFormTest, LooksAsSpecified)
+TEST_F(LoginFormTest, CaptionButtonsAndHiddenPassword)
 {
     EXPECT_EQ(form->windowTitle(), "Entrar");
     EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
