@@ -1,5 +1,7 @@
 #include "globals.h"
 
+#include "econtrol.h"
+#include "empresa.h"
 #include "ktconfig.h"
 
 namespace tolmar {
@@ -7,6 +9,9 @@ namespace tolmar {
 namespace {
 const QString kCurrentEntityKey = QStringLiteral("globals\\current");
 }
+
+GlobalsState::GlobalsState() = default;
+GlobalsState::~GlobalsState() = default;
 
 GlobalsState &Globals()
 {
@@ -28,6 +33,7 @@ void GlobalsInit()
 void GlobalsFinalize()
 {
     GlobalsState &g = Globals();
+    g.ControlDB.reset();
     if (g.ProgramConfig) {
         g.ProgramConfig->WriteInteger(kCurrentEntityKey, g.CurrentEntity);
         try {
@@ -38,6 +44,7 @@ void GlobalsFinalize()
         g.ProgramConfig.reset();
     }
     g.CompanyConfig = nullptr;
+    g.Company.reset();
 }
 
 void BeginBusy()

@@ -5,12 +5,19 @@
 
 namespace tolmar {
 
+class TEControl;
+class TEmpresa;
 class TKTConfig;
 
 // The program-wide variables every module reads. The control database and the open company join
 // them when those objects exist.
 struct GlobalsState
 {
+    GlobalsState();
+    ~GlobalsState();
+
+    std::unique_ptr<TEControl> ControlDB;     // the control database and the logged-in user
+    std::unique_ptr<TEmpresa> Company;        // the open company; set by the start form
     std::unique_ptr<TKTConfig> ProgramConfig; // store "TOLMAR", loaded at start, saved at exit
     TKTConfig *CompanyConfig = nullptr;       // the open company's settings; owned by the company
     QString CompanyCode;
@@ -25,7 +32,8 @@ GlobalsState &Globals();
 
 // Unit start: the maker name for the stores, "TOLMAR" loaded, the current entity read from it.
 void GlobalsInit();
-// Unit end: the current entity written back and "TOLMAR" saved and freed.
+// Unit end: the control database freed first, then the current entity written back and "TOLMAR"
+// saved and freed; the open company goes last.
 void GlobalsFinalize();
 
 void BeginBusy();

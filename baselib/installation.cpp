@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include "ktstrings.h"
 #include "programfolder.h"
 #include "textcodec.h"
 
@@ -56,6 +57,38 @@ QString Installation::CertificateNumber() const
 {
     // The number the tax authority assigns to a certified build; each installation sets its own.
     return Value(QStringLiteral("CertificateNumber"), QStringLiteral("0000"));
+}
+
+int Installation::PasswordIterations() const
+{
+    const int iterations = StrToIntLenient(Value(QStringLiteral("PasswordIterations")));
+    return iterations > 0 ? iterations : 120000;
+}
+
+QString Installation::LegacyPasswordSalt() const
+{
+    return Value(QStringLiteral("LegacyPasswordSalt"));
+}
+
+QString Installation::InitialAdminPassword() const
+{
+    return Value(QStringLiteral("InitialAdminPassword"));
+}
+
+bool Installation::HasInitialAdminPassword() const
+{
+    return !InitialAdminPassword().trimmed().isEmpty();
+}
+
+QString Installation::TablePassword() const
+{
+    return Value(QStringLiteral("TablePassword"));
+}
+
+QString Installation::TimeServer() const
+{
+    const QString server = Value(QStringLiteral("TimeServer")).trimmed();
+    return server.isEmpty() ? QStringLiteral("pool.ntp.org") : server;
 }
 
 } // namespace tolmar

@@ -25,6 +25,20 @@ public:
     // The tax authority's certificate number of the software, printed on documents and the splash.
     QString CertificateNumber() const;
 
+    // Password storage and the control database's first user. None of these is ever logged.
+    // PBKDF2 rounds of new stored passwords (default 120000; never below 1).
+    int PasswordIterations() const;
+    // The fixed text older installations mixed into their stored passwords (empty when unset).
+    QString LegacyPasswordSalt() const;
+    // The password the administrator of a new control database starts with; no default.
+    QString InitialAdminPassword() const;
+    bool HasInitialAdminPassword() const;
+    // The databases' table password of older installations (empty when unset): the schema lists
+    // still receive it for their secret token.
+    QString TablePassword() const;
+    // The clock synchronisation server, "host" or "host:port" (default "pool.ntp.org").
+    QString TimeServer() const;
+
 private:
     QHash<QString, QString> m_values; // lower-case name -> value
 };

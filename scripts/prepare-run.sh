@@ -6,12 +6,10 @@ if [ ! -f "$bin/tolmar.ini" ]; then
   printf 'pocketmode=true\r\n' > "$bin/tolmar.ini"
   echo "prepare-run: created $bin/tolmar.ini (pocket mode: data folder $bin/tolmardata)"
 fi
-# The installation's settings. The first administrator's password is chosen here, once, at random:
-# the program has no built-in password.
-if [ ! -f "$bin/installation.ini" ]; then
-  password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 12)
+# A new control database needs its first administrator's password; a development run gets a random
+# one, which the user reads from the file (it is never printed or logged).
+if ! grep -qi '^[[:space:]]*InitialAdminPassword[[:space:]]*=' "$bin/installation.ini" 2>/dev/null; then
   umask 077
-  printf 'InitialAdminPassword=%s\r\n' "$password" > "$bin/installation.ini"
-  echo "prepare-run: created $bin/installation.ini; the first login is user \"admin\" with password \"$password\""
-  echo "prepare-run: (change it after the first login; the file keeps the initial value only)"
+  printf 'InitialAdminPassword=%s\r\n' "$(openssl rand -hex 6)" >> "$bin/installation.ini"
+  echo "prepare-run: added InitialAdminPassword to $bin/installation.ini (user \"admin\" of a new data folder)"
 fi

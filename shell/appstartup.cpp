@@ -1,6 +1,7 @@
 #include "appstartup.h"
 
 #include "datafolder.h"
+#include "econtrol.h"
 #include "globals.h"
 #include "ktappdata.h"
 #include "ktdates.h"
@@ -9,6 +10,7 @@
 #include "ktlog2.h"
 #include "ktwait.h"
 #include "ktwin7.h"
+#include "loginform.h"
 #include "programfolder.h"
 #include "splashform.h"
 #include "startdiag.h"
@@ -40,6 +42,20 @@ StartupServices StartupServices::Interactive()
     };
     s.showError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
+    };
+    s.ui.message = [](const QString &text) {
+        QMessageBox::information(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
+    };
+    s.ui.error = s.showError;
+    s.ui.question = [](const QString &text) {
+        return QMessageBox::question(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text),
+                                     QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    s.ui.beep = [] { QApplication::beep(); };
+    s.runLogin = [](TEControl &control) {
+        TloginForm form(control);
+        form.exec();
     };
     return s;
 }
@@ -77,6 +93,7 @@ void AppStartup::InitUnits()
     StartupDiagnosticsBegin();
     SetFontPolicy(DetectFontPolicy(ProgramFolder()));
     SetProgressService(m_progress.get());
+    SetUiServices(m_services.ui);
     GlobalsInit();
 }
 
@@ -148,8 +165,19 @@ void AppStartup::ShowSplash()
 
 int AppStartup::RunApplication()
 {
-    // The control database, the login and the company choice are the next stages; this build
-    // has none of them yet, so the program ends here as cleanly as a cancelled login would.
+    GlobalsState &g = Globals();
+    g.ControlDB = std::make_unique<TEControl>(m_dataFolder);
+
+    LogMain(QStringLiteral("Displaying loginform..."));
+    if (m_services.runLogin)
+        m_services.runLogin(*g.ControlDB);
+    if (g.ControlDB->CurrentUser().isEmpty()) {
+        LogMain(QStringLiteral("No login, exiting..."));
+        FreeSplash();
+        return 0;
+    }
+    // The company choice is the next stage; this build has none yet, so the program ends here as
+    // cleanly as leaving that choice would.
     LogMain(QStringLiteral("Nothing more to run in this build, exiting..."));
     FreeSplash();
     return 0;
@@ -163,7 +191,9 @@ void AppStartup::FreeSplash()
 void AppStartup::Finalize()
 {
     FreeSplash();
+    // The control database goes first, with the program-wide settings.
     GlobalsFinalize();
+    SetUiServices(UiServices());
     DoneLocalisation();
     DoneWaitPanels();
     SetProgressService(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uiservices.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@ class QTranslator;
 
 namespace tolmar {
 
+class TEControl;
 class TSplashForm;
 class WaitPanelProgress;
 
@@ -20,6 +23,10 @@ struct StartupServices
     std::function<bool(const QString &)> askYesCancel;
     // The box that shows an error no step handled, before the program ends.
     std::function<void(const QString &)> showError;
+    // Runs the login dialog on the control database; a successful login leaves its CurrentUser set.
+    std::function<void(TEControl &)> runLogin;
+    // The boxes and beep the company logic uses, registered for the program's whole run.
+    UiServices ui;
 
     static StartupServices Interactive();
 };

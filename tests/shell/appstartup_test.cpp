@@ -1,9 +1,13 @@
 #include "appstartup.h"
+#include "econtrol.h"
+#include "globals.h"
+#include "installation.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "sandbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +20,22 @@ using tolmar::test::SandboxProgramDir;
 using tolmar::test::WriteFile;
 
 namespace {
+
+QString MainLog();
+
+// The address an object line starts with, read from the first line holding the text.
+QString LogAddress(const QString &text)
+{
+    static const QRegularExpression object(QStringLiteral("\\[\\w+ @(\\d+)\\] "));
+    for (const QString &line : MainLog().split(QStringLiteral("\r\n"))) {
+        if (line.contains(text)) {
+            const QRegularExpressionMatch m = object.match(line);
+            if (m.hasMatch())
+                return m.captured(1);
+        }
+    }
+    return QString();
+}
 
 QString MainLog()
 {
@@ -44,11 +64,24 @@ void ExpectInOrder(const QStringList &lines, const QStringList &wanted)
     }
 }
 
+// installation.ini of the sandboxed program: the first administrator's password, few rounds.
+void WriteInstallation(const QString &folder, bool withAdminPassword = true)
+{
+    WriteFile(folder + "/installation.ini",
+              QByteArray("PasswordIterations=10\r\n") + (withAdminPassword ? "InitialAdminPassword=Inicial9\r\n" : ""));
+    Installation::Reload();
+}
+
 struct Scripted
 {
     int asked = 0;
     bool answer = false;
     QStringList errors;
+    // The login dialog's part: the credentials typed, or none (cancelled).
+    QString user;
+    QString password;
+    int loginsShown = 0;
+    bool controlOpenAtLogin = false;
     StartupServices services()
     {
         StartupServices s;
@@ -57,25 +90,38 @@ struct Scripted
             return answer;
         };
         s.showError = [this](const QString &text) { errors << text; };
+        s.runLogin = [this](TEControl &control) {
+            ++loginsShown;
+            controlOpenAtLogin = Globals().ControlDB.get() == &control;
+            if (!user.isEmpty())
+                control.Login(user, password);
+        };
         return s;
     }
 };
 
 } // namespace
 
-TEST(AppStartup, PocketModeRunsEveryStageAndEndsCleanly)
+TEST(AppStartup, PocketModeRunsEveryStageToTheLoginAndEndsCleanly)
 {
     WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
     // A file left in Temp by an earlier run is gone after the start.
     const QString leftover = SandboxDir() + "/home/.local/share/Brenquista/TOLMAR/Temp/old/left.tmp";
     WriteFile(leftover, "x");
 
     Scripted ui;
+    ui.user = "admin";
+    ui.password = "inicial9";
     AppStartup startup(ui.services());
     EXPECT_EQ(startup.Run(), 0);
     EXPECT_EQ(ui.asked, 0);
-    EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(ui.loginsShown, 1);
+    EXPECT_TRUE(ui.controlOpenAtLogin);
+    EXPECT_EQ(Globals().ControlDB, nullptr); // freed at exit
     EXPECT_EQ(startup.DataFolder(), SandboxProgramDir() + "/tolmardata");
+    EXPECT_TRUE(QFile::exists(SandboxProgramDir() + "/tolmardata/econtrol.db"));
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(QDir(SandboxDir() + "/home/.local/share/Brenquista/TOLMAR/Temp/old").exists());
     EXPECT_EQ(AppInfo().appid, QStringLiteral("QX7"));
@@ -88,6 +134,8 @@ TEST(AppStartup, PocketModeRunsEveryStageAndEndsCleanly)
                                      "Datadir is:" + SandboxProgramDir() + "/tolmardata",
                                      "--- NEW SESSION BEGIN ---",
                                      "Splash form showing: OK",
+                                     "[TEControl @" + LogAddress("init, folder=") + "] init, folder=" + SandboxProgramDir() + "/tolmardata/ OK",
+                                     "Displaying loginform...",
                                      "Nothing more to run in this build, exiting...",
                                      "END: Application loop.",
                                      "-------End Application--------",
@@ -96,10 +144,49 @@ TEST(AppStartup, PocketModeRunsEveryStageAndEndsCleanly)
     EXPECT_TRUE(MainLog().startsWith("------Start Application-------\r\n"));
     EXPECT_TRUE(MainLog().contains(QRegularExpression("\\d\\.\\d{3}  STARTING\\.\\.\\.\r\n")));
 
+    EXPECT_FALSE(LogMessages().contains("No login, exiting..."));
+    EXPECT_FALSE(MainLog().contains("nicial9"));
+
     // The program-wide settings were saved at exit.
     TKTConfig program(QStringLiteral("TOLMAR"));
     program.Load();
     EXPECT_EQ(program.ReadString(QStringLiteral("globals\\current")), QStringLiteral("0"));
+    Installation::Reload();
+}
+
+TEST(AppStartup, NoLoginEndsTheProgramCleanly)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    for (const char *password : {"", "errada"}) {
+        Scripted ui;
+        ui.user = *password ? "admin" : "";
+        ui.password = password;
+        AppStartup startup(ui.services());
+        EXPECT_EQ(startup.Run(), 0) << password;
+        EXPECT_EQ(ui.loginsShown, 1);
+        const QStringList lines = LogMessages();
+        ExpectInOrder(lines.mid(lines.lastIndexOf("STARTING...")),
+                      {"Displaying loginform...", "No login, exiting...", "END: Application loop."});
+        EXPECT_FALSE(lines.mid(lines.lastIndexOf("STARTING...")).contains("Nothing more to run in this build, exiting..."));
+    }
+    Installation::Reload();
+}
+
+TEST(AppStartup, AControlDatabaseThatCannotBeCreatedEndsTheProgramWithTheError)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir(), false);
+    Scripted ui;
+    AppStartup startup(ui.services());
+    EXPECT_EQ(startup.Run(), AppStartup::kExitUnhandledError);
+    EXPECT_EQ(ui.loginsShown, 0);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].contains("installation.ini")) << ui.errors[0].toStdString();
+    const QStringList lines = LogMessages();
+    ExpectInOrder(lines, {"Splash form showing: OK", "--- EXCEPTION ---", "END: Application loop."});
+    EXPECT_FALSE(lines.contains("Displaying loginform..."));
+    Installation::Reload();
 }
 
 TEST(AppStartup, NoDataFolderAsksAndEndsWithCodeOne)
@@ -131,36 +218,45 @@ protected:
         return target;
     }
 
-    int Run(const QString &exe, int timeoutMs = 60000)
+    // Starts the program and waits until its log holds the text; then stops it. Answers the log.
+    QString RunUntilLogged(const QString &exe, const QString &logPath, const QString &text, int timeoutMs = 60000)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
-        process.setProgram(exe);
-        process.start();
-        EXPECT_TRUE(process.waitForFinished(timeoutMs));
-        m_stderr = process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        process.start(exe, {});
+        QElapsedTimer waited;
+        waited.start();
+        QString log;
+        while (waited.elapsed() < timeoutMs) {
+            log = QString::fromUtf8(ReadFile(logPath));
+            if (log.contains(text) || process.waitForFinished(100))
+                break;
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        return QString::fromUtf8(ReadFile(logPath));
     }
-
-    QByteArray m_stderr;
 };
 
-TEST_F(TolmarExecutable, StartsInPocketModeAndExitsCleanly)
+TEST_F(TolmarExecutable, StartsInPocketModeAndWaitsAtTheLogin)
 {
     const QString exe = Install();
     const QString folder = QFileInfo(exe).absolutePath();
     WriteFile(folder + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteFile(folder + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
 
-    EXPECT_EQ(Run(exe), 0) << m_stderr.toStdString();
-
-    const QString log = QString::fromUtf8(ReadFile(folder + "/logs/tolmar.vlog"));
+    // The login dialog cannot be answered from here: the program is stopped once it waits there.
+    const QString log = RunUntilLogged(exe, folder + "/logs/tolmar.vlog", "Displaying loginform...");
     EXPECT_TRUE(log.contains("STARTING...")) << log.toStdString();
     EXPECT_TRUE(log.contains("Datadir is:" + folder + "/tolmardata"));
     EXPECT_TRUE(log.contains("Application: " + exe));
-    EXPECT_TRUE(log.contains("Nothing more to run in this build, exiting..."));
-    EXPECT_TRUE(log.endsWith("-------End Application--------\r\n"));
-    // The program's settings store exists in the user's configuration folder.
-    EXPECT_TRUE(QFile::exists(SandboxDir() + "/home/.config/Brenquista/TOLMAR.reg"));
+    EXPECT_TRUE(log.contains("] init, folder=" + folder + "/tolmardata/ OK"));
+    EXPECT_TRUE(log.contains("Displaying loginform..."));
+    EXPECT_FALSE(log.contains("Inicial9"));
+    EXPECT_TRUE(QFile::exists(folder + "/tolmardata/econtrol.db"));
+    EXPECT_EQ(ReadFile(folder + "/tolmardata/dbver.ini"), QByteArray("dbver=6\r\n"));
 }

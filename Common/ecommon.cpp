@@ -1,0 +1,12 @@
+#include "ecommon.h"
+
+#include "installation.h"
+
+namespace tolmar {
+
+QString TECommon::BuildTablePassword()
+{
+    return Installation::Current().TablePassword();
+}
+
+} // namespace tolmar

@@ -1,0 +1,328 @@
+#include "econtrol.h"
+
+#include "companylock.h"
+#include "datafolder.h"
+#include "ddlupdater.h"
+#include "installation.h"
+#include "ktappdata.h"
+#include "ktconfig.h"
+#include "ktlog2.h"
+#include "ktpackage.h"
+#include "ktprogress.h"
+#include "ktstrings.h"
+#include "passwordhash.h"
+#include "programfolder.h"
+#include "sqlconnection.h"
+#include "sqltable.h"
+#include "textcodec.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace tolmar {
+
+const QString TEControl::kDatabaseFile = QStringLiteral("econtrol.db");
+
+namespace {
+
+const QString kSessionName = QStringLiteral("ECONTROLSESS");
+const QString kConnectionName = QStringLiteral("ECONTROLDB");
+const QString kSchemaResource = QStringLiteral("ECONTROLDDL");
+// The step of the control schema that adds the first administrator.
+constexpr int kAdminStep = 3;
+
+const QString kNoInitialPassword = QStringLiteral(
+    "Não está definida a palavra-passe inicial do administrador (InitialAdminPassword) no ficheiro "
+    "installation.ini junto ao programa. Não é possível criar a base de dados de controlo.");
+
+QString ProtectedText(const QString &user, const QString &password)
+{
+    return (user.trimmed() + password.trimmed()).toLower();
+}
+
+// Closes the progress line however the work ends.
+class ProgressScope
+{
+public:
+    ProgressScope(const QString &title, int maximum) : m_id(ProgressStart(title, maximum, false)) {}
+    ~ProgressScope() { ProgressStop(m_id); }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    int m_id;
+};
+
+} // namespace
+
+TEControl::TEControl(const QString &dataFolder)
+{
+    m_dataFolder = NormalizeFolderNative(dataFolder);
+    const QString folder = m_dataFolder;
+    LogObject(this, QStringLiteral("init, folder=") + folder + QStringLiteral("..."));
+
+    if (!QDir().mkpath(folder) || !QDir().mkpath(folder + QStringLiteral("localbak")))
+        throw Exception(QStringLiteral("Cannot create the data folder ") + folder);
+
+    const QString temp = TKTAppData::Instance() ? TKTAppData::Instance()->TempDir() : QDir::tempPath();
+    LogObject(this, QStringLiteral("Temp path=") + temp);
+    LogObject(this, QStringLiteral("DB and Table objects created"));
+    LogObject(this, QStringLiteral("Session \"") + kSessionName + QStringLiteral("\" online"));
+    LogObject(this, QStringLiteral("DB step 1"));
+    LogObject(this, QStringLiteral("DB step 2"));
+    LogObject(this, QStringLiteral("DB step 3"));
+    LogObject(this, QStringLiteral("DB @") + folder);
+    m_db = std::make_unique<SqlConnection>(kConnectionName, folder, kDatabaseFile);
+    LogObject(this, QStringLiteral("DB online"));
+
+    UpdateSchema();
+    LogObject(this, QStringLiteral("DDL done"));
+
+    m_e = std::make_unique<TSqlTable>(*m_db, QStringLiteral("E"));
+    m_u = std::make_unique<TSqlTable>(*m_db, QStringLiteral("U"));
+    LogObject(this, QStringLiteral("Tables linked to session+db"));
+    m_e->Open();
+    m_u->Open();
+
+    ReadOutsideLoginSettings();
+    LogObject(this, QStringLiteral("init, folder=") + folder + QStringLiteral(" OK"));
+}
+
+TEControl::~TEControl()
+{
+    m_e.reset();
+    m_u.reset();
+    m_db.reset();
+}
+
+void TEControl::UpdateSchema()
+{
+    TDDLUpdater updater(*m_db, m_dataFolder, kSchemaResource);
+    // A new control database gets its administrator from the installation; without that setting
+    // nothing is created, so the next start with the setting begins from a clean folder.
+    if (updater.ReadVersion() < kAdminStep && !Installation::Current().HasInitialAdminPassword())
+        throw Exception(kNoInitialPassword);
+    updater.SetSecret(BuildTablePassword());
+    updater.Update();
+    SetInitialAdminPassword();
+}
+
+void TEControl::SetInitialAdminPassword()
+{
+    // The administrator's row is added by the schema without a password; its stored form is
+    // computed here, from the installation's setting, so the setting never sits in the schema.
+    const QVariant pending = m_db->SelectValue(
+        QStringLiteral("SELECT un FROM U WHERE un = 'admin' AND (pw IS NULL OR pw = '')"));
+    if (!pending.isValid())
+        return;
+    const Installation &installation = Installation::Current();
+    if (!installation.HasInitialAdminPassword())
+        throw Exception(kNoInitialPassword);
+    m_db->Exec(QStringLiteral("UPDATE U SET pw = ? WHERE un = 'admin' AND (pw IS NULL OR pw = '')"),
+               {PasswordForm(QStringLiteral("admin"), installation.InitialAdminPassword())});
+    LogObject(this, QStringLiteral("initial administrator password stored"));
+}
+
+void TEControl::ReadOutsideLoginSettings()
+{
+    m_outsideLoginMode = false;
+    QStringList lines;
+    if (!ReadTextLines(ProgramFolder() + QStringLiteral("/qor.ini"), lines))
+        return;
+    const QString server = IniValue(lines, QStringLiteral("SERVER"));
+    if (server.isEmpty())
+        return;
+    m_outsideServer = server;
+    m_outsidePort = StrToIntLenient(IniValue(lines, QStringLiteral("PORT")));
+    if (m_outsidePort <= 0)
+        m_outsidePort = 7000;
+    m_outsideLoginMode = true;
+    m_outsideEndpoint = QStringLiteral("http://") + server + QLatin1Char(':') + QString::number(m_outsidePort + 1)
+        + QStringLiteral("/main/");
+}
+
+QString TEControl::GetDataFolder(const std::function<bool(const QString &)> &askYesCancel)
+{
+    return tolmar::GetDataFolder(ProgramFolder(), askYesCancel);
+}
+
+QString TEControl::PasswordForm(const QString &user, const QString &password)
+{
+    return HashPassword(ProtectedText(user, password), Installation::Current().PasswordIterations());
+}
+
+bool TEControl::PasswordMatches(const QString &stored, const QString &user, const QString &password)
+{
+    if (IsPasswordHash(stored))
+        return VerifyPasswordHash(stored, ProtectedText(user, password));
+    if (stored.isEmpty())
+        return false;
+    // The older form is a packed (reversible) text: unpacking it compares the texts themselves and
+    // does not depend on the compressor producing the same bytes as the one that wrote it.
+    const QString legacy =
+        (user.trimmed() + Installation::Current().LegacyPasswordSalt() + password.trimmed()).toLower();
+    return ConstantTimeEquals(KTUnpackString(stored).toUtf8(), legacy.toUtf8());
+}
+
+void TEControl::WriteOutsideUser(const QString &user, const QString &password, const QString &fullName)
+{
+    TSqlTable &u = *m_u;
+    if (u.FindKey({user})) {
+        u.Edit();
+    } else {
+        u.Append();
+        u.FieldByName(QStringLiteral("un"))->SetAsString(user);
+    }
+    u.FieldByName(QStringLiteral("pw"))->SetAsString(PasswordForm(user, password));
+    u.FieldByName(QStringLiteral("nome"))->SetAsString(fullName);
+    u.FieldByName(QStringLiteral("isAdmin"))->SetAsBoolean(true);
+    u.FieldByName(QStringLiteral("isenabled"))->SetAsInteger(1);
+    u.Post();
+}
+
+bool TEControl::Login(const QString &user, const QString &password)
+{
+    if (m_outsideLoginMode) {
+        if (OutsideLogin) {
+            const QString fullName = OutsideLogin(user, password.toLower());
+            if (!fullName.isEmpty())
+                WriteOutsideUser(user, password, fullName);
+        } else {
+            LogObject(this, QStringLiteral("outside login not available: local users only"));
+        }
+    }
+
+    TSqlTable &u = *m_u;
+    if (!u.FindKey({user}))
+        return false;
+    const QString stored = u.FieldByName(QStringLiteral("pw"))->AsString();
+    if (!PasswordMatches(stored, user, password))
+        return false;
+    if (u.FieldByName(QStringLiteral("isenabled"))->AsInteger() != 1)
+        return false;
+
+    m_currentUser = u.FieldByName(QStringLiteral("un"))->AsString();
+    m_isAdmin = m_seesValues = u.FieldByName(QStringLiteral("isAdmin"))->AsBoolean();
+
+    // Older stored forms (packed, or hashed with fewer rounds) are replaced once the password is known.
+    const bool legacy = !IsPasswordHash(stored);
+    if (legacy || PasswordHashIterations(stored) < Installation::Current().PasswordIterations()) {
+        u.Edit();
+        u.FieldByName(QStringLiteral("pw"))->SetAsString(PasswordForm(m_currentUser, password));
+        u.Post();
+        LogObject(this, QStringLiteral("password of ") + m_currentUser + QStringLiteral(" stored again in the current form"));
+    }
+    return true;
+}
+
+void TEControl::ChangePassword(const QString &oldPassword, const QString &newPassword)
+{
+    TSqlTable &u = *m_u;
+    if (m_currentUser.isEmpty() || !u.FindKey({m_currentUser}))
+        throw Exception(QStringLiteral("erro interno, \"un\""));
+    if (!PasswordMatches(u.FieldByName(QStringLiteral("pw"))->AsString(), m_currentUser, oldPassword.trimmed()))
+        throw Exception(QStringLiteral("A sua palavra-passe actual está incorrecta"));
+    u.Edit();
+    u.FieldByName(QStringLiteral("pw"))->SetAsString(PasswordForm(m_currentUser, newPassword.trimmed()));
+    u.Post();
+}
+
+bool TEControl::CompanyExists(const QString &code)
+{
+    return m_e->FindKey({code});
+}
+
+bool TEControl::FolderExists(const QString &name) const
+{
+    // Folders copied from other systems may carry another letter case: "alfa" holds the code ALFA.
+    const QStringList folders = QDir(m_dataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &folder : folders) {
+        if (folder.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString TEControl::MakeCompanyId(const QString &name) const
+{
+    QString code;
+    for (const QChar c : name.toUpper().trimmed()) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            code += c;
+    }
+    code = code.left(8);
+    if (code.isEmpty())
+        throw Exception(QStringLiteral("Nome de empresa inválido"));
+    if (!FolderExists(code))
+        return code;
+    for (int n = 1;; ++n) {
+        const QString number = QString::number(n);
+        const QString candidate = code.left(std::max<qsizetype>(0, code.size() - number.size())) + number;
+        if (!FolderExists(candidate))
+            return candidate;
+    }
+}
+
+QString TEControl::CreateCompany(const QString &name, const QString &profile, const QString &givenCode,
+                                 const QString &nif)
+{
+    const QString code = givenCode.isEmpty() ? MakeCompanyId(name) : givenCode;
+    TSqlTable &e = *m_e;
+    e.Append();
+    e.FieldByName(QStringLiteral("id"))->SetAsString(code);
+    e.FieldByName(QStringLiteral("Nome"))->SetAsString(name);
+    e.FieldByName(QStringLiteral("tipo"))->SetAsString(profile.toUpper());
+    e.FieldByName(QStringLiteral("NIF"))->SetAsString(nif.trimmed());
+    e.Post();
+    LogObject(this, QStringLiteral("company ") + code + QStringLiteral(" added"));
+    // Building the company object once creates its folder, database and schema.
+    TEmpresa company(code, CompanyFolder(code), CompanySchemaSource);
+    return code;
+}
+
+void TEControl::CheckDuplicateNif()
+{
+    // Counted in the order of the table (by code): the first tax number that repeats is reported.
+    const QList<QVariantList> rows = m_db->Select(QStringLiteral(
+        "SELECT NIF, COUNT(*) FROM E WHERE NIF IS NOT NULL AND NIF <> '' GROUP BY NIF HAVING COUNT(*) > 1 "
+        "ORDER BY MIN(id) LIMIT 1"));
+    if (rows.isEmpty())
+        return;
+    throw Exception(QStringLiteral("Tem ") + rows.first().at(1).toString() + QStringLiteral(" empresas com o mesmo NIF (")
+                    + rows.first().at(0).toString() + QStringLiteral("), corrija o problema antes de entrar."));
+}
+
+std::unique_ptr<TEmpresa> TEControl::OpenCompany(const QString &code, bool checks)
+{
+    if (checks)
+        CheckDuplicateNif();
+    if (!CompanyExists(code))
+        throw Exception(QStringLiteral("A empresa [") + code + QStringLiteral("] não existe."));
+    TSqlTable &e = *m_e;
+    const QString id = e.FieldByName(QStringLiteral("id"))->AsString();
+    const QString nome = e.FieldByName(QStringLiteral("Nome"))->AsString();
+    const QString nif = e.FieldByName(QStringLiteral("NIF"))->AsString();
+    const QString tipo = e.FieldByName(QStringLiteral("tipo"))->AsString();
+    if (checks && nif.trimmed().isEmpty())
+        throw Exception(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
+
+    // Owned here until it is handed over: a failing step frees it with its connection and lock.
+    auto company = std::make_unique<TEmpresa>(code, CompanyFolder(code), CompanySchemaSource);
+    company->SetKind(tipo);
+    TKTConfig &store = company->EmpresaStore();
+    store.WriteString(QStringLiteral("id"), id);
+    store.WriteString(QStringLiteral("nome"), nome);
+    store.WriteString(QStringLiteral("nif"), nif);
+    store.WriteString(QStringLiteral("tipo"), tipo);
+    return company;
+}
+
+bool TEControl::CheckCompanyFilesFree(const QString &code)
+{
+    if (!CompanyExists(code))
+        return false;
+    ProgressScope progress(QStringLiteral("A verificar empresa ") + code + QStringLiteral("..."), 1);
+    return CompanyLock::IsFree(CompanyFolder(code));
+}
+
+} // namespace tolmar
