@@ -381,3 +381,22 @@ TEST_F(ControlTest, AnOpenCompanyCannotBeOpenedTwice)
 }
 
 } // namespace
+
+// The company schema the program ships: a new company comes out at its last step.
+TEST(CompanyWithTheShippedSchema, IsCreatedAndOpenedAtTheLastStep)
+{
+    WriteInstallation();
+    const QString data = SandboxDir() + "/data";
+    {
+        TEControl control(data);
+        const QString code = control.CreateCompany("Loja Nova", "COMERCIAL", QString(), "501234567");
+        EXPECT_EQ(code, "LOJANOVA");
+        EXPECT_EQ(ReadFile(data + "/LOJANOVA/dbver.ini"), QByteArray("dbver=119\r\n"));
+        std::unique_ptr<TEmpresa> company = control.OpenCompany(code, true);
+        ASSERT_TRUE(company);
+        EXPECT_EQ(company->Database().SelectValue("SELECT COUNT(*) FROM PAI").toInt(), 186);
+        std::unique_ptr<TSqlTable> moe = company->OpenTable("MOE");
+        EXPECT_TRUE(moe->Locate("SERIE", "EUR"));
+    }
+    Installation::Reload();
+}
