@@ -11,7 +11,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "textcodec.h"
-#include "uiservices.h"
+#include "prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,7 +208,7 @@ void TEmpresa::SyncClock()
     }
     LogObject(this, logPrefix + QStringLiteral(": DONE, RESPONSE=") + DateTimeText(answer.serverTime));
     progress.Stop();
-    Ui().Message(QStringLiteral("A hora do seu computador agora é: ") + DateTimeText(Clock.now()));
+    ShowMessage(QStringLiteral("A hora do seu computador agora é: ") + DateTimeText(Clock.now()));
 }
 
 std::optional<TEmpresa::AuditRow> TEmpresa::FindAudit(const QVariant &document, const QString &text)

@@ -43,16 +43,7 @@ StartupServices StartupServices::Interactive()
     s.showError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
     };
-    s.ui.message = [](const QString &text) {
-        QMessageBox::information(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
-    };
-    s.ui.error = s.showError;
-    s.ui.question = [](const QString &text) {
-        return QMessageBox::question(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text),
-                                     QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
-    };
-    s.ui.beep = [] { QApplication::beep(); };
+    s.ui = Prompter::Desktop();
     s.runLogin = [](TEControl &control) {
         TloginForm form(control);
         form.exec();
@@ -93,7 +84,7 @@ void AppStartup::InitUnits()
     StartupDiagnosticsBegin();
     SetFontPolicy(DetectFontPolicy(ProgramFolder()));
     SetProgressService(m_progress.get());
-    SetUiServices(m_services.ui);
+    SetPrompter(m_services.ui);
     GlobalsInit();
 }
 
@@ -193,7 +184,7 @@ void AppStartup::Finalize()
     FreeSplash();
     // The control database goes first, with the program-wide settings.
     GlobalsFinalize();
-    SetUiServices(UiServices());
+    SetPrompter(Prompter::Desktop());
     DoneLocalisation();
     DoneWaitPanels();
     SetProgressService(nullptr);

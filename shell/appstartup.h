@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uiservices.h"
+#include "prompter.h"
 
 #include <QString>
 #include <functional>
@@ -26,7 +26,7 @@ struct StartupServices
     // Runs the login dialog on the control database; a successful login leaves its CurrentUser set.
     std::function<void(TEControl &)> runLogin;
     // The boxes and beep the company logic uses, registered for the program's whole run.
-    UiServices ui;
+    Prompter ui;
 
     static StartupServices Interactive();
 };

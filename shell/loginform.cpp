@@ -1,5 +1,7 @@
 #include "loginform.h"
 
+#include "prompter.h"
+
 #include "econtrol.h"
 #include "ktlog2.h"
 #include "ktwin7.h"
@@ -18,10 +20,9 @@ namespace tolmar {
 const QString TloginForm::kWrongCredentials =
     QStringLiteral("O seu nome de utilizador ou palavra-passe estão incorrectos.");
 
-TloginForm::TloginForm(TEControl &control, UiServices ui, QWidget *parent)
+TloginForm::TloginForm(TEControl &control, QWidget *parent)
     : QDialog(parent)
     , m_control(control)
-    , m_ui(std::move(ui))
 {
     // A title and nothing else: the dialog ends through its own buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -74,15 +75,15 @@ void TloginForm::Entrar()
     } catch (const std::exception &e) {
         // A refusal of the outside system: shown, and the dialog stays for another try.
         LogException(e, QStringLiteral("TloginForm.Entrar"));
-        m_ui.Error(ExceptionMessage(e));
+        ShowError(ExceptionMessage(e));
         return;
     }
     if (accepted) {
         accept();
         return;
     }
-    m_ui.Beep();
-    m_ui.Message(kWrongCredentials);
+    Beep();
+    ShowMessage(kWrongCredentials);
     ++m_failures;
 }
 

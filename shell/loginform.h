@@ -1,6 +1,5 @@
 #pragma once
 
-#include "uiservices.h"
 
 #include <QDialog>
 
@@ -19,7 +18,7 @@ class TloginForm : public QDialog
 public:
     static const QString kWrongCredentials;
 
-    explicit TloginForm(TEControl &control, UiServices ui = Ui(), QWidget *parent = nullptr);
+    explicit TloginForm(TEControl &control, QWidget *parent = nullptr);
 
     QLineEdit *un() const { return m_un; }
     QLineEdit *pw() const { return m_pw; }
@@ -32,7 +31,6 @@ private:
     void Entrar();
 
     TEControl &m_control;
-    UiServices m_ui;
     QLineEdit *m_un = nullptr;
     QLineEdit *m_pw = nullptr;
     QPushButton *m_entrar = nullptr;

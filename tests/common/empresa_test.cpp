@@ -3,7 +3,7 @@
 #include "ktconfig.h"
 #include "sntpclient.h"
 #include "sqlconnection.h"
-#include "uiservices.h"
+#include "prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -307,9 +307,9 @@ class ClockSync : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UiServices ui;
+        Prompter ui;
         ui.message = [this](const QString &text) { messages << text; };
-        SetUiServices(ui);
+        SetPrompter(ui);
         company->Clock.now = [this] { return clock; };
         company->Clock.set = [this](const QDateTime &time) {
             setTo << time;
@@ -322,7 +322,7 @@ protected:
     }
     void TearDown() override
     {
-        SetUiServices(UiServices());
+        SetPrompter(Prompter::Desktop());
         Installation::Reload();
     }
 

@@ -2,6 +2,7 @@
 #include "installation.h"
 #include "ktexception.h"
 #include "loginform.h"
+#include "prompter.h"
 #include "sandbox.h"
 
 #include <QLineEdit>
@@ -22,17 +23,19 @@ protected:
         WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
         Installation::Reload();
         control = std::make_unique<TEControl>(SandboxDir() + "/data");
-        UiServices ui;
+        Prompter ui;
         ui.message = [this](const QString &text) { shown << "message:" + text; };
         ui.error = [this](const QString &text) { shown << "error:" + text; };
         ui.beep = [this] { shown << "beep"; };
-        form = std::make_unique<TloginForm>(*control, ui);
+        SetPrompter(ui);
+        form = std::make_unique<TloginForm>(*control);
         form->show();
     }
     void TearDown() override
     {
         form.reset();
         control.reset();
+        SetPrompter(Prompter::Desktop());
         Installation::Reload();
     }
 
@@ -93,9 +96,7 @@ TEST_F(LoginFormTest, AnOutsideRefusalIsShownAndTheDialogStays)
     control.reset();
     control = std::make_unique<TEControl>(SandboxDir() + "/data");
     control->OutsideLogin = [](const QString &, const QString &) -> QString { throw Exception("Acesso recusado"); };
-    UiServices ui;
-    ui.error = [this](const QString &text) { shown << "error:" + text; };
-    form = std::make_unique<TloginForm>(*control, ui);
+    form = std::make_unique<TloginForm>(*control);
     form->show();
     Type("admin", "Inicial9");
     EXPECT_EQ(shown, QStringList({"error:Acesso recusado"}));
