@@ -13,3 +13,25 @@ if ! grep -qi '^[[:space:]]*InitialAdminPassword[[:space:]]*=' "$bin/installatio
   printf 'InitialAdminPassword=%s\r\n' "$(openssl rand -hex 6)" >> "$bin/installation.ini"
   echo "prepare-run: added InitialAdminPassword to $bin/installation.ini (user \"admin\" of a new data folder)"
 fi
+# Documents are signed with the key that SigningKeyFile names. A development run without one gets a
+# throw-away RSA key and self-signed certificate next to the program, under a random password that
+# only installation.ini holds (never printed). Such a key is for trying the program only: the tax
+# authority accepts only the key registered for the software's certificate.
+if ! grep -qi '^[[:space:]]*SigningKeyFile[[:space:]]*=' "$bin/installation.ini" 2>/dev/null; then
+  umask 077
+  keyfile="signing-dev.pem"
+  password="$(openssl rand -hex 24)"
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  printf '%s' "$password" > "$work/pass"
+  if ! openssl req -x509 -newkey rsa:1024 -sha256 -days 3650 -subj "/CN=TOLMAR development signer" \
+      -keyout "$work/key.pem" -out "$work/cert.pem" -passout "file:$work/pass" > "$work/log" 2>&1; then
+    cat "$work/log" >&2
+    echo "prepare-run: could not create a development signing key" >&2
+    exit 1
+  fi
+  cat "$work/cert.pem" "$work/key.pem" > "$bin/$keyfile"
+  chmod 600 "$bin/$keyfile"
+  printf 'SigningKeyFile=%s\r\nSigningKeyPassword=%s\r\n' "$keyfile" "$password" >> "$bin/installation.ini"
+  echo "prepare-run: created a development signing key $bin/$keyfile and added it to $bin/installation.ini"
+fi
