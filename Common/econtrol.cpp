@@ -40,19 +40,6 @@ QString ProtectedText(const QString &user, const QString &password)
     return (user.trimmed() + password.trimmed()).toLower();
 }
 
-// Closes the progress line however the work ends.
-class ProgressScope
-{
-public:
-    ProgressScope(const QString &title, int maximum) : m_id(ProgressStart(title, maximum, false)) {}
-    ~ProgressScope() { ProgressStop(m_id); }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-
-private:
-    int m_id;
-};
-
 } // namespace
 
 TEControl::TEControl(const QString &dataFolder)

@@ -32,26 +32,6 @@ const QString kConflictMessage = QStringLiteral(
 const QString kInUseMessage =
     QStringLiteral("Foram encontrados ficheiros abertos na empresa - certifique-se que não tem a empresa aberta.");
 
-class ProgressScope
-{
-public:
-    ProgressScope(const QString &title, int maximum) : m_id(ProgressStart(title, maximum, false)) {}
-    ~ProgressScope() { Stop(); }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-    int id() const { return m_id; }
-    void Stop()
-    {
-        if (m_id) {
-            ProgressStop(m_id);
-            m_id = 0;
-        }
-    }
-
-private:
-    int m_id;
-};
-
 // A conflict copy left by a file-synchronisation tool means two versions of the data exist:
 // opening either could lose the other's changes.
 bool HasConflictCopy(const QString &folder)

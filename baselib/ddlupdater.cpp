@@ -42,20 +42,6 @@ QString DecodeWindows1252(const QByteArray &bytes)
     return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
 }
 
-// Closes the progress line however the update ends.
-class ProgressScope
-{
-public:
-    ProgressScope(const QString &title, int maximum) : m_id(ProgressStart(title, maximum, false)) {}
-    ~ProgressScope() { ProgressStop(m_id); }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-    int id() const { return m_id; }
-
-private:
-    int m_id;
-};
-
 // Step 115 adds a column that databases upgraded by an older program may already have.
 bool IsToleratedFailure(int version, const QString &message)
 {

@@ -24,4 +24,30 @@ int ProgressStart(const QString &title, int maximum, bool showEstimate);
 void ProgressUpdate(int id, const QString &message, int position);
 void ProgressStop(int id);
 
+// A progress line that is closed however the work ends.
+class ProgressScope
+{
+public:
+    ProgressScope(const QString &title, int maximum, bool showEstimate = false)
+        : m_id(ProgressStart(title, maximum, showEstimate))
+    {
+    }
+    ~ProgressScope() { Stop(); }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+    int id() const { return m_id; }
+    void Update(const QString &message, int position) const { ProgressUpdate(m_id, message, position); }
+    // Closes the line before the work ends (a message box is about to be shown).
+    void Stop()
+    {
+        if (m_id) {
+            ProgressStop(m_id);
+            m_id = 0;
+        }
+    }
+
+private:
+    int m_id;
+};
+
 } // namespace tolmar
