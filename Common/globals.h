@@ -8,6 +8,7 @@ namespace tolmar {
 class TEControl;
 class TEmpresa;
 class TKTConfig;
+class TD;
 
 // The program-wide variables every module reads. The control database and the open company join
 // them when those objects exist.
@@ -20,6 +21,7 @@ struct GlobalsState
     std::unique_ptr<TEmpresa> Company;        // the open company; set by the start form
     std::unique_ptr<TKTConfig> ProgramConfig; // store "TOLMAR", loaded at start, saved at exit
     TKTConfig *CompanyConfig = nullptr;       // the open company's settings; owned by the company
+    TD *MainData = nullptr;                   // the open company's main data module; set by its owner
     QString CompanyCode;
     QString CompanyName;
     QString LettersFolder;                    // the open company's folder, ending with "/"
