@@ -88,7 +88,7 @@ TEST_F(TDCore, NamesOfTypedIdsAndDocumentTypes)
     EXPECT_EQ(TD::DocTypeColor("FP"), QColor(220, 220, 220));
     EXPECT_EQ(TD::DocTypeColor("GT"), QColor(255, 255, 220));
     QStringList transport, vat, cashVat;
-    for (const QString &t : {"FT", "RC", "VD", "NC", "ND", "FP", "GT", "GR", "PL"}) {
+    for (const char *t : {"FT", "RC", "VD", "NC", "ND", "FP", "GT", "GR", "PL"}) {
         if (TD::IsTransportDoc(t))
             transport << t;
         if (TD::DocTypeHasVat(t))

@@ -15,7 +15,7 @@ TEST_F(TDEvents, NewEntitiesTakeTheNextNumberTheHomeCountryAndTheEuro)
     TSqlTable &ent = td->EntTable();
     // Ordered by name, the last row is not the highest number.
     ent.SetIndexName("porEntidade");
-    for (const QString &name : {"Zulmira", "Alberto"}) {
+    for (const char *name : {"Zulmira", "Alberto"}) {
         ent.Append();
         EXPECT_EQ(ent.FieldByName("CodPais")->AsString(), "054400");
         EXPECT_EQ(ent.FieldByName("Moeda")->AsString(), "EUR");
