@@ -1,0 +1,152 @@
+#include "fac.h"
+
+#include "dataset.h"
+#include "empresa.h"
+#include "globals.h"
+#include "ktconfig.h"
+#include "ktnumbers.h"
+#include "linevaluation.h"
+#include "signaturechain.h"
+#include "sqlconnection.h"
+#include "sqltable.h"
+#include "td.h"
+
+#include <QLocale>
+
+namespace tolmar {
+
+namespace {
+
+const QLocale &Portuguese()
+{
+    static const QLocale locale(QLocale::Portuguese, QLocale::Portugal);
+    return locale;
+}
+
+} // namespace
+
+TFAC::TFAC(TD &td, QObject *parent)
+    : QObject(parent)
+    , m_td(td)
+    , m_hiddenColumns(std::make_unique<TKTConfig>(QStringLiteral("hiddencols")))
+{
+    // No line is stored unvalued: the main data module values each one before it posts it.
+    m_td.CalcLine = [this](TDataSet &) { CalcLine(); };
+}
+
+TFAC::~TFAC()
+{
+    m_td.CalcLine = nullptr;
+}
+
+void TFAC::CalcLine()
+{
+    TSqlTable &lines = m_td.FacLinesTable();
+    if (!IsEditing(lines))
+        return;
+    const TSqlTable &doc = m_td.FACTable();
+    const QString currency = doc.FieldByName(QStringLiteral("Moeda"))->AsString();
+
+    LineValues line;
+    line.UN = lines.FieldByName(QStringLiteral("UN"))->AsString();
+    line.Quant = lines.FieldByName(QStringLiteral("Quant"))->AsFloat();
+    line.Med1 = lines.FieldByName(QStringLiteral("Med1"))->AsFloat();
+    line.Med2 = lines.FieldByName(QStringLiteral("Med2"))->AsFloat();
+    line.Med3 = lines.FieldByName(QStringLiteral("Med3"))->AsFloat();
+    line.TotalMed = lines.FieldByName(QStringLiteral("TotalMed"))->AsFloat();
+    line.Precunit = lines.FieldByName(QStringLiteral("Precunit"))->AsCurrency();
+    line.DescontoPerc = lines.FieldByName(QStringLiteral("DescontoPerc"))->AsCurrency();
+    line.Valor = lines.FieldByName(QStringLiteral("Valor"))->AsCurrency();
+
+    const LineValues valued = ValueLine(line, doc.FieldByName(QStringLiteral("Tipo"))->AsString(), m_td.Company().Profile(),
+                                        [this, currency](Currency v) { return m_td.RoundToCurrency(currency, v); });
+    if (valued == line)
+        return; // nothing moved: the row keeps exactly what it holds
+    lines.FieldByName(QStringLiteral("Med1"))->SetAsFloat(valued.Med1);
+    lines.FieldByName(QStringLiteral("Med2"))->SetAsFloat(valued.Med2);
+    lines.FieldByName(QStringLiteral("Med3"))->SetAsFloat(valued.Med3);
+    lines.FieldByName(QStringLiteral("TotalMed"))->SetAsFloat(valued.TotalMed);
+    lines.FieldByName(QStringLiteral("Valor"))->SetAsCurrency(valued.Valor);
+    lines.FieldByName(QStringLiteral("Quant"))->SetAsFloat(valued.Quant);
+}
+
+void TFAC::BuildPrintGrid()
+{
+    m_grid.Clear();
+    TSqlTable &lines = m_td.FacLinesTable();
+    TSqlTable &doc = m_td.FACTable();
+    lines.Refresh();
+    QHash<QString, int> positions; // line Serie -> position in the lines table
+    for (int p = 0; p < lines.RecordCount(); ++p) {
+        const QVariant serie = lines.ValueAt(p, lines.FieldByName(QStringLiteral("Serie"))->Index());
+        m_grid.AddRow(serie.toLongLong());
+        positions.insert(serie.toString(), p);
+    }
+
+    const QString tipo = doc.FieldByName(QStringLiteral("Tipo"))->AsString();
+    const QString currency = doc.FieldByName(QStringLiteral("Moeda"))->AsString();
+    TKTConfig *program = Globals().ProgramConfig.get();
+    const bool forceDecimals = program && program->ReadBool(QStringLiteral("fac\\precunit_forcedecimals"));
+    const int priceDecimals = forceDecimals ? program->ReadInteger(QStringLiteral("fac\\precunit_decimals")) : -1;
+
+    for (int row = 0; row < m_grid.GridRowCount(); ++row) {
+        const auto at = positions.constFind(m_grid.GridRowKey(row));
+        if (at == positions.cend())
+            continue;
+        lines.SetPosition(at.value());
+        const auto field = [&lines](const char *name) { return lines.FieldByName(QLatin1String(name)); };
+
+        QString product = field("Prod")->AsString();
+        const qint64 docLink = field("DocLink")->AsLargeInt();
+        if ((tipo == QLatin1String("RC") || tipo == QLatin1String("NC")) && docLink != 0) {
+            const QString linked = QStringLiteral("FAC") + QString::number(docLink);
+            product = QStringLiteral("FT ") + m_td.LookupField(linked, QStringLiteral("Numero")) + QLatin1Char(' ')
+                + m_td.LookupField(linked, QStringLiteral("Sufixo"));
+        }
+        m_grid.SetGridCell(row, 1, product);
+        m_grid.SetGridCell(row, 2, QuantityText(field("Vols")->AsFloat(), Portuguese()));
+        m_grid.SetGridCell(row, 3, QuantityText(field("Quant")->AsFloat(), Portuguese()));
+        m_grid.SetGridCell(row, 4, field("Descricao")->AsString());
+        m_grid.SetGridCell(row, 5, m_td.FormatMeasures(field("Med1")->AsFloat(), field("Med2")->AsFloat(), field("Med3")->AsFloat()));
+        m_grid.SetGridCell(row, 6, FormatFixedComma(1, 3, field("TotalMed")->AsFloat()));
+        m_grid.SetGridCell(row, 7, field("UN")->AsString());
+        m_grid.SetGridCell(row, 8, m_td.FormatAmount(currency, priceDecimals, field("Precunit")->AsCurrency()));
+        m_grid.SetGridCell(row, 9, FormatPercent(field("DescontoPerc")->AsCurrency()));
+        m_grid.SetGridCell(row, 10, m_td.FormatAmountWithCode(currency, field("Valor")->AsCurrency()));
+    }
+}
+
+void TFAC::LoadTemplateHiddenColumns()
+{
+    m_hiddenColumns->SetItems({});
+    const QVariant templ = m_td.FACTable().FieldByName(QStringLiteral("template"))->Value();
+    const QVariant text = m_td.Company().Database().SelectValue(QStringLiteral("SELECT HIDDENCOLS FROM FACTEMPL WHERE SERIE = ?"),
+                                                                {templ});
+    if (!text.isValid() || text.isNull())
+        return;
+    QString hidden = text.toString();
+    hidden.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_hiddenColumns->SetItems(hidden.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+}
+
+void TFAC::SignPostedDocument()
+{
+    TSqlTable &doc = m_td.FACTable();
+    if (!doc.FieldByName(QStringLiteral("Lancado"))->AsBoolean())
+        throw Exception(QStringLiteral("Só pode assinar documentos lançados"));
+    if (!IsEditing(doc))
+        throw Exception(QStringLiteral("O documento não está em modo de edição"));
+    ChainDocument chain;
+    chain.tipo = doc.FieldByName(QStringLiteral("Tipo"))->AsString();
+    chain.facserie = doc.FieldByName(QStringLiteral("FACSERIE"))->AsLargeInt();
+    chain.numero = doc.FieldByName(QStringLiteral("Numero"))->AsLargeInt();
+    chain.data = doc.FieldByName(QStringLiteral("Data"))->AsDate();
+    chain.dtSys = doc.FieldByName(QStringLiteral("dt_sys"))->AsDateTime();
+    chain.total = doc.FieldByName(QStringLiteral("Total"))->AsCurrency();
+    const SignedDocument signedDoc = SignChainDocument(m_td.Company().Database(), chain);
+    doc.FieldByName(QStringLiteral("HASHID"))->SetAsInteger(signedDoc.hashId);
+    doc.FieldByName(QStringLiteral("signature"))->SetAsString(signedDoc.signature);
+    doc.FieldByName(QStringLiteral("signtext"))->SetAsString(signedDoc.signtext);
+}
+
+} // namespace tolmar

@@ -1,0 +1,153 @@
+// The invoicing data module on a real company: lines valued before they are stored, the print
+// grid, and a posted document signed into its series' chain.
+#include "fac.h"
+#include "signingkeys.h"
+#include "tdfixture.h"
+
+#include <QDir>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+class FacTest : public TDTest
+{
+protected:
+    void SetUp() override
+    {
+        TDTest::SetUp();
+        fac = std::make_unique<TFAC>(*td);
+    }
+    void TearDown() override
+    {
+        fac.reset();
+        TDTest::TearDown();
+    }
+
+    // Makes the document, in euros, current in the main data module.
+    void Current(int serie)
+    {
+        Db().Exec("UPDATE FAC SET Moeda = 'EUR' WHERE Serie = ?", {serie});
+        td->FACTable().Refresh();
+        ASSERT_TRUE(td->FACTable().Locate("Serie", serie));
+    }
+
+    void AddLine(const QString &prod, double quant, const char *price, double discount = 0, const QString &un = "UN",
+                 double med1 = 0, double med2 = 0)
+    {
+        TSqlTable &lines = td->FacLinesTable();
+        lines.Append();
+        lines.FieldByName("Prod")->SetAsString(prod);
+        lines.FieldByName("Quant")->SetAsFloat(quant);
+        lines.FieldByName("Precunit")->SetAsCurrency(Currency::fromString(price));
+        lines.FieldByName("DescontoPerc")->SetAsFloat(discount);
+        lines.FieldByName("UN")->SetAsString(un);
+        lines.FieldByName("Med1")->SetAsFloat(med1);
+        lines.FieldByName("Med2")->SetAsFloat(med2);
+        lines.Post();
+    }
+
+    std::unique_ptr<TFAC> fac;
+};
+
+} // namespace
+
+TEST_F(FacTest, LinesAreValuedBeforeTheyAreStored)
+{
+    Current(AddDoc({.tipo = "FT"}));
+    AddLine("P1", 3, "3.333", 10);
+    TSqlTable &lines = td->FacLinesTable();
+    EXPECT_EQ(lines.FieldByName("Valor")->AsCurrency(), Currency::fromString("9.00"));
+    EXPECT_EQ(Db().SelectValue("SELECT Valor FROM faclines").toDouble(), 9.0);
+
+    // A trading company values measured lines as plain units; the measures stay as entered.
+    AddLine("P2", 2, "5", 0, "M2", 250, 120);
+    EXPECT_EQ(lines.FieldByName("Valor")->AsCurrency(), Currency::fromString("10"));
+    EXPECT_EQ(lines.FieldByName("TotalMed")->AsFloat(), 0.0);
+    EXPECT_EQ(lines.FieldByName("Med1")->AsFloat(), 250.0);
+
+    // A refusal keeps the line unstored and in its state.
+    lines.Append();
+    lines.FieldByName("Precunit")->SetAsCurrency(Currency::fromString("-1"));
+    try {
+        lines.Post();
+        FAIL() << "stored a negative price";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Preço unitário inválido"));
+    }
+    EXPECT_EQ(lines.State(), TDataSetState::dsInsert);
+    lines.Cancel();
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM faclines").toInt(), 2);
+}
+
+TEST_F(FacTest, ThePrintGridFollowsTheTextOrderOfTheLines)
+{
+    const int invoice = AddDoc({.tipo = "FT", .numero = 7, .sufixo = "A"});
+    Current(AddDoc({.tipo = "RC"}));
+    // Line serial numbers 1 to 10: as texts, "10" sorts before "2".
+    for (int i = 1; i <= 10; ++i)
+        AddLine(QString("P%1").arg(i), i == 2 ? 2.5 : 1, "3.333");
+    TSqlTable &lines = td->FacLinesTable();
+    ASSERT_TRUE(lines.Locate("Prod", "P3"));
+    lines.Edit();
+    lines.FieldByName("DocLink")->SetAsInteger(invoice);
+    lines.FieldByName("Valor")->SetAsCurrency(Currency::fromString("12.5"));
+    lines.Post();
+
+    fac->BuildPrintGrid();
+    ASSERT_EQ(fac->GridRowCount(), 10);
+    QStringList keys;
+    for (int row = 0; row < fac->GridRowCount(); ++row)
+        keys << fac->GridRowKey(row);
+    EXPECT_EQ(keys, (QStringList{"1", "10", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(fac->GetGridCell(0, 1), "P1");
+    EXPECT_EQ(fac->GetGridCell(2, 3), "2,5");
+    EXPECT_EQ(fac->GetGridCell(2, 8), "3,33");
+    // A receipt line linked to an invoice names it.
+    EXPECT_EQ(fac->GetGridCell(3, 1), "FT 7 A");
+    EXPECT_EQ(fac->GetGridCell(3, 10), "12,50 EUR");
+}
+
+TEST_F(FacTest, APostedDocumentIsSignedIntoItsSeriesChain)
+{
+    const SigningKey key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
+    InstallSigningKey(key.pemFile, key.password);
+    const int first = AddDoc({.tipo = "FT", .numero = 1, .dtSys = "2025-03-10 09:00:00"});
+    Db().Exec("UPDATE FAC SET FACSERIE = 1, Total = 123 WHERE Serie = ?", {first});
+    td->FACTable().Refresh();
+    Current(first);
+
+    TSqlTable &doc = td->FACTable();
+    EXPECT_THROW(fac->SignPostedDocument(), Exception); // not being edited
+    doc.Edit();
+    fac->SignPostedDocument();
+    doc.Post();
+    const QString signature = doc.FieldByName("signature")->AsString();
+    const QString message = doc.FieldByName("signtext")->AsString();
+    EXPECT_EQ(signature.size(), 172);
+    EXPECT_EQ(message, "2025-03-10;2025-03-10T09:00:00;FT 1/1;123.00;");
+    EXPECT_EQ(doc.FieldByName("HASHID")->AsInteger(), 1);
+    EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, message.toLatin1(), signature));
+
+    // The next document of the series carries the first one's signature in its message.
+    const int second = AddDoc({.tipo = "FT", .numero = 2, .dtSys = "2025-03-10 10:00:00"});
+    Db().Exec("UPDATE FAC SET FACSERIE = 1, Total = 0.5 WHERE Serie = ?", {second});
+    doc.Refresh();
+    Current(second);
+    doc.Edit();
+    fac->SignPostedDocument();
+    doc.Post();
+    EXPECT_EQ(doc.FieldByName("signtext")->AsString(), "2025-03-10;2025-03-10T10:00:00;FT 1/2;0.50;" + signature);
+
+    // A draft cannot be signed.
+    Current(AddDoc({.tipo = "FT"}));
+    doc.Edit();
+    try {
+        fac->SignPostedDocument();
+        FAIL() << "signed a draft";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Só pode assinar documentos lançados"));
+    }
+    doc.Cancel();
+}
