@@ -3,7 +3,6 @@
 #include "ledgerfixture.h"
 #include "sqltable.h"
 
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace tolmar;
@@ -297,6 +296,15 @@ TEST_F(LedgerTest, AccountKeysAndTypeNames)
     EXPECT_EQ(cco->AccountTypeName("SO"), "");
     cco->LoadAccountTypes();
     EXPECT_EQ(cco->AccountTypeName("SO"), "Sócio");
+}
+
+TEST_F(LedgerTest, TheModulesQueryRunsStatementsWithAndWithoutRows)
+{
+    cco->ExecSQL("INSERT INTO CCOSAL (PARENT, TIPO, MOE, SALDO, CATIVO) VALUES (?, 'CL', 'EUR', 12.5, 0)", {"ENT3"});
+    TSqlQuery &q = cco->OpenSQL("SELECT PARENT, SALDO FROM CCOSAL WHERE PARENT=?", {"ENT3"});
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("PARENT")->AsString(), "ENT3");
+    EXPECT_EQ(CurrencyFromSql(q.FieldByName("SALDO")->AsString()), M("12.5"));
 }
 
 // --- Recalculation -----------------------------------------------------------------------------
