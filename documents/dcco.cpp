@@ -1,5 +1,7 @@
 #include "dcco.h"
 
+#include "td.h"
+
 #include "ktlog2.h"
 #include "ktnumbers.h"
 #include "sqlconnection.h"
@@ -341,6 +343,24 @@ void TDCCO::ExecSQL(const QString &sql, const QVariantList &params)
     m_query->Close();
     m_query->SetSQL(sql, params);
     m_query->ExecSQL();
+}
+
+void ConnectAccountServices(TD &td, TDCCO &accounts)
+{
+    td.Accounts.AccountsOf = [&accounts](const QString &entity) {
+        QList<TDAccountServices::Account> list;
+        const QString keys = accounts.AccountsOf(entity);
+        for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            list << TDAccountServices::Account{TDCCO::AccountType(key), TDCCO::AccountCurrency(key)};
+        return list;
+    };
+    td.Accounts.DeleteIfEmpty = [&accounts](const QString &entity, const QString &type, const QString &currency) {
+        accounts.Select(entity, type, currency);
+        accounts.DeleteIfEmpty();
+    };
+    td.Accounts.Select = [&accounts](const QString &entity, const QString &type, const QString &currency) {
+        accounts.Select(entity, type, currency);
+    };
 }
 
 } // namespace tolmar

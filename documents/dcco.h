@@ -122,4 +122,10 @@ private:
     std::unique_ptr<TSqlQuery> m_query;
 };
 
+class TD;
+
+// Gives the main data module the account operations an entity's roles need (selecting, listing
+// and removing empty accounts), and its own currency rounding to the ledger.
+void ConnectAccountServices(TD &td, TDCCO &accounts);
+
 } // namespace tolmar
