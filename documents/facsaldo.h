@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace tolmar {
+
+class TD;
+
+// Told before each document of a balance recalculation: its position (0-based), the number of
+// keys, and the text that names it (Numero + " " + Sufixo). Not called for a missing document.
+using BalanceProgress = std::function<void(int index, int count, const QString &document)>;
+// Told after each key, found or not: the number of keys done so far.
+using BalanceStep = std::function<void(int done)>;
+
+// Recomputes the open balance (Saldo, in MOESALDO) of the documents whose keys (Serie) are
+// joined by ",": invoices and debit notes start from their total, every other type from zero;
+// every line of another document that references one lowers it by its value plus that
+// document's VAT, unless that document is cancelled or is an ignored receipt (drafts count, and
+// so do debit notes); paid and cancelled documents owe nothing. Keys of documents that no longer
+// exist are skipped.
+//
+// A plain function on the company connection: it runs inside the caller's transaction when
+// there is one and opens none of its own, so a caller's rollback undoes it. A database failure
+// is raised; what was stored before it stays unless the caller rolls back.
+void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &progress = {},
+                            const BalanceStep &step = {});
+
+} // namespace tolmar
