@@ -369,7 +369,7 @@ void TD::RecalcDocBalances(const QString &documents)
 
 int TD::PickUnpaidInvoice(int entity)
 {
-    return PickUnpaid ? PickUnpaid(entity) : 0;
+    return PickUnpaid ? PickUnpaid(entity) : -1;
 }
 
 void TD::SaveCompanyConfig()

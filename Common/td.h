@@ -190,7 +190,7 @@ public:
     TDAccountServices Accounts;
     // Recalculates the balances of the documents (comma list of keys).
     std::function<void(const QString &documents)> RecalcBalances;
-    // Shows the unpaid invoices of an entity; answers the chosen document (0 when none).
+    // Shows the unpaid invoices of an entity; answers the chosen document (-1 when none).
     std::function<int(int entity)> PickUnpaid;
     // The PC clock; the company's clock by default.
     std::function<QDateTime()> Now;
