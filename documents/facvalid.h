@@ -1,0 +1,63 @@
+#pragma once
+
+#include "currency.h"
+#include "ktexception.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace tolmar {
+
+class SqlConnection;
+class TD;
+
+// A document may not be posted or cancelled: the message says why.
+TOLMAR_DECLARE_EXCEPTION(EFACValidation, Exception)
+
+// The two validation modes.
+inline constexpr const char *kValidatePost = "lancar";
+inline constexpr const char *kValidateCancel = "anular";
+
+// Raises "modo de validação inválido: " + mode unless the mode is "lancar" or "anular".
+void CheckValidationMode(const QString &mode);
+
+// What the checks read of the document.
+struct FacValidationDoc
+{
+    int serie = 0;
+    QString tipo;
+    Currency total;
+};
+
+// The current FAC row of the main data module.
+FacValidationDoc CurrentValidationDoc(TD &td);
+
+// Runs the select; when it returns rows, raises message + " " + the comma text of one entry per
+// row: TIPO, a blank, then NUMERO and SUFIXO with nothing between.
+void RaiseIfRows(SqlConnection &db, const QString &message, const QString &sql, const QVariantList &params = {});
+
+// Mode "lancar": no referenced document cancelled; receipts and sales for cash settled exactly by
+// their payments.
+void CheckPostValidation(SqlConnection &db, const FacValidationDoc &doc);
+// Mode "anular": no posted, not cancelled document has a line that references this one.
+void CheckCancelValidation(SqlConnection &db, const FacValidationDoc &doc);
+// The checks of a mode on the document; raises on the first failure.
+void ValidateDocument(SqlConnection &db, const FacValidationDoc &doc, const QString &mode);
+
+// How a validation runs for the invoicing module: given the main data module and the mode, true
+// when it passed. By default the validation window shows while the checks run; unattended callers
+// and tests may install their own (an empty function restores the window).
+using FacValidationRunner = std::function<bool(TD &td, const QString &mode)>;
+void SetFacValidationRunner(FacValidationRunner runner);
+
+// The validation of the current document in mode "lancar" / "anular"; true when it passed. A
+// failure has already reached the application's error handler when this answers false.
+bool ValidatePost(TD &td);
+bool ValidateCancel(TD &td);
+
+// The validation window, modal, in the mode (defined with the window).
+bool RunValidationWindow(TD &td, const QString &mode);
+
+} // namespace tolmar

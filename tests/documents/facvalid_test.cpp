@@ -1,0 +1,346 @@
+// Posting validation and confirmation on a real company: the checks of both modes with their
+// exact texts, payments against totals, the validation window, the confirmation summary, its
+// window and the replaceable confirmation.
+#include "facvalid.h"
+#include "facvalidform.h"
+#include "okfactura.h"
+#include "okfacturaform.h"
+#include "tdfixture.h"
+
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+class FacValidTest : public TDTest
+{
+protected:
+    void SetUp() override
+    {
+        TDTest::SetUp();
+        SetApplicationErrorHandler([this](const std::exception &e) {
+            const auto *own = dynamic_cast<const Exception *>(&e);
+            handled << (own ? own->message() : QString::fromUtf8(e.what()));
+        });
+    }
+    void TearDown() override
+    {
+        SetApplicationErrorHandler(nullptr);
+        SetFacValidationRunner(nullptr);
+        SetConfirmPostService(nullptr);
+        TDTest::TearDown();
+    }
+
+    void Set(int serie, const QString &column, const QVariant &value)
+    {
+        // Column names are fixed by the tests themselves.
+        Db().Exec("UPDATE FAC SET " + column + " = ? WHERE Serie = ?", {value, serie});
+        td->FACTable().Refresh();
+    }
+    void Current(int serie) { ASSERT_TRUE(td->FACTable().Locate("Serie", serie)); }
+    void AddLink(int parent, int docLink)
+    {
+        Db().Exec("INSERT INTO faclines (Parent, DocLink) VALUES (?, ?)", {parent, docLink});
+    }
+    void AddPayment(int parent, const char *value)
+    {
+        Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR) VALUES (?, '2025-03-10', ?)",
+                  {parent, QVariant::fromValue(Currency::fromString(value))});
+    }
+    // The message of the first failure of the checks of a mode; empty when they pass.
+    QString Failure(int serie, const QString &mode)
+    {
+        Current(serie);
+        try {
+            ValidateDocument(Db(), CurrentValidationDoc(*td), mode);
+        } catch (const EFACValidation &e) {
+            return e.message();
+        }
+        return QString();
+    }
+
+    QStringList handled;
+};
+
+const QString kReferencesCancelled =
+    QString::fromUtf8("Este documento não pode ser lançado, pois referencia documentos anulados:");
+const QString kReferenced =
+    QString::fromUtf8("Este documento não pode ser anulado, pois é referenciado nos seguintes documentos: ");
+
+} // namespace
+
+TEST_F(FacValidTest, PostingIsRefusedWhenALineReferencesACancelledDocument)
+{
+    const int cancelled = AddDoc({.tipo = "FT", .numero = 12, .sufixo = "A"});
+    Set(cancelled, "ANULADA", true);
+    const int alsoCancelled = AddDoc({.tipo = "FT", .numero = 13});
+    Set(alsoCancelled, "ANULADA", true);
+    const int valid = AddDoc({.tipo = "FT", .numero = 14}); // ANULADA left null: not cancelled
+    const int validFalse = AddDoc({.tipo = "FT", .numero = 15});
+    Set(validFalse, "ANULADA", false);
+
+    const int one = AddDoc({.tipo = "NC"});
+    AddLink(one, valid);
+    AddLink(one, 0);
+    AddLink(one, cancelled);
+    EXPECT_EQ(Failure(one, "lancar"), kReferencesCancelled + " \"FT 12A\"");
+
+    const int two = AddDoc({.tipo = "NC"});
+    AddLink(two, alsoCancelled);
+    AddLink(two, cancelled);
+    AddLink(two, validFalse);
+    EXPECT_EQ(Failure(two, "lancar"), kReferencesCancelled + " \"FT 12A\",\"FT 13\"");
+
+    const int fine = AddDoc({.tipo = "NC"});
+    AddLink(fine, valid);
+    AddLink(fine, validFalse);
+    EXPECT_EQ(Failure(fine, "lancar"), "");
+}
+
+TEST_F(FacValidTest, ReceiptsAndCashSalesMustBeSettledExactlyByTheirPayments)
+{
+    struct Case
+    {
+        const char *tipo;
+        const char *total;
+        std::vector<const char *> payments;
+        QString failure;
+    };
+    const QString less = QString::fromUtf8("Os pagamentos que especificou (%1) totalizam um valor inferior ao total "
+                                           "deste documento (%2)");
+    const QString more = QString::fromUtf8("Os pagamentos que especificou (%1) têm um total superior ao total deste "
+                                           "documento (%2)");
+    const QString none = QString::fromUtf8("Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\".");
+    const std::vector<Case> cases = {
+        {"VD", "10", {"4", "6"}, ""},
+        {"VD", "10", {"9.99"}, less.arg("9.99", "10.00")},
+        {"VD", "10", {"4", "6.01"}, more.arg("10.01", "10.00")},
+        {"VD", "10", {}, none},
+        {"RC", "1234.5", {"1000", "234.49"}, less.arg("1 234.49", "1 234.50")},
+        {"RC", "0", {"0.01"}, more.arg("0.01", "0.00")},
+        {"RC", "50", {}, none},
+        {"RC", "0.3", {"0.1", "0.1", "0.1"}, ""}, // exact money: no binary rounding
+        {"FT", "10", {}, ""},
+        {"NC", "10", {"1"}, ""},
+    };
+    for (const Case &c : cases) {
+        const int doc = AddDoc({.tipo = c.tipo});
+        Set(doc, "Total", QVariant::fromValue(Currency::fromString(c.total)));
+        for (const char *p : c.payments)
+            AddPayment(doc, p);
+        EXPECT_EQ(Failure(doc, "lancar"), c.failure) << c.tipo << " " << c.total;
+    }
+}
+
+TEST_F(FacValidTest, ADocumentWithoutLinesOrPaymentsPassesUnlessItIsAReceiptOrCashSale)
+{
+    for (const char *tipo : {"FT", "GT", "GR", "PL", "FP", "ND", "NC"})
+        EXPECT_EQ(Failure(AddDoc({.tipo = tipo}), "lancar"), "") << tipo;
+}
+
+TEST_F(FacValidTest, CancellingIsRefusedWhileAPostedLiveDocumentReferencesIt)
+{
+    const int invoice = AddDoc({.tipo = "FT", .numero = 7});
+    const int other = AddDoc({.tipo = "FT", .numero = 8});
+
+    // A cancelled receipt and a draft do not block; neither do references to another document.
+    const int cancelledReceipt = AddDoc({.tipo = "RC", .numero = 2});
+    Set(cancelledReceipt, "ANULADA", true);
+    AddLink(cancelledReceipt, invoice);
+    const int draft = AddDoc({.tipo = "RC"});
+    AddLink(draft, invoice);
+    const int elsewhere = AddDoc({.tipo = "RC", .numero = 4, .sufixo = "B"});
+    AddLink(elsewhere, other);
+    EXPECT_EQ(Failure(invoice, "anular"), "");
+
+    // A posted receipt whose ANULADA was never written is live and names itself, two blanks before it.
+    const int receipt = AddDoc({.tipo = "RC", .numero = 3, .sufixo = "A"});
+    AddLink(receipt, invoice);
+    EXPECT_EQ(Failure(invoice, "anular"), kReferenced + " \"RC 3A\"");
+    EXPECT_TRUE(Failure(invoice, "anular").contains(":  \"RC 3A\""));
+
+    const int note = AddDoc({.tipo = "NC", .numero = 1});
+    Set(note, "ANULADA", false);
+    AddLink(note, invoice);
+    EXPECT_EQ(Failure(invoice, "anular"), kReferenced + " \"RC 3A\",\"NC 1\"");
+
+    // Posting checks do not look at who references the document.
+    EXPECT_EQ(Failure(invoice, "lancar"), "");
+}
+
+TEST_F(FacValidTest, RaiseIfRowsQuotesEveryEntryAndStaysQuietWithoutRows)
+{
+    const int doc = AddDoc({.tipo = "FT", .numero = 5});
+    EXPECT_NO_THROW(RaiseIfRows(Db(), "x", "SELECT TIPO, NUMERO, SUFIXO FROM FAC WHERE SERIE = ?", {doc + 1}));
+    try {
+        RaiseIfRows(Db(), "Erro:", "SELECT TIPO, NUMERO, SUFIXO FROM FAC WHERE SERIE = ?", {doc});
+        FAIL() << "no failure for a row";
+    } catch (const EFACValidation &e) {
+        EXPECT_EQ(e.message(), "Erro: \"FT 5\"");
+    }
+    // A failing query is reported as it is.
+    EXPECT_THROW(RaiseIfRows(Db(), "x", "SELECT nada FROM FAC"), EDatabaseError);
+}
+
+TEST_F(FacValidTest, UnknownModesAreRefused)
+{
+    const QString invalid = QString::fromUtf8("modo de validação inválido: ");
+    for (const QString mode : {"", "Lancar", "imprimir"}) {
+        try {
+            CheckValidationMode(mode);
+            FAIL() << "accepted " << mode;
+        } catch (const EFACValidation &e) {
+            EXPECT_EQ(e.message(), invalid + mode);
+        }
+        TFACValidForm form(*td);
+        EXPECT_THROW(form.SetMode(mode), EFACValidation);
+    }
+    try {
+        CheckConfirmMode("anular");
+        FAIL() << "confirmed in mode anular";
+    } catch (const EOKFacturaMode &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("modo inválido (anular)"));
+    }
+    Current(AddDoc({.tipo = "FT"}));
+    TOKFacturaForm confirm(*td);
+    confirm.SetMode("anular");
+    EXPECT_THROW(confirm.LoadSummary(), EOKFacturaMode);
+}
+
+TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
+{
+    const int cancelled = AddDoc({.tipo = "FT", .numero = 12, .sufixo = "A"});
+    Set(cancelled, "ANULADA", true);
+    const int note = AddDoc({.tipo = "NC"});
+    AddLink(note, cancelled);
+    Current(note);
+    EXPECT_FALSE(ValidatePost(*td));
+    EXPECT_EQ(handled, QStringList{kReferencesCancelled + " \"FT 12A\""});
+
+    // Cancelling the invoice is not blocked by a draft credit note.
+    handled.clear();
+    Current(cancelled);
+    EXPECT_TRUE(ValidateCancel(*td));
+    EXPECT_TRUE(handled.isEmpty());
+
+    // The window's flag: set until the checks complete.
+    TFACValidForm form(*td);
+    form.SetMode("anular");
+    EXPECT_TRUE(form.Error());
+    EXPECT_EQ(form.windowTitle(), "Aguarde");
+    form.exec();
+    EXPECT_FALSE(form.Error());
+}
+
+TEST_F(FacValidTest, AnInstalledRunnerReplacesTheWindow)
+{
+    QStringList modes;
+    SetFacValidationRunner([&modes](TD &, const QString &mode) {
+        modes << mode;
+        return mode == "anular";
+    });
+    EXPECT_FALSE(ValidatePost(*td));
+    EXPECT_TRUE(ValidateCancel(*td));
+    EXPECT_EQ(modes, (QStringList{"lancar", "anular"}));
+}
+
+namespace {
+
+class ConfirmTest : public FacValidTest
+{
+protected:
+    int Document(const QString &tipo)
+    {
+        const int doc = AddDoc({.tipo = tipo, .data = "2025-03-07", .sufixo = "A"});
+        Db().Exec("UPDATE FAC SET CLINOME = ?, CLIMORADA = ?, CLINIF = ?, IvaPerc = 23, Iva = 23, Total = 1123, "
+                  "Moeda = 'EUR' WHERE Serie = ?",
+                  {"Ana & Filhos", "Rua Direita 1\r1000-001 Lisboa", "123456789", doc});
+        td->FACTable().Refresh();
+        Current(doc);
+        return doc;
+    }
+};
+
+const QString kNotice =
+    QString::fromUtf8("<p style=\"color:#aa0000\">Atenção: após lançar não pode alterar nenhum dos dados do documento</p>");
+
+} // namespace
+
+TEST_F(ConfirmTest, TheSummaryOfAVatBearingDocument)
+{
+    Document("FT");
+    const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 12, false));
+    const QStringList expected = {
+        QString::fromUtf8("<p style=\"font-size:11pt; color: #000066\">Confirma lançar FATURA Nº12 A?<p>"),
+        "<table width=\"100%\" cellpadding=\"5\" border=\"0\"><tr>",
+        "<td width=\"70%\" valign=\"top\"><small>Cliente</small><br>",
+        "<b>Ana &amp; Filhos</b><br>",
+        "Rua Direita 1<br>1000-001 Lisboa",
+        "<br>NIF: <b>123456789</b>",
+        "</td>",
+        "<td width=\"30%\" nowrap valign=\"top\" align=\"right\">",
+        "Data: <b style=\"color:red\">2025/03/07</b><br><br>",
+        "IVA: <b>(23%)</b> " + td->FormatAmountWithCode("EUR", Currency::fromString("23")) + "<br>",
+        "Total: <b>" + td->FormatAmountWithCode("EUR", Currency::fromString("1123")) + "</b>",
+        "</td>",
+        "</tr></table>",
+        kNotice,
+    };
+    EXPECT_EQ(html, expected);
+    EXPECT_TRUE(html[9].endsWith(" EUR<br>")) << html[9];
+}
+
+TEST_F(ConfirmTest, NonVatTypesShowNoVatLineAndCashVatAddsItsNotice)
+{
+    for (const char *tipo : {"RC", "GT", "PL"}) {
+        Document(tipo);
+        const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 3, false));
+        EXPECT_EQ(html.size(), 13) << tipo;
+        EXPECT_FALSE(html.join("").contains("IVA: ")) << tipo;
+    }
+    Document("RC");
+    const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 3, true));
+    ASSERT_EQ(html.size(), 14);
+    EXPECT_EQ(html[0], QString::fromUtf8("<p style=\"font-size:11pt; color: #000066\">Confirma lançar RECIBO Nº3 A?<p>"));
+    EXPECT_EQ(html[12],
+              "<p style=\"color:red; background-color: yellow;\">Documento emitido ao abrigo do regime de IVA de caixa</p>");
+    EXPECT_EQ(html[13], kNotice);
+}
+
+TEST_F(ConfirmTest, TheWindowAnswersOneOnlyAfterSim)
+{
+    Document("FT");
+    const auto run = [this](const std::function<void(TOKFacturaForm &)> &act) {
+        TOKFacturaForm form(*td);
+        form.SetMode("lancar");
+        form.SetNumber(12);
+        QTimer::singleShot(0, &form, [&form, &act] { act(form); });
+        const int tag = form.Execute();
+        EXPECT_TRUE(form.ht->toPlainText().contains(QString::fromUtf8("Confirma lançar FATURA Nº12 A?")));
+        EXPECT_EQ(form.windowTitle(), "Confirme");
+        return tag;
+    };
+    EXPECT_EQ(run([](TOKFacturaForm &f) { f.Button1->click(); }), 1);
+    EXPECT_EQ(run([](TOKFacturaForm &f) { f.Button2->click(); }), 0);
+    EXPECT_EQ(run([](TOKFacturaForm &f) { f.close(); }), 0);
+    EXPECT_EQ(run([](TOKFacturaForm &f) { f.reject(); }), 0);
+}
+
+TEST_F(ConfirmTest, AnInstalledConfirmationServiceAnswersForTheWindow)
+{
+    Document("FT");
+    QList<std::pair<int, bool>> asked;
+    bool answer = false;
+    SetConfirmPostService([&](TD &, int number, bool cashVat) {
+        asked << std::make_pair(number, cashVat);
+        return answer;
+    });
+    EXPECT_FALSE(ConfirmPost(*td, 12, true));
+    answer = true;
+    EXPECT_TRUE(ConfirmPost(*td, 13, false));
+    EXPECT_EQ(asked, (QList<std::pair<int, bool>>{{12, true}, {13, false}}));
+}
