@@ -334,7 +334,8 @@ QVariant TDataSet::ValueAt(int position, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    if (position == m_pos)
+    // The record being edited shows its pending values; a new one is not in view until posted.
+    if (position == m_pos && m_state != TDataSetState::dsInsert)
         return FieldValue(fieldIndex);
     if (fieldIndex < m_storedFieldCount) {
         const QVariantList row = DoViewRow(position);

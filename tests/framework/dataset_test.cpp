@@ -337,6 +337,22 @@ TYPED_TEST(DataSetTest, LookupAndCalculatedFields)
     EXPECT_EQ(people->FindField("nada"), nullptr);
 }
 
+TYPED_TEST(DataSetTest, ANewRecordIsNotInViewUntilPosted)
+{
+    this->Fill();
+    auto &ds = *this->ds;
+    ds.First();
+    const int nome = ds.FieldByName("NOME")->Index();
+    ds.Edit();
+    ds.FieldByName("NOME")->SetAsString("editada");
+    EXPECT_EQ(ds.ValueAt(ds.Position(), nome).toString(), "editada"); // pending values show
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName("NOME")->SetAsString("nova");
+    EXPECT_EQ(ds.ValueAt(ds.Position(), nome).toString(), "carla"); // the stored record stays
+    ds.Cancel();
+}
+
 // --- the database store only ------------------------------------------------------------------
 
 class SqlTableTest : public ::testing::Test
