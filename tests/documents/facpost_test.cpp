@@ -428,6 +428,26 @@ TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
     EXPECT_EQ(messages.value(0), QString::fromUtf8("Erro de sequência de data - documento anterior: 2025/03/10\r"
                                                    "Verifique a data do computador."));
     EXPECT_EQ(Field(older, "Numero").toInt(), 0);
+
+    // A document that comes with its number is not numbered again; the series' order is still
+    // checked, inside the transaction, against the highest number of its type, origin and suffix.
+    const int later = Draft("FT", "10.00", "2025-03-10");
+    Db().Exec("UPDATE FAC SET Numero = 3, Lancado = 1, SUFIXO = '' WHERE Serie = ?", {later});
+    Db().Exec("UPDATE FAC SET Numero = 2 WHERE Serie = ?", {older});
+    MakeCurrent(older);
+    const int seriesRows = Count("FACSERIE");
+    try {
+        fac->PostDocument(true);
+        FAIL() << "posted out of date order";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("A data do documento actual (2025/03/09) tem de ser igual ou mais "
+                                                 "recente do que a definida no documento anterior (2025/03/10)"));
+    }
+    EXPECT_EQ(Field(older, "IFNULL(Lancado, 0)").toInt(), 0);
+    EXPECT_TRUE(Field(older, "CLINOME").isNull());
+    EXPECT_EQ(Count("FACSERIE"), seriesRows);
+    EXPECT_EQ(Count("CCO"), 1);
+    EXPECT_FALSE(Db().InTransaction());
 }
 
 TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
