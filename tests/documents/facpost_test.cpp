@@ -413,6 +413,18 @@ TEST_F(PostTest, APastDateIsAskedInTheEditorOnlyAndAGuideOfNoValuePosts)
     EXPECT_EQ(Count("CCO"), 1);  // a guide moves no account
 }
 
+TEST_F(PostTest, LastYearsLastDayStillPostsInJanuary)
+{
+    now = QDateTime(QDate(2025, 1, 5), QTime(9, 0));
+    const int ft = Draft("FT", "10.00", "2024-12-31");
+    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "ANO").toString(), "2024");
+    EXPECT_EQ(Db().SelectValue("SELECT SKEY FROM FACSERIE WHERE SERIE = ?", {Field(ft, "FACSERIE")}).toString(),
+              "-2024");
+    EXPECT_EQ(Field(ft, "dt_sys").toString(), "2025-01-05 09:00:00");
+}
+
 TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
 {
     const int first = Draft("FT", "10.00");
