@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ktexception.h"
 #include "ktobject.h"
 #include "printgrid.h"
 
@@ -9,7 +10,12 @@
 namespace tolmar {
 
 class TD;
+class TDCCO;
+class TDSTK;
 class TKTConfig;
+
+// A document may not be posted or cancelled as it stands: the message says why.
+TOLMAR_DECLARE_EXCEPTION(EFACPostError, Exception)
 
 // The invoicing data module: values the lines of the current document, keeps its print grid and
 // signs posted documents into their series' chain. One instance, created after the main data
@@ -41,8 +47,39 @@ public:
     // Signs TD's current FAC row, which must be posted and being edited; the caller stores it.
     void SignPostedDocument();
 
+    // --- posting and cancelling (facpost.cpp) -------------------------------------------------
+    // The ledgers posting and cancelling write to; they live as long as the program.
+    void SetLedgers(TDCCO *accounts, TDSTK *stock);
+
+    // Posts TD's current document: number, series, client snapshot, account movement, stock
+    // exits, signature and audit row in one transaction. True when it was posted; false when the
+    // user stopped it (a question answered No, a message shown), with nothing written but a
+    // changed series suffix. Refusals raise; a failure inside the transaction rolls everything
+    // back and is raised again. Unattended skips the question about a past date.
+    bool PostDocument(bool unattended);
+    // Cancels TD's current posted document with the reason, writing the reversing movements.
+    // True when it was cancelled; false when the validation did not pass.
+    bool CancelDocument(const QString &reason);
+    // Whether the current document's type may be posted and it is not posted yet.
+    bool CanPost() const;
+    // The cash-VAT flag of a receipt or credit note from the invoices its lines reference;
+    // raises when they mix rates, regimes or exemptions.
+    bool CheckReferencedDocumentsVat();
+    // Posted documents are never un-posted: this changes nothing.
+    void UndoPosting() {}
+
 private:
+    // Steps of posting and cancelling inside their transaction.
+    void PostInTransaction(int number, bool cashVat, bool &confirmed);
+    void AddAccountMovement(const QString &description, bool debit);
+    void AddStockMovements(const QString &description, int sign);
+    void RollBackAndReread();
+    TDCCO &Accounts() const;
+    TDSTK &Stock() const;
+
     TD &m_td;
+    TDCCO *m_accounts = nullptr;
+    TDSTK *m_stock = nullptr;
     PrintGrid m_grid;
     std::unique_ptr<TKTConfig> m_hiddenColumns;
 };

@@ -1,0 +1,569 @@
+// Posting and cancelling documents on a real company: everything a posting writes in one
+// transaction, or nothing at all.
+#include "dcco.h"
+#include "dstk.h"
+#include "fac.h"
+#include "facsaldo.h"
+#include "facvalid.h"
+#include "okfactura.h"
+#include "signingkeys.h"
+#include "tdfixture.h"
+
+#include <functional>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+class PostTest : public TDTest
+{
+protected:
+    void SetUp() override
+    {
+        TDTest::SetUp();
+        key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
+        InstallSigningKey(key.pemFile, key.password);
+        accounts = std::make_unique<TDCCO>(Db(), LedgerClock::Fixed(now));
+        stock = std::make_unique<TDSTK>(Db(), LedgerClock::Fixed(now));
+        fac = std::make_unique<TFAC>(*td);
+        fac->SetLedgers(accounts.get(), stock.get());
+        td->RecalcBalances = [this](const QString &keys) { RecalcDocumentBalances(*td, keys); };
+        SetFacValidationRunner([this](TD &d, const QString &mode) {
+            try {
+                ValidateDocument(Db(), CurrentValidationDoc(d), mode);
+                return true;
+            } catch (const Exception &e) {
+                validationFailures << e.message();
+                return false;
+            }
+        });
+        SetConfirmPostService([this](TD &, int number, bool cashVat) {
+            confirmations << number;
+            confirmedCashVat = cashVat;
+            // The summary is shown while the transaction is open.
+            EXPECT_TRUE(Db().InTransaction());
+            return confirm;
+        });
+        client = AddEntity("Cliente Exemplar Lda");
+        Db().Exec("UPDATE ENT SET Contrib = ' 501964843 ', Morada = 'Rua das Flores 1', Zipcode = '4000-001 Porto' "
+                  "WHERE Serie = ?",
+                  {client});
+        td->EntTable().Refresh();
+    }
+
+    void TearDown() override
+    {
+        fac.reset();
+        stock.reset();
+        accounts.reset();
+        SetFacValidationRunner(nullptr);
+        SetConfirmPostService(nullptr);
+        TDTest::TearDown();
+    }
+
+    // A draft in euros for the client, dated today unless told otherwise, made current.
+    int Draft(const QString &tipo, const QString &total = "123.00", const QString &data = "2025-03-10",
+              const QString &tipo2 = "nac")
+    {
+        const bool vat = TD::DocTypeHasVat(tipo);
+        Db().Exec("INSERT INTO FAC (Tipo, Tipo2, Data, Entidade, Moeda, Total, IvaPerc, TIPOIVA, Dias, AFSTOCKS, "
+                  "Lancado, Numero, template, ReasonCredit, Matricula, shipFromMorada, shipFromZipcode, "
+                  "shipToMorada, shipToZipcode, hr_carga) "
+                  "VALUES (?, ?, ?, ?, 'EUR', ?, ?, ?, 30, 1, 0, 0, 0, 'Devolução', '12-AB-34', 'Armazém', "
+                  "'4000-002 Porto', 'Cliente', '1000-001 Lisboa', '2025/03/10 15:00')",
+                  {tipo, tipo2, data, client, total, vat ? 23 : 0, vat ? "NOR" : ""});
+        const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
+        MakeCurrent(serie);
+        return serie;
+    }
+
+    void MakeCurrent(int serie)
+    {
+        td->FACTable().Refresh();
+        ASSERT_TRUE(td->FACTable().Locate("Serie", serie));
+    }
+
+    void Line(int doc, const QString &valor, int product = 0, double quant = 1, int docLink = 0)
+    {
+        Db().Exec("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO, DocLink) VALUES (?, ?, 'P', ?, ?, ?, ?)",
+                  {doc, quant, valor, valor, product, docLink});
+    }
+
+    void Payment(int doc, const QString &valor)
+    {
+        Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', ?, 'NU')", {doc, valor});
+    }
+
+    QVariant Field(int doc, const QString &field)
+    {
+        return Db().SelectValue("SELECT " + field + " FROM FAC WHERE Serie = ?", {doc});
+    }
+
+    int Count(const QString &sql, const QVariantList &params = {})
+    {
+        return Db().SelectValue("SELECT COUNT(*) FROM " + sql, params).toInt();
+    }
+
+    // The account movements of the client, in order: description, debit, credit, value date.
+    QList<QVariantList> Movements()
+    {
+        return Db().Select("SELECT DESCR, DEBITO, CREDITO, DT_VALOR, LINK FROM CCO WHERE PARENT = ? AND TIPO = 'CL' "
+                           "ORDER BY _key",
+                           {"ENT" + QString::number(client)});
+    }
+
+    // Nothing of a posting is stored for the draft.
+    void ExpectUntouched(int doc)
+    {
+        EXPECT_EQ(Field(doc, "Numero").toInt(), 0);
+        EXPECT_EQ(Field(doc, "IFNULL(Lancado, 0)").toInt(), 0);
+        EXPECT_TRUE(Field(doc, "FACSERIE").isNull());
+        EXPECT_TRUE(Field(doc, "CLINOME").isNull());
+        EXPECT_TRUE(Field(doc, "signature").isNull());
+        EXPECT_EQ(Count("FACSERIE"), 0);
+        EXPECT_EQ(Count("CCO"), 0);
+        EXPECT_EQ(Count("STK"), 0);
+        EXPECT_EQ(Count("FACAUDIT WHERE DESCR = 'Documento lançado'"), 0);
+        EXPECT_FALSE(Db().InTransaction());
+    }
+
+    SigningKey key;
+    std::unique_ptr<TDCCO> accounts;
+    std::unique_ptr<TDSTK> stock;
+    std::unique_ptr<TFAC> fac;
+    int client = 0;
+    bool confirm = true;
+    bool confirmedCashVat = false;
+    QList<int> confirmations;
+    QStringList validationFailures;
+};
+
+} // namespace
+
+TEST_F(PostTest, AnInvoiceIsPostedWithEverythingItWrites)
+{
+    const int ft = Draft("FT", "123.00");
+    Line(ft, "100.00", 7, 2);
+    Line(ft, "0.00");  // no product: no stock movement
+    MakeCurrent(ft);
+    ASSERT_TRUE(fac->CanPost());
+
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(confirmations, QList<int>{1});
+    EXPECT_FALSE(confirmedCashVat);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("|");
+    EXPECT_FALSE(Db().InTransaction());
+
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "Lancado").toInt(), 1);
+    EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
+    EXPECT_EQ(Field(ft, "ANO").toString(), "2025");
+    EXPECT_EQ(Field(ft, "RIC").toInt(), 0);
+    EXPECT_EQ(Field(ft, "CLINOME").toString(), "Cliente Exemplar Lda");
+    EXPECT_EQ(Field(ft, "CLIMORADA").toString(), "Rua das Flores 1\r4000-001 Porto");
+    EXPECT_EQ(Field(ft, "CLINIF").toString(), "501964843");
+    EXPECT_EQ(Field(ft, "dt_sys").toString(), "2025-03-10 12:00:00");
+    EXPECT_EQ(Field(ft, "dt_status").toString(), "2025-03-10 12:00:00");
+    EXPECT_EQ(Field(ft, "usr_lanc").toString(), "admin");
+    EXPECT_EQ(Field(ft, "usr_status").toString(), "admin");
+    EXPECT_EQ(Db().SelectValue("SELECT ROLES FROM ENT WHERE Serie = ?", {client}).toString(), "[CL]");
+    EXPECT_EQ(Db().SelectValue("SELECT SKEY FROM FACSERIE WHERE DOCTYPE = 'FT'").toString(), "-2025");
+
+    const QString signtext = Field(ft, "signtext").toString();
+    EXPECT_EQ(signtext, "2025-03-10;2025-03-10T12:00:00;FT 1/1;123.00;");
+    EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, signtext.toLatin1(), Field(ft, "signature").toString()));
+
+    // A debit of the total, held until 30 days later; the invoice owes its total.
+    const QList<QVariantList> cco = Movements();
+    ASSERT_EQ(cco.size(), 1);
+    EXPECT_EQ(cco[0][0].toString(), QString::fromUtf8("FATURA Nº1 "));
+    EXPECT_EQ(cco[0][1].toDouble(), 123.0);
+    EXPECT_EQ(cco[0][2].toDouble(), 0.0);
+    EXPECT_EQ(cco[0][3].toString(), "2025-04-09");
+    EXPECT_EQ(cco[0][4].toString(), "FAC" + QString::number(ft));
+    EXPECT_EQ(Field(ft, "Saldo").toDouble(), 123.0);
+
+    const QList<QVariantList> stk = Db().Select("SELECT PRO, SAIDA, ENTRADA, DESCR, LINK, PRECO FROM STK");
+    ASSERT_EQ(stk.size(), 1);
+    EXPECT_EQ(stk[0][0].toInt(), 7);
+    EXPECT_EQ(stk[0][1].toDouble(), 2.0);
+    EXPECT_EQ(stk[0][2].toDouble(), 0.0);
+    EXPECT_EQ(stk[0][3].toString(), "FATURA 1");
+    EXPECT_EQ(stk[0][5].toDouble(), 100.0);
+    EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM STKSAL WHERE PRO = 7").toDouble(), -2.0);
+
+    EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento lançado' AND \"USER\" = 'admin'", {ft}), 1);
+    EXPECT_FALSE(fac->CanPost());
+    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
+    EXPECT_TRUE(td->FACTable().FieldByName("Lancado")->AsBoolean());
+
+    // The next invoice follows in number and chains to the first one's signature.
+    const int second = Draft("FT", "10.00");
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(second, "Numero").toInt(), 2);
+    EXPECT_EQ(Field(second, "signtext").toString(),
+              "2025-03-10;2025-03-10T12:00:00;FT 1/2;10.00;" + Field(ft, "signature").toString());
+}
+
+TEST_F(PostTest, AForeignClientsAddressNamesTheCountryAndAnExportNeedsNoTaxNumber)
+{
+    Db().Exec("UPDATE ENT SET CodPais = '010100', Contrib = '' WHERE Serie = ?", {client});
+    const int ft = Draft("FT", "50.00", "2025-03-10", "exp");
+    td->Unattended = true;  // no confirmation asked
+    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(confirmations.isEmpty());
+    EXPECT_EQ(Field(ft, "CLIMORADA").toString(), "Rua das Flores 1\r4000-001 Porto\rANGOLA");
+    EXPECT_EQ(Field(ft, "CLINIF").toString(), "");
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+}
+
+TEST_F(PostTest, ASaleForCashIsPaidByItsPaymentsAndMovesNoAccount)
+{
+    const int vd = Draft("VD", "61.50");
+    Line(vd, "50.00", 3, 5);
+    Payment(vd, "60.00");
+    MakeCurrent(vd);
+
+    // Payments short of the total: the validation stops the posting.
+    EXPECT_FALSE(fac->PostDocument(false));
+    ASSERT_EQ(validationFailures.size(), 1);
+    EXPECT_TRUE(validationFailures[0].contains("totalizam um valor inferior")) << validationFailures[0];
+    ExpectUntouched(vd);
+
+    Payment(vd, "1.50");
+    MakeCurrent(vd);
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(vd, "Numero").toInt(), 1);
+    EXPECT_EQ(Count("CCO"), 0);
+    EXPECT_EQ(Db().SelectValue("SELECT SAIDA FROM STK WHERE PRO = 3").toDouble(), 5.0);
+    EXPECT_EQ(Db().SelectValue("SELECT DESCR FROM STK WHERE PRO = 3").toString(), "FATURA/RECIBO 1");
+}
+
+TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
+{
+    const int ft = Draft("FT", "100.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    const int rc = Draft("RC", "100.00");
+    Line(rc, "100.00", 0, 1, ft);
+    Payment(rc, "100.00");
+    MakeCurrent(rc);
+
+    EXPECT_TRUE(fac->PostDocument(false));
+    const QList<QVariantList> cco = Movements();
+    ASSERT_EQ(cco.size(), 2);
+    EXPECT_EQ(cco[1][0].toString(), QString::fromUtf8("RECIBO Nº1 "));
+    EXPECT_EQ(cco[1][2].toDouble(), 100.0);
+    EXPECT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
+    EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM CCOSAL WHERE PARENT = ?", {"ENT" + QString::number(client)}).toDouble(),
+              0.0);
+
+    // A posted receipt names the invoice: the invoice cannot be cancelled.
+    MakeCurrent(ft);
+    EXPECT_FALSE(fac->CancelDocument("Engano"));
+    ASSERT_EQ(validationFailures.size(), 1);
+    EXPECT_TRUE(validationFailures[0].startsWith(QString::fromUtf8("Este documento não pode ser anulado")));
+    EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
+}
+
+TEST_F(PostTest, ADeclinedConfirmationLeavesNothingAndBurnsNoNumber)
+{
+    Config().WriteString("fac\\sufix\\nac", "A");
+    const int ft = Draft("FT");
+    Line(ft, "100.00", 7, 2);
+    MakeCurrent(ft);
+    confirm = false;
+
+    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_EQ(confirmations, QList<int>{1});
+    ExpectUntouched(ft);
+    EXPECT_EQ(Db().SelectValue("SELECT ROLES FROM ENT WHERE Serie = ?", {client}).toString(), "");
+    // The suffix the numbering found is stored at once and stays.
+    EXPECT_EQ(Field(ft, "SUFIXO").toString(), "A");
+    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
+    EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
+
+    confirm = true;
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(confirmations, (QList<int>{1, 1}));
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
+    EXPECT_EQ(Count("FACSERIE"), 1);
+    EXPECT_EQ(Movements().value(0).value(0).toString(), QString::fromUtf8("FATURA Nº1 A"));
+}
+
+TEST_F(PostTest, AFailureInsideTheTransactionRollsEverythingBack)
+{
+    InstallSigningKey(SandboxDir() + "/missing.pem", "x");
+    const int ft = Draft("FT");
+    Line(ft, "100.00", 7, 2);
+    MakeCurrent(ft);
+
+    EXPECT_THROW(fac->PostDocument(false), Exception);
+    ExpectUntouched(ft);
+    EXPECT_TRUE(td->SeriesCache.isEmpty());
+    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
+    EXPECT_FALSE(td->FACTable().FieldByName("Lancado")->AsBoolean());
+
+    // With the key back, the same number and series are given.
+    InstallSigningKey(key.pemFile, key.password);
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
+    EXPECT_EQ(Count("CCO"), 1);
+    EXPECT_EQ(Count("STK"), 1);
+}
+
+namespace {
+
+enum class Outcome { Refused, Message, Question };
+
+struct RefusalCase
+{
+    const char *name;
+    const char *tipo;
+    const char *data;
+    const char *change;  // an UPDATE of the draft (FAC WHERE Serie = ?), or empty
+    Outcome outcome;
+    const char *text;
+};
+
+} // namespace
+
+TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
+{
+    const RefusalCase cases[] = {
+        {"zero total", "FT", "2025-03-10", "Total = 0", Outcome::Refused, "Total de fatura inválido ()"},
+        {"negative total", "PL", "2025-03-10", "Total = -1234.5", Outcome::Refused,
+         "Total de fatura inválido (-1 234.50)"},
+        {"zero rate", "FT", "2025-03-10", "IvaPerc = 0", Outcome::Refused,
+         "A taxa de IVA não pode ser Zero - seleccione o IVA como \"Isento\" e especifique o motivo da isenção. Pode "
+         "adicionar mais motivos de isenção de IVA no menu principal \"Tabelas\", opção \"Isenções (IVA)\""},
+        {"exempt without reason", "FT", "2025-03-10", "TIPOIVA = 'ISE', IvaPerc = 0, IVAISE = 0", Outcome::Refused,
+         "O campo \"Motivo da isenção\" (IVA) é obrigatório"},
+        {"negative rate", "FT", "2025-03-10", "IvaPerc = -1", Outcome::Refused, "Taxa de IVA inválida"},
+        {"rate not in force", "ND", "2025-03-10", "IvaPerc = 21", Outcome::Question,
+         "ATENÇÃO: A taxa de IVA introduzida (21.00%) é diferente da taxa de IVA em vigor (23.00%).\r\rContinua?"},
+        {"credit note without reason", "NC", "2025-03-10", "ReasonCredit = ''", Outcome::Message,
+         "Tem de preencher o campo \"Motivo do crédito\" nas notas de crédito"},
+        {"two years back", "FT", "2023-12-31", "", Outcome::Message, "Ano de documento inválido"},
+        {"next year", "FT", "2026-01-02", "", Outcome::Message, "Ano de documento inválido"},
+        {"past date", "FT", "2025-03-09", "", Outcome::Question,
+         "ATENÇÃO: a data do documento (2025/03/09) é anterior ao dia de hoje.\r\r\rConfirma lançar?"},
+        {"future date", "FT", "2025-03-11", "", Outcome::Message, "Não pode lançar documentos no futuro."},
+        {"guide without plate", "GR", "2025-03-10", "Matricula = ''", Outcome::Question,
+         "O campo \"Matrícula\" no separador \"Transporte\" não está preenchido.\r\rConfirma lançar?"},
+        {"guide without loading address", "GT", "2025-03-10", "shipFromMorada = ''", Outcome::Refused,
+         "Preencha a morada de carga no separador \"Transporte\"."},
+        {"guide without unloading postcode", "GR", "2025-03-10", "shipToZipcode = ' '", Outcome::Refused,
+         "Preencha a morada de descarga no separador \"Transporte\"."},
+        {"guide with a bad loading time", "GR", "2025-03-10", "hr_carga = '2025/13/10 10:00'", Outcome::Refused,
+         "Data inválida no campo \"Hora de Carga\" (2025/13/10 10:00). O formato é: \"AAAA/MM/DD HH:MM\""},
+        {"missing client", "FT", "2025-03-10", "Entidade = 999", Outcome::Refused, "Entidade 999 não encontrada!"},
+        {"client without tax number", "FT", "2025-03-10", "Entidade = -1", Outcome::Refused,
+         "O cliente não tem número de contribuinte especificado."},
+    };
+    answerYes = false;
+    for (const RefusalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        questions.clear();
+        const int doc = Draft(QString::fromLatin1(c.tipo), "123.00", QString::fromLatin1(c.data));
+        QString change = QString::fromUtf8(c.change);
+        if (change == "Entidade = -1") {
+            const int bare = AddEntity("Sem Contribuinte");
+            change = "Entidade = " + QString::number(bare);
+        }
+        if (!change.isEmpty())
+            Db().Exec("UPDATE FAC SET " + change + " WHERE Serie = ?", {doc});
+        MakeCurrent(doc);
+        const QString text = QString::fromUtf8(c.text);
+        try {
+            EXPECT_FALSE(fac->PostDocument(false));
+            EXPECT_NE(c.outcome, Outcome::Refused) << "not refused";
+            if (c.outcome == Outcome::Message) {
+                EXPECT_EQ(messages, QStringList{text});
+            } else if (c.outcome == Outcome::Question) {
+                EXPECT_EQ(questions.value(0), text);
+            }
+        } catch (const Exception &e) {
+            EXPECT_EQ(c.outcome, Outcome::Refused) << e.message();
+            EXPECT_EQ(e.message(), text);
+        }
+        EXPECT_EQ(Field(doc, "Numero").toInt(), 0);
+        EXPECT_TRUE(Field(doc, "CLINOME").isNull());
+        EXPECT_EQ(Count("CCO"), 0);
+        EXPECT_FALSE(Db().InTransaction());
+        Db().Exec("DELETE FROM FAC WHERE Serie = ?", {doc});
+    }
+    EXPECT_TRUE(confirmations.isEmpty());
+}
+
+TEST_F(PostTest, APastDateIsAskedInTheEditorOnlyAndAGuideOfNoValuePosts)
+{
+    const int ft = Draft("FT", "10.00", "2025-03-09");
+    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+
+    const int gr = Draft("GR", "0", "2025-03-09");
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(Field(gr, "Numero").toInt(), 1);
+    EXPECT_EQ(Count("CCO"), 1);  // a guide moves no account
+}
+
+TEST_F(PostTest, LastYearsLastDayStillPostsInJanuary)
+{
+    now = QDateTime(QDate(2025, 1, 5), QTime(9, 0));
+    const int ft = Draft("FT", "10.00", "2024-12-31");
+    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "ANO").toString(), "2024");
+    EXPECT_EQ(Db().SelectValue("SELECT SKEY FROM FACSERIE WHERE SERIE = ?", {Field(ft, "FACSERIE")}).toString(),
+              "-2024");
+    EXPECT_EQ(Field(ft, "dt_sys").toString(), "2025-01-05 09:00:00");
+}
+
+TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
+{
+    const int first = Draft("FT", "10.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_EQ(Field(first, "Numero").toInt(), 1);
+    const int older = Draft("FT", "10.00", "2025-03-09");
+    try {
+        fac->PostDocument(true);
+        FAIL() << "posted out of date order";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Ocorreu um erro ao obter o novo número de documento"));
+    }
+    EXPECT_EQ(messages.value(0), QString::fromUtf8("Erro de sequência de data - documento anterior: 2025/03/10\r"
+                                                   "Verifique a data do computador."));
+    EXPECT_EQ(Field(older, "Numero").toInt(), 0);
+
+    // A document that comes with its number is not numbered again; the series' order is still
+    // checked, inside the transaction, against the highest number of its type, origin and suffix.
+    const int later = Draft("FT", "10.00", "2025-03-10");
+    Db().Exec("UPDATE FAC SET Numero = 3, Lancado = 1, SUFIXO = '' WHERE Serie = ?", {later});
+    Db().Exec("UPDATE FAC SET Numero = 2 WHERE Serie = ?", {older});
+    MakeCurrent(older);
+    const int seriesRows = Count("FACSERIE");
+    try {
+        fac->PostDocument(true);
+        FAIL() << "posted out of date order";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("A data do documento actual (2025/03/09) tem de ser igual ou mais "
+                                                 "recente do que a definida no documento anterior (2025/03/10)"));
+    }
+    EXPECT_EQ(Field(older, "IFNULL(Lancado, 0)").toInt(), 0);
+    EXPECT_TRUE(Field(older, "CLINOME").isNull());
+    EXPECT_EQ(Count("FACSERIE"), seriesRows);
+    EXPECT_EQ(Count("CCO"), 1);
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
+{
+    Db().Exec("UPDATE RIC SET ADESAO = 1 WHERE ANO = 2025");
+    const int underRegime = Draft("FT", "50.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(confirmedCashVat);
+    EXPECT_EQ(Field(underRegime, "RIC").toInt(), 1);
+    const int outside = Draft("FT", "50.00");
+    Db().Exec("UPDATE FAC SET Numero = 9, Lancado = 1, RIC = 0 WHERE Serie = ?", {outside});
+
+    const int nc = Draft("NC", "10.00");
+    Line(nc, "5.00", 0, 1, underRegime);
+    Line(nc, "5.00", 0, 1, outside);
+    MakeCurrent(nc);
+    try {
+        fac->PostDocument(false);
+        FAIL() << "mixed regimes accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Não utilizar faturas emitidas com regime de IVA de caixa e sem "
+                                                 "regime de IVA de caixa no mesmo documento"));
+    }
+
+    Db().Exec("DELETE FROM faclines WHERE Parent = ? AND DocLink = ?", {nc, outside});
+    MakeCurrent(nc);
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(nc, "RIC").toInt(), 1);
+    EXPECT_EQ(Movements().last().value(2).toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(Field(underRegime, "Saldo").toDouble(), 43.85);
+}
+
+TEST_F(PostTest, CancellingAnInvoiceReversesItsMovements)
+{
+    const int ft = Draft("FT", "123.00");
+    Line(ft, "100.00", 7, 2);
+    MakeCurrent(ft);
+    ASSERT_TRUE(fac->PostDocument(false));
+
+    // Refusals before any change.
+    const QString tooLong(51, QLatin1Char('x'));
+    const std::pair<QString, QString> refusals[] = {
+        {"   ", "Preencha o motivo da anulação do documento"},
+        {tooLong, "O motivo não pode ter mais do que 50 caracteres"},
+    };
+    for (const auto &[reason, text] : refusals) {
+        try {
+            fac->CancelDocument(reason);
+            ADD_FAILURE() << "cancelled with " << reason;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), text);
+        }
+    }
+    EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
+    EXPECT_EQ(Count("CCO"), 1);
+
+    now = now.addSecs(3600);
+    EXPECT_TRUE(fac->CancelDocument("  Preço errado  "));
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Field(ft, "ANULADA").toInt(), 1);
+    EXPECT_EQ(Field(ft, "ReasonAnul").toString(), QString::fromUtf8("Preço errado"));
+    EXPECT_EQ(Field(ft, "dt_status").toString(), "2025-03-10 13:00:00");
+    EXPECT_EQ(Field(ft, "usr_status").toString(), "admin");
+    EXPECT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
+
+    const QList<QVariantList> cco = Movements();
+    ASSERT_EQ(cco.size(), 2);
+    EXPECT_EQ(cco[1][0].toString(), QString::fromUtf8("Anulado:FATURA Nº1 "));
+    EXPECT_EQ(cco[1][1].toDouble(), 0.0);
+    EXPECT_EQ(cco[1][2].toDouble(), 123.0);
+    EXPECT_EQ(cco[1][3].toString(), "2025-04-09");
+    EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM CCOSAL WHERE PARENT = ?", {"ENT" + QString::number(client)}).toDouble(),
+              0.0);
+
+    const QList<QVariantList> stk = Db().Select("SELECT ENTRADA, DESCR FROM STK ORDER BY rowid");
+    ASSERT_EQ(stk.size(), 2);
+    EXPECT_EQ(stk[1][0].toDouble(), 2.0);
+    EXPECT_EQ(stk[1][1].toString(), "Anulado, FATURA 1");
+    EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM STKSAL WHERE PRO = 7").toDouble(), 0.0);
+    EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento anulado'", {ft}), 1);
+}
+
+TEST_F(PostTest, CancellingAReceiptDebitsTheAccountAgain)
+{
+    const int rc = Draft("RC", "50.00");
+    Payment(rc, "50.00");
+    MakeCurrent(rc);
+    ASSERT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    const QList<QVariantList> cco = Movements();
+    ASSERT_EQ(cco.size(), 2);
+    EXPECT_EQ(cco[1][0].toString(), QString::fromUtf8("Anulado:RECIBO Nº1 "));
+    EXPECT_EQ(cco[1][1].toDouble(), 50.0);
+}
+
+TEST_F(PostTest, AFailedCancelLeavesThePostedDocumentAsItWas)
+{
+    const int ft = Draft("FT", "123.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    fac->SetLedgers(nullptr, nullptr);  // the account movement fails
+    EXPECT_THROW(fac->CancelDocument("Erro"), Exception);
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
+    EXPECT_TRUE(Field(ft, "ReasonAnul").isNull());
+    EXPECT_EQ(Count("FACAUDIT WHERE DESCR = 'Documento anulado'"), 0);
+    EXPECT_EQ(Count("CCO"), 1);
+}
