@@ -30,6 +30,25 @@ TFAC::TFAC(TD &td, QObject *parent)
     , m_td(td)
     , m_hiddenColumns(std::make_unique<TKTConfig>(QStringLiteral("hiddencols")))
 {
+    SqlConnection &db = td.Company().Database();
+    m_bancos = std::make_unique<TSqlTable>(db, QStringLiteral("facbancos"));
+    m_lcarga = std::make_unique<TSqlTable>(db, QStringLiteral("faclcarga"));
+    m_ldescarga = std::make_unique<TSqlTable>(db, QStringLiteral("facldescarga"));
+    m_embarque = std::make_unique<TSqlTable>(db, QStringLiteral("facembarque"));
+    m_pagamento = std::make_unique<TSqlTable>(db, QStringLiteral("facpagamento"));
+    m_docRelations = std::make_unique<TSqlQuery>(db);
+    m_docRelations->SetSQL(QStringLiteral("SELECT Serie, Tipo, Numero, SUFIXO AS Sufixo, Tipo2, Data, Total, Moeda, DocLink, "
+                                          "Serie AS Parent FROM FAC"));
+    m_lineRelations = std::make_unique<TSqlQuery>(db);
+    m_lineRelations->SetSQL(QStringLiteral("SELECT l.Valor, l.Parent, l.DocLink, f.Tipo, f.Numero, f.SUFIXO AS Sufixo, f.Data, "
+                                           "f.Moeda, l.Valor AS Total FROM faclines l JOIN FAC f ON f.Serie = l.Parent"));
+    for (TSqlQuery *view : {m_docRelations.get(), m_lineRelations.get()}) {
+        view->SetFieldType(QStringLiteral("Total"), TFieldType::ftCurrency);
+        view->SetFieldType(QStringLiteral("Valor"), TFieldType::ftCurrency);
+        view->SetFieldType(QStringLiteral("Data"), TFieldType::ftDate);
+    }
+    // The company is open whenever the invoicing module exists: its tables open with it.
+    OpenBillingTables();
     // No line is stored unvalued: the main data module values each one before it posts it.
     m_td.CalcLine = [this](TDataSet &) { CalcLine(); };
 }
@@ -114,6 +133,24 @@ void TFAC::BuildPrintGrid()
         m_grid.SetGridCell(row, 9, FormatPercent(field("DescontoPerc")->AsCurrency()));
         m_grid.SetGridCell(row, 10, m_td.FormatAmountWithCode(currency, field("Valor")->AsCurrency()));
     }
+}
+
+void TFAC::OpenBillingTables()
+{
+    for (TSqlTable *table : {m_bancos.get(), m_lcarga.get(), m_ldescarga.get(), m_embarque.get(), m_pagamento.get()})
+        table->Open();
+}
+
+void TFAC::OpenDocRelations()
+{
+    m_docRelations->Open();
+    m_lineRelations->Open();
+}
+
+void TFAC::CloseDocRelations()
+{
+    m_docRelations->Close();
+    m_lineRelations->Close();
 }
 
 void TFAC::LoadTemplateHiddenColumns()

@@ -13,6 +13,8 @@ class TD;
 class TDCCO;
 class TDSTK;
 class TKTConfig;
+class TSqlQuery;
+class TSqlTable;
 
 // A document may not be posted or cancelled as it stands: the message says why.
 TOLMAR_DECLARE_EXCEPTION(EFACPostError, Exception)
@@ -68,6 +70,21 @@ public:
     // Posted documents are never un-posted: this changes nothing.
     void UndoPosting() {}
 
+    // --- billing tables and related documents ---------------------------------------------------
+    // The small tables the editor's choice lists and the tables windows use, open from the start:
+    // banks, loading and unloading places, shipping, payment terms.
+    void OpenBillingTables();
+    TSqlTable &FACbancos() const { return *m_bancos; }
+    TSqlTable &FAClcarga() const { return *m_lcarga; }
+    TSqlTable &FACldescarga() const { return *m_ldescarga; }
+    TSqlTable &FACEmbarque() const { return *m_embarque; }
+    TSqlTable &FACpagamento() const { return *m_pagamento; }
+    // The read views of the editor's related documents, opened and closed together.
+    void OpenDocRelations();
+    void CloseDocRelations();
+    TSqlQuery &DocRelations() const { return *m_docRelations; }
+    TSqlQuery &LineRelations() const { return *m_lineRelations; }
+
 private:
     // Steps of posting and cancelling inside their transaction.
     void PostInTransaction(int number, bool cashVat, bool &confirmed);
@@ -82,6 +99,8 @@ private:
     TDSTK *m_stock = nullptr;
     PrintGrid m_grid;
     std::unique_ptr<TKTConfig> m_hiddenColumns;
+    std::unique_ptr<TSqlTable> m_bancos, m_lcarga, m_ldescarga, m_embarque, m_pagamento;
+    std::unique_ptr<TSqlQuery> m_docRelations, m_lineRelations;
 };
 
 } // namespace tolmar

@@ -151,3 +151,35 @@ TEST_F(FacTest, APostedDocumentIsSignedIntoItsSeriesChain)
     }
     doc.Cancel();
 }
+
+TEST_F(FacTest, BillingTablesAndRelatedDocuments)
+{
+    EXPECT_TRUE(fac->FACEmbarque().Active());
+    EXPECT_TRUE(fac->FACEmbarque().Locate("Nome", "Viatura do Cliente"));
+    EXPECT_TRUE(fac->FACldescarga().Locate("Nome", "Morada do Cliente"));
+    for (TSqlTable *table : {&fac->FACbancos(), &fac->FAClcarga(), &fac->FACpagamento()})
+        EXPECT_TRUE(table->Active()) << table->TableName();
+
+    const int invoice = AddDoc({.tipo = "FT", .numero = 3, .sufixo = "A"});
+    Current(AddDoc({.tipo = "RC"}));
+    AddLine("P1", 1, "10");
+    TSqlTable &lines = td->FacLinesTable();
+    lines.Edit();
+    lines.FieldByName("DocLink")->SetAsInteger(invoice);
+    lines.FieldByName("Valor")->SetAsCurrency(Currency::fromString("10"));
+    lines.Post();
+
+    fac->OpenDocRelations();
+    TSqlQuery &docs = fac->DocRelations();
+    TSqlQuery &related = fac->LineRelations();
+    EXPECT_EQ(docs.RecordCount(), 2);
+    ASSERT_TRUE(docs.Locate("Serie", invoice));
+    EXPECT_EQ(docs.FieldByName("Parent")->AsInteger(), invoice);
+    EXPECT_EQ(docs.FieldByName("Sufixo")->AsString(), "A");
+    ASSERT_TRUE(related.Locate("DocLink", invoice));
+    EXPECT_EQ(related.FieldByName("Tipo")->AsString(), "RC");
+    EXPECT_EQ(related.FieldByName("Total")->AsCurrency(), Currency::fromString("10"));
+    fac->CloseDocRelations();
+    EXPECT_FALSE(docs.Active());
+    EXPECT_FALSE(related.Active());
+}
