@@ -567,3 +567,34 @@ TEST_F(PostTest, AFailedCancelLeavesThePostedDocumentAsItWas)
     EXPECT_EQ(Count("FACAUDIT WHERE DESCR = 'Documento anulado'"), 0);
     EXPECT_EQ(Count("CCO"), 1);
 }
+
+TEST_F(PostTest, EveryOtherTypePostsWithItsOwnSeriesSignatureAndMovement)
+{
+    struct Case
+    {
+        const char *tipo;
+        int movements; // account movements of the client after posting
+        double debit;
+    };
+    const Case cases[] = {{"ND", 1, 50.0}, {"GT", 0, 0.0}, {"FP", 0, 0.0}, {"PL", 0, 0.0}};
+    for (const Case &c : cases) {
+        const int before = Movements().size();
+        const int doc = Draft(c.tipo, "50.00");
+        Line(doc, "50.00");
+        MakeCurrent(doc);
+        EXPECT_TRUE(fac->PostDocument(true)) << c.tipo;
+        EXPECT_EQ(Field(doc, "Numero").toInt(), 1) << c.tipo;
+        EXPECT_EQ(Field(doc, "Lancado").toInt(), 1) << c.tipo;
+        const QString signtext = Field(doc, "signtext").toString();
+        EXPECT_TRUE(signtext.contains(QString(c.tipo) + " ")) << signtext;
+        EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, signtext.toLatin1(), Field(doc, "signature").toString())) << c.tipo;
+        EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento lançado'", {doc}), 1) << c.tipo;
+        const QList<QVariantList> cco = Movements();
+        EXPECT_EQ(cco.size() - before, c.movements) << c.tipo;
+        if (c.movements > 0) {
+            EXPECT_EQ(cco.last()[1].toDouble(), c.debit) << c.tipo;
+        }
+    }
+    // Each type counts its own series.
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(DISTINCT DOCTYPE) FROM FACSERIE").toInt(), 4);
+}
