@@ -165,19 +165,10 @@ QString TDDLUpdater::GetStepSQL(int version) const
 
 void TDDLUpdater::ExecSQL(const QString &sql)
 {
-    m_db.StartTransaction();
-    try {
-        // The text may hold the secret: errors name the step, not its text.
-        m_db.ExecScript(sql, QStringLiteral("schema step"));
-        m_db.Commit();
-    } catch (...) {
-        try {
-            m_db.Rollback();
-        } catch (const std::exception &e) {
-            LogException(e, QStringLiteral("TDDLUpdater.ExecSQL rollback"));
-        }
-        throw;
-    }
+    SqlTransaction transaction(m_db);
+    // The text may hold the secret: errors name the step, not its text.
+    m_db.ExecScript(sql, QStringLiteral("schema step"));
+    transaction.Commit();
 }
 
 void TDDLUpdater::Update()

@@ -306,6 +306,45 @@ void SqlConnection::Rollback()
     emit RolledBack();
 }
 
+// --- SqlTransaction ---------------------------------------------------------------------------
+
+SqlTransaction::SqlTransaction(SqlConnection &db)
+    : m_db(db)
+{
+    m_db.StartTransaction();
+    m_active = true;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    try {
+        m_db.Rollback();
+    } catch (const std::exception &e) {
+        LogException(e, QStringLiteral("SqlTransaction rollback"));
+    } catch (...) {
+        LogMain(QStringLiteral("SqlTransaction rollback: unknown error"));
+    }
+}
+
+void SqlTransaction::Commit()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("No transaction is active"), QStringLiteral("COMMIT"));
+    m_db.Commit();  // a failed commit leaves the transaction open for the destructor's rollback
+    m_active = false;
+}
+
+void SqlTransaction::Rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.Rollback();
+}
+
 // --- Schema ---------------------------------------------------------------------------------
 
 QStringList SqlConnection::TableNames()

@@ -158,6 +158,29 @@ private:
     int m_depth = 0;
 };
 
+// One transaction on a connection for the length of a scope: BEGIN IMMEDIATE, or a savepoint
+// when the connection already has one open. Commit() makes it durable (releases the savepoint);
+// leaving the scope without Commit() rolls it back, so no path forgets the rollback. A rollback
+// that itself fails while unwinding is logged and swallowed: the first error is the one to report.
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(SqlConnection &db);
+    ~SqlTransaction();
+
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    void Commit();
+    // Rolls back now (raises when the rollback fails); the destructor then does nothing.
+    void Rollback();
+    bool Active() const { return m_active; }
+
+private:
+    SqlConnection &m_db;
+    bool m_active = false;
+};
+
 // --- Value conversions: the one storage form of every type -----------------------------------
 
 // QDate -> "yyyy-MM-dd"; QDateTime -> "yyyy-MM-dd HH:mm:ss"; QTime -> "HH:mm:ss"; bool -> 0/1;

@@ -94,14 +94,9 @@ void TDCCO::RefreshTables()
 
 void TDCCO::Atomically(const std::function<void()> &writes)
 {
-    m_db.StartTransaction();
-    try {
-        writes();
-        m_db.Commit();
-    } catch (...) {
-        m_db.Rollback();  // the tables read their rows again after a rollback
-        throw;
-    }
+    SqlTransaction transaction(m_db);
+    writes();
+    transaction.Commit();
 }
 
 // --- Movements ---------------------------------------------------------------------------------
@@ -213,8 +208,8 @@ void TDCCO::RecalcFollowing(qint64 movementKey)
 void TDCCO::Recalc()
 {
     CheckSelected();
-    m_db.StartTransaction();
-    try {
+    {
+        SqlTransaction transaction(m_db);
         m_db.Exec(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
                   QVariantList{QVariant::fromValue(Currency()), QVariant::fromValue(Currency())} + AccountParams());
         m_db.Exec(QStringLiteral("DELETE FROM CCOCAT WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
@@ -234,10 +229,7 @@ void TDCCO::Recalc()
                 m_db.Exec(QStringLiteral("UPDATE CCO SET SALDO=? WHERE _key=?"), {QVariant::fromValue(saldo), m.key});
         }
         AddToBalance(saldo, held);
-        m_db.Commit();
-    } catch (...) {
-        m_db.Rollback();  // the tables read their rows again after a rollback
-        throw;
+        transaction.Commit();
     }
     RefreshTables();
 }
