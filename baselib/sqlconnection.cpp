@@ -414,6 +414,28 @@ QList<IndexInfo> SqlConnection::Indexes(const QString &table)
     return indexes;
 }
 
+QStringList SqlConnection::DeclaredColumnTypes(const QString &sql)
+{
+    sqlite3 *handle = Handle();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("The database is not open"), sql);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        throw EDatabaseError(text, sql);
+    }
+    QStringList types;
+    const int count = statement ? sqlite3_column_count(statement) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char *declared = sqlite3_column_decltype(statement, i);
+        types << (declared ? QString::fromUtf8(declared) : QString());
+    }
+    sqlite3_finalize(statement);
+    return types;
+}
+
 // --- Value conversions ----------------------------------------------------------------------
 
 QVariant ToSqlValue(const QVariant &value)

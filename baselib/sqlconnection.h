@@ -133,6 +133,9 @@ public:
     bool TableExists(const QString &name);
     QList<ColumnInfo> Columns(const QString &table);
     QList<IndexInfo> Indexes(const QString &table);
+    // The declared type of each result column of a select, as its table declares it ("MONEY");
+    // empty for a column that is an expression. The statement is prepared only, never run.
+    QStringList DeclaredColumnTypes(const QString &sql);
 
 signals:
     // After every rollback, nested or outermost: datasets re-read, caches are cleared.
