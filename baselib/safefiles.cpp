@@ -45,9 +45,11 @@ void RemoveOrphanedCopies(const QString &path)
     const QFileInfo target(path);
     const QString prefix = target.fileName() + QLatin1Char('.');
     const QDir folder = target.absoluteDir();
-    const QStringList names =
-        folder.entryList({prefix + QLatin1Char('*') + kTempSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    // Compared by hand: a name filter would ignore case and read brackets in the name as wildcards.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(kTempSuffix) || name.size() <= prefix.size() + kTempSuffix.size())
+            continue;
         const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - kTempSuffix.size());
         bool numeric = false;
         const qint64 pid = middle.toLongLong(&numeric);

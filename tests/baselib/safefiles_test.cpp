@@ -115,6 +115,7 @@ TEST(ReplaceFileDurably, CopiesLeftByAKilledProgramAreRemovedAtTheNextSave)
     // Not ours to remove: a live program's copy (process 1 always runs), other files' copies and
     // names that only look alike.
     const QStringList kept{QStringLiteral("dbver.ini.1.tmp"), QStringLiteral("dbver.ini.12ab.tmp"),
+                           QStringLiteral("DBVER.INI.") + kDeadPid + QStringLiteral(".tmp"),
                            QStringLiteral("dbver.ini.bak"), QStringLiteral("other.ini.") + kDeadPid + QStringLiteral(".tmp")};
     for (const QString &name : kept)
         WriteFile(folder + QLatin1Char('/') + name, QByteArray("x"));
