@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QStringEncoder>
 
@@ -16,6 +17,10 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace tolmar {
 
@@ -97,27 +102,69 @@ TKTSigner::TKTSigner()
 {
 }
 
-TKTSigner::TKTSigner(const QString &keyFile, const QString &password) : m_key(std::make_unique<Key>())
+namespace {
+
+// What identifies a loaded key: the file as it is on disk now and the password it was opened
+// with (kept as a digest, never in clear).
+struct KeySource
 {
-    Load(keyFile, password);
+    QString path;
+    qint64 device = 0, inode = 0, size = 0, mtimeSeconds = 0, mtimeNanos = 0;
+    QByteArray passwordDigest;
+    bool operator==(const KeySource &) const = default;
+};
+
+std::optional<KeySource> SourceOf(const QString &keyFile, const QString &password)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(keyFile).constData(), &st) != 0)
+        return std::nullopt;
+    QByteArray secret = password.toUtf8();
+    KeySource source{QFileInfo(keyFile).absoluteFilePath(), static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+                     static_cast<qint64>(st.st_size), static_cast<qint64>(st.st_mtim.tv_sec),
+                     static_cast<qint64>(st.st_mtim.tv_nsec), QCryptographicHash::hash(secret, QCryptographicHash::Sha256)};
+    secret.fill('\0');
+    return source;
+}
+
+} // namespace
+
+TKTSigner::TKTSigner(const QString &keyFile, const QString &password)
+    : m_key(Load(keyFile, password))
+{
 }
 
 TKTSigner::~TKTSigner() = default;
 
-void TKTSigner::Load(const QString &keyFile, const QString &password)
+// Reading and decrypting the key costs far more than a signature: the last key loaded is kept
+// and used again while its file and password are unchanged. The file's permissions are checked
+// every time.
+std::shared_ptr<const TKTSigner::Key> TKTSigner::Load(const QString &keyFile, const QString &password)
 {
     ERR_clear_error();
     if (keyFile.trimmed().isEmpty())
         LoadFailed(1, QStringLiteral("a definição SigningKeyFile não está configurada"));
     RefuseExposedKeyFile(keyFile);
+
+    static std::mutex cacheLock;
+    static std::optional<KeySource> cachedSource;
+    static std::shared_ptr<const Key> cachedKey;
+    const std::optional<KeySource> source = SourceOf(keyFile, password);
+    {
+        const std::lock_guard<std::mutex> guard(cacheLock);
+        if (source && cachedKey && cachedSource == source)
+            return cachedKey;
+    }
+
+    auto key = std::make_shared<Key>();
     QFile file(keyFile);
     if (!file.open(QIODevice::ReadOnly))
         LoadFailed(2, QStringLiteral("não foi possível ler o ficheiro da chave ") + keyFile);
     const QByteArray pem = file.readAll();
 
     BioPtr certBio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-    m_key->certificate.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
-    if (!m_key->certificate)
+    key->certificate.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+    if (!key->certificate)
         LoadFailed(3, QStringLiteral("o ficheiro da chave não tem certificado (") + OpenSslReason() + QStringLiteral(") ") + keyFile);
 
     // A file with the certificate alone has no private key to offer, whatever the password.
@@ -126,17 +173,22 @@ void TKTSigner::Load(const QString &keyFile, const QString &password)
 
     QByteArray secret = password.toUtf8();
     BioPtr keyBio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-    m_key->privateKey.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, PasswordCallback, &secret));
+    key->privateKey.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, PasswordCallback, &secret));
     secret.fill('\0');
-    if (!m_key->privateKey)
+    if (!key->privateKey)
         LoadFailed(4, QStringLiteral("não foi possível ler a chave privada (") + OpenSslReason() + QStringLiteral(") ") + keyFile);
 
-    if (!EVP_PKEY_is_a(m_key->privateKey.get(), "RSA"))
+    if (!EVP_PKEY_is_a(key->privateKey.get(), "RSA"))
         KeyRefused(QStringLiteral("003"), QStringLiteral("a chave não é RSA ") + keyFile);
-    if (X509_check_private_key(m_key->certificate.get(), m_key->privateKey.get()) != 1) {
+    if (X509_check_private_key(key->certificate.get(), key->privateKey.get()) != 1) {
         OpenSslReason();
         KeyRefused(QStringLiteral("002"), QStringLiteral("a chave privada não é a do certificado ") + keyFile);
     }
+
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    cachedSource = source;
+    cachedKey = key;
+    return key;
 }
 
 QString TKTSigner::SignDocument(const QString &documentId, const QString &previousSignature, const QDate &date,

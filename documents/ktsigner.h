@@ -62,9 +62,9 @@ public:
 
 private:
     struct Key;
-    void Load(const QString &keyFile, const QString &password);
+    static std::shared_ptr<const Key> Load(const QString &keyFile, const QString &password);
 
-    std::unique_ptr<Key> m_key;
+    std::shared_ptr<const Key> m_key;
     QString m_lastMessage;
 };
 

@@ -156,6 +156,26 @@ TEST_F(SignerTest, LoadFailures)
     }
 }
 
+TEST_F(SignerTest, TheKeyIsKeptOnlyWhileItsFileAndPasswordStayTheSame)
+{
+    const QByteArray message("2021-03-05;2021-03-05T10:15:07;FT 3/1;123.40;");
+    EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, message, TKTSigner().SignText(QString::fromLatin1(message))));
+
+    // The wrong password is refused even though the file's key was loaded a moment ago.
+    InstallSigningKey(key.pemFile, QStringLiteral("not-the-password"));
+    EXPECT_EQ(LoadError(), QStringLiteral("Erro de inicialização TKTSigner #001.A.4"));
+
+    // Another key written over the same file signs from then on.
+    const test::SigningKey other =
+        MakeSigningKey(SandboxDir() + QStringLiteral("/other"), QStringLiteral("rsa:1024"), key.password);
+    test::WriteFile(key.pemFile, ReadFile(other.pemFile));
+    QFile::setPermissions(key.pemFile, QFile::ReadOwner | QFile::WriteOwner);
+    InstallSigningKey(key.pemFile, key.password);
+    const QString signature = TKTSigner().SignText(QString::fromLatin1(message));
+    EXPECT_TRUE(VerifiedByOpenSsl(other.publicKeyFile, message, signature));
+    EXPECT_FALSE(VerifiedByOpenSsl(key.publicKeyFile, message, signature));
+}
+
 TEST_F(SignerTest, AKeyFileOthersCanReadIsRefusedWithTheWayToMendIt)
 {
     const QString expected = QStringLiteral("O ficheiro da chave de assinatura ") + key.pemFile
