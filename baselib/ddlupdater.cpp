@@ -60,6 +60,8 @@ QString DecodeWindows1252(const QByteArray &bytes)
 // Step 115 adds a column that databases upgraded by an older program may already have.
 bool IsToleratedFailure(int version, const QString &message)
 {
+    if (version == 121)
+        return message.contains(QLatin1String("UNIQUE constraint failed: FAC."), Qt::CaseInsensitive);
     return version == 115
            && (message.contains(QLatin1String("duplicate field name 'ATCODE'"), Qt::CaseInsensitive)
                || message.contains(QLatin1String("duplicate column name: ATCODE"), Qt::CaseInsensitive));
@@ -273,6 +275,7 @@ void TDDLUpdater::Update()
                     throw EDDLUpdateError(QStringLiteral("Ocorreu um erro ao actualizar base de dados para a versão nº")
                                           + QString::number(v) + QLatin1Char('\r') + message + QStringLiteral(" (")
                                           + ExceptionClassName(e) + QLatin1Char(')'));
+                LogMain(QStringLiteral("  DDL #") + QString::number(v) + QStringLiteral(" counts as applied: ") + message);
                 RecordStep(v);
             }
             Fault(FaultPoint::StepCommitted, v);

@@ -19,7 +19,7 @@ using namespace tolmar::test;
 
 namespace {
 
-const int kLastStep = 119;
+const int kLastStep = 121;
 
 QByteArray ResourceBytes()
 {
@@ -33,7 +33,7 @@ QByteArray ResourceBytes()
 QByteArray ResourceUpTo(int version)
 {
     QByteArray xml = ResourceBytes();
-    xml.replace("maxversion=\"119\"", "maxversion=\"" + QByteArray::number(version) + "\"");
+    xml.replace("maxversion=\"121\"", "maxversion=\"" + QByteArray::number(version) + "\"");
     return xml;
 }
 
@@ -136,9 +136,9 @@ TEST_F(EmpresaDDLTest, NewCompanyReachesTheLastStepInOneUpdate)
     EXPECT_EQ(updater.ReadVersion(), 0);
     updater.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=119\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=121\r\n"));
     EXPECT_TRUE(Log().contains(QStringLiteral("  Applying DDL #1\r\n")));
-    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #119\r\n"))) << Log().toStdString();
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #121\r\n"))) << Log().toStdString();
     EXPECT_EQ(Text(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
@@ -180,6 +180,8 @@ TEST_F(EmpresaDDLTest, StepListKeepsItsNumbersAndDescriptions)
         {110, QStringLiteral("FACLINES, campos para integração")},
         {116, QStringLiteral(".. preencher")},
         {119, QStringLiteral("FAC.IGNORAR_RC")},
+        {120, QString::fromUtf8("FAC, índices de numeração")},
+        {121, QString::fromUtf8("FAC, número único por série")},
     };
     for (const auto &d : descrs)
         EXPECT_EQ(steps.at(d.id - 1).descr, d.descr) << d.id;
@@ -295,7 +297,7 @@ TEST_F(EmpresaDDLTest, DocumentTableHasItsColumnsInStepOrder)
         "Embarque", "GuiaRem", "GuiaRemObj", "Banco", "ExtraInfo", "ClassGroup", "Obs", "PesoLiq", "PesoBruto", "ANO",
         "ispaga", "MOESALDO", "CAMBIOFIX", "TOTALEUR", "PAGAMENTO", "diashide", "diastxt", "transporte", "hr_carga",
         "assinatura", "template", "encfinperc", "encfin", "TotalDescontos", "AFSTOCKS",
-        // steps 38 to 119
+        // steps 38 to 121
         "ISIMPORTED", "dt_sys", "signature", "TIPOIVA", "ReasonAnul", "ReasonCredit", "ANULADA", "HASHID", "signtext",
         "IVAISE", "FACSERIE", "CLINOME", "CLIMORADA", "CLINIF", "PVPCALC", "dt_status", "usr_status", "usr_lanc",
         "ATDocCodeID", "shipToMorada", "shipToZipcode", "shipToCodPais", "shipFromMorada", "shipFromZipcode",
@@ -673,8 +675,8 @@ TEST_F(EmpresaDDLTest, UpToDateCompanyRunsNoStep)
     TDDLUpdater again(db, Folder(QStringLiteral("NOVA")), QStringLiteral("EMPRESADDL"));
     again.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=119\r\n"));
-    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 119\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=121\r\n"));
+    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 121\r\n"));
     EXPECT_EQ(Contents(db), before);
 }
 
@@ -697,7 +699,7 @@ TEST_F(EmpresaDDLTest, CompanyLeftHalfWayUpgradesThroughTheRest)
         EXPECT_TRUE(log.contains(QStringLiteral("Current version is ") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_FALSE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_TRUE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version + 1) + QStringLiteral("\r\n")));
-        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=119\r\n"));
+        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
         EXPECT_EQ(Contents(db), expected);
     }
 }
@@ -728,8 +730,34 @@ TEST_F(EmpresaDDLTest, ExistingExemptionCodeColumnIsTolerated)
 
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
 
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=119\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
     EXPECT_EQ(Text(db, QStringLiteral("SELECT group_concat(SERIE || '=' || ATCODE, ' ') FROM IVAISE")),
               QStringLiteral("1=M16 2=M05 3=M07 4=M07"));
     EXPECT_EQ(Declared(db, QStringLiteral("FACTEMPL"), QStringLiteral("RODAPE")), QStringLiteral("TEXT"));
+}
+
+TEST_F(EmpresaDDLTest, PostedNumbersAreUniquePerSeriesUnlessTheCompanyAlreadyRepeatsOne)
+{
+    // A company whose posted documents never repeat a number gets the index: the database
+    // refuses a second posted FT 1/1, while drafts and other series stay free.
+    SqlConnection &clean = Built();
+    clean.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 1)"));
+    clean.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 0), ('FT', 2, 1, 1), ('NC', 1, 1, 1)"));
+    try {
+        clean.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 1)"));
+        ADD_FAILURE() << "a repeated number was stored";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.DatabaseText().contains(QStringLiteral("UNIQUE constraint failed"))) << e.message().toStdString();
+    }
+
+    // One that already holds a repeated number (posted before posting refused it) still opens:
+    // the step counts as applied without the index, and says so in the log.
+    const QString code = QStringLiteral("V120");
+    SqlConnection &db = Open(code);
+    TDDLUpdater::FromXml(db, Folder(code), ResourceUpTo(120))->Update();
+    db.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 1), ('FT', 1, 1, 1)"));
+    TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
+    EXPECT_EQ(Count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'FAC_NumeroUnicoPorSerie'")), 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral("  DDL #121 counts as applied: UNIQUE constraint failed: FAC.")));
 }
