@@ -14,12 +14,18 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolmar {
 
@@ -65,16 +71,67 @@ QString NamedLogPathLocked(const QString &name, const QDate &day)
            + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".vlog");
 }
 
+// The logs hold totals, signatures and company codes: the folder and every file in it are the
+// owner's alone, whatever the umask.
+constexpr mode_t kLogFolderMode = 0700;
+constexpr mode_t kLogFileMode = 0600;
+const QFileDevice::Permissions kLogFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void MakeLogsFolder()
+{
+    const QString folder = State().logsFolder;
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), kLogFolderMode);
+}
+
+// Opens a log for appending, creating it owner-only when missing; -1 on failure.
+int OpenLogForAppend(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
+}
+
 // Creates the logs folder (with parents) and an empty file when the file is missing.
 void EnsureFileLocked(const QString &path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return;
-    QDir().mkpath(State().logsFolder);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.close();
+    MakeLogsFolder();
+    const int fd = OpenLogForAppend(path);
+    if (fd >= 0)
+        ::close(fd);
 }
+
+// Several programs may share one logs folder (instances started from one program folder). Every
+// write and every rotation holds an exclusive flock on a lock file beside the main log, on top of
+// the in-process mutex, so no program appends to a log another is rotating away. The lock file
+// stays: removing it would let two programs lock two different files.
+class LogFolderLock
+{
+public:
+    LogFolderLock()
+    {
+        const QString path = State().mainLog + QStringLiteral(".lock");
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
+        if (m_fd < 0 && errno == ENOENT) {
+            MakeLogsFolder();
+            m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
+        }
+        // Without the lock file the line is still written: losing the lock is better than the line.
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~LogFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the flock
+    }
+    LogFolderLock(const LogFolderLock &) = delete;
+    LogFolderLock &operator=(const LogFolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 void EnsureMainLogLocked()
 {
@@ -111,7 +168,7 @@ void RotateMainLogLocked()
         if (QFileInfo::exists(GenerationPath(n)))
             QFile::rename(GenerationPath(n), GenerationPath(n + 1));
     }
-    auto package = TKTPackage::CreateNew(GenerationPath(0));
+    auto package = TKTPackage::CreateNew(GenerationPath(0), kLogFilePermissions);
     package->SetLevel(3);
     package->AddFile(workingCopy);
     package->Finish();
@@ -145,11 +202,22 @@ void WriteLineLocked(const QString &name, const QString &message)
     QByteArray bytes =
         FormatLogLine(message, withTimestamp, withTimestamp ? QDateTime::currentDateTime() : QDateTime()).toUtf8();
     bytes += "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Opened by name for every line: after another program rotated, the line lands in the new log.
+    const int fd = OpenLogForAppend(path);
+    if (fd < 0)
         return;
-    file.write(bytes);
-    file.close();
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    ::close(fd);
 }
 
 void WriteLines(const QString &name, const QStringList &lines) noexcept
@@ -158,6 +226,7 @@ void WriteLines(const QString &name, const QStringList &lines) noexcept
         std::lock_guard lock(g_logMutex);
         if (!State().enabled)
             return;
+        LogFolderLock folderLock;
         for (const QString &line : lines)
             WriteLineLocked(name, line);
     } catch (...) {
@@ -213,7 +282,11 @@ void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noe
         s.exeBase = base;
         s.mainLog = s.logsFolder + base + QStringLiteral(".vlog");
         s.enabled = true;
+        // Folders and main logs left by older versions were readable by everyone.
+        MakeLogsFolder();
+        LogFolderLock folderLock;
         EnsureMainLogLocked();
+        ::chmod(QFile::encodeName(s.mainLog).constData(), kLogFileMode);
     } catch (...) {
     }
 }
@@ -276,6 +349,9 @@ void EnsureMainLog() noexcept
 {
     try {
         std::lock_guard lock(g_logMutex);
+        if (!State().enabled)
+            return;
+        LogFolderLock folderLock;
         EnsureMainLogLocked();
     } catch (...) {
     }
@@ -309,6 +385,9 @@ void CheckLogRotation() noexcept
 {
     try {
         std::lock_guard lock(g_logMutex);
+        if (!State().enabled)
+            return;
+        LogFolderLock folderLock;
         CheckLogRotationLocked();
     } catch (...) {
     }
