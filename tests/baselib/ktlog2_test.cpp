@@ -540,7 +540,7 @@ TEST_F(LogTest, ExceptionBlocksFromThreadsStayTogether)
 namespace {
 
 constexpr int kWriterLines = 300;
-constexpr qint64 kWriterRotationThreshold = 8000;
+constexpr qint64 kWriterRotationThreshold = 6000;
 
 QString WriterLine(int who, int i)
 {
@@ -566,51 +566,56 @@ TEST(LogWriterChild, DISABLED_WritesLines)
 TEST(LogRotation, ProgramsSharingOneLogLoseNoLine)
 {
     constexpr int kWriters = 3;
-    const QString folder = SandboxProgramDir();
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int who = 0; who < kWriters; ++who) {
-        auto child = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TOLMAR_LOG_WRITER_FOLDER"), folder);
-        env.insert(QStringLiteral("TOLMAR_LOG_WRITER"), QString::number(who));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=LogWriterChild.DISABLED_WritesLines")});
-        children.push_back(std::move(child));
-    }
-    for (const auto &child : children) {
-        EXPECT_TRUE(child->waitForFinished(60000));
-        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child->exitCode(), 0);
-    }
+    // A lost line needs two programs to meet at a rotation: a few rounds make that meeting likely.
+    for (int round = 0; round < 4; ++round) {
+        const QString folder = SandboxProgramDir() + QStringLiteral("/round%1").arg(round);
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int who = 0; who < kWriters; ++who) {
+            auto child = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TOLMAR_LOG_WRITER_FOLDER"), folder);
+            env.insert(QStringLiteral("TOLMAR_LOG_WRITER"), QString::number(who));
+            child->setProcessEnvironment(env);
+            child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=LogWriterChild.DISABLED_WritesLines")});
+            children.push_back(std::move(child));
+        }
+        for (const auto &child : children) {
+            EXPECT_TRUE(child->waitForFinished(60000));
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child->exitCode(), 0);
+        }
 
-    // The lines of every generation and of the main log, oldest first.
-    const QString logs = folder + QStringLiteral("/logs/tolmar.vlog");
-    ASSERT_TRUE(QFile::exists(logs + QStringLiteral(".0.ktz"))) << "no rotation happened";
-    ASSERT_FALSE(QFile::exists(logs + QStringLiteral(".6.ktz"))) << "a generation may have been dropped";
-    QByteArray all;
-    for (int n = kLogGenerations - 1; n >= 0; --n) {
-        auto file = std::make_unique<QFile>(logs + QStringLiteral(".%1.ktz").arg(n));
-        if (!file->open(QIODevice::ReadOnly))
-            continue;
-        auto package = TKTPackage::CreateRead(std::move(file));
-        ASSERT_TRUE(package->Valid()) << n;
-        all += package->ExtractBytes(package->Members().value(0));
-    }
-    all += ReadFile(logs);
+        // The lines of every generation and of the main log, oldest first.
+        const QString logs = folder + QStringLiteral("/logs/tolmar.vlog");
+        ASSERT_TRUE(QFile::exists(logs + QStringLiteral(".0.ktz"))) << "no rotation happened";
+        ASSERT_FALSE(QFile::exists(logs + QStringLiteral(".6.ktz"))) << "a generation may have been dropped";
+        QByteArray all;
+        for (int n = kLogGenerations - 1; n >= 0; --n) {
+            auto file = std::make_unique<QFile>(logs + QStringLiteral(".%1.ktz").arg(n));
+            if (!file->open(QIODevice::ReadOnly))
+                continue;
+            auto package = TKTPackage::CreateRead(std::move(file));
+            ASSERT_TRUE(package->Valid()) << n;
+            all += package->ExtractBytes(package->Members().value(0));
+        }
+        all += ReadFile(logs);
 
-    QStringList lines = QString::fromUtf8(all).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.takeLast(), QString());
-    QMap<QString, int> seen;
-    for (const QString &line : lines)
-        ++seen[line];
-    for (int who = 0; who < kWriters; ++who) {
-        for (int i = 0; i < kWriterLines; ++i)
-            EXPECT_EQ(seen.value(WriterLine(who, i)), 1) << who << " " << i;
+        QStringList lines = QString::fromUtf8(all).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.takeLast(), QString());
+        QMap<QString, int> seen;
+        for (const QString &line : lines)
+            ++seen[line];
+        int missing = 0;
+        for (int who = 0; who < kWriters; ++who) {
+            for (int i = 0; i < kWriterLines; ++i)
+                missing += seen.value(WriterLine(who, i)) == 1 ? 0 : 1;
+        }
+        ASSERT_EQ(missing, 0) << "round " << round;
+        ASSERT_EQ(lines.size(), kWriters * kWriterLines) << "round " << round;
     }
-    EXPECT_EQ(lines.size(), kWriters * kWriterLines);
 }
 
 #include "ktlog2_test.moc"
