@@ -13,13 +13,16 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 
 #include <fcntl.h>
@@ -108,6 +111,9 @@ void EnsureFileLocked(const QString &path)
 // stays: removing it would let two programs lock two different files.
 class LogFolderLock
 {
+    // Longer than any rotation of a full main log takes.
+    static constexpr std::chrono::seconds kLockPatience{10};
+
 public:
     LogFolderLock()
     {
@@ -117,8 +123,19 @@ public:
             MakeLogsFolder();
             m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
         }
-        // Without the lock file the line is still written: losing the lock is better than the line.
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        // Without the lock the line is still written: losing the lock is better than losing the line,
+        // and a program stopped while holding it must not stop every other program's logging.
+        if (m_fd < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+        auto pause = std::chrono::milliseconds(1);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
         }
     }
     ~LogFolderLock()
