@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filelock.h"
+
 #include <QString>
 
 namespace tolmar {
@@ -13,7 +15,6 @@ public:
     static const QString kFileName; // ".tolmar.lock"
 
     CompanyLock() = default;
-    ~CompanyLock();
     CompanyLock(const CompanyLock &) = delete;
     CompanyLock &operator=(const CompanyLock &) = delete;
 
@@ -21,7 +22,7 @@ public:
     // Throws when the file cannot be created.
     bool Acquire(const QString &folder);
     void Release();
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_lock.Held(); }
 
     // Whether nobody holds the folder's lock now (a folder without the file is free).
     static bool IsFree(const QString &folder);
@@ -29,7 +30,7 @@ public:
     static QString LockPath(const QString &folder);
 
 private:
-    int m_fd = -1;
+    FileLock m_lock;
 };
 
 } // namespace tolmar

@@ -12,6 +12,7 @@
 #include "ktstrings.h"
 #include "passwordhash.h"
 #include "programfolder.h"
+#include "safefiles.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "textcodec.h"
@@ -48,8 +49,9 @@ TEControl::TEControl(const QString &dataFolder)
     const QString folder = m_dataFolder;
     LogObject(this, QStringLiteral("init, folder=") + folder + QStringLiteral("..."));
 
-    if (!QDir().mkpath(folder) || !QDir().mkpath(folder + QStringLiteral("localbak")))
-        throw Exception(QStringLiteral("Cannot create the data folder ") + folder);
+    QString error;
+    if (!MakeOwnerOnlyFolder(folder, &error) || !MakeOwnerOnlyFolder(folder + QStringLiteral("localbak"), &error))
+        throw Exception(QStringLiteral("Cannot create the data folder: ") + error);
 
     const QString temp = TKTAppData::Instance() ? TKTAppData::Instance()->TempDir() : QDir::tempPath();
     LogObject(this, QStringLiteral("Temp path=") + temp);
@@ -87,7 +89,7 @@ void TEControl::UpdateSchema()
     TDDLUpdater updater(*m_db, m_dataFolder, kSchemaResource);
     // A new control database gets its administrator from the installation; without that setting
     // nothing is created, so the next start with the setting begins from a clean folder.
-    if (updater.ReadVersion() < kAdminStep && !Installation::Current().HasInitialAdminPassword())
+    if (updater.CurrentVersion() < kAdminStep && !Installation::Current().HasInitialAdminPassword())
         throw Exception(kNoInitialPassword);
     updater.SetSecret(BuildTablePassword());
     updater.Update();

@@ -12,7 +12,9 @@
 #include "sqltable.h"
 #include "textcodec.h"
 #include "prompter.h"
+#include "safefiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,8 +82,9 @@ TEmpresa::TEmpresa(const QString &code, const QString &folder, const CompanySche
     m_empresa = std::make_unique<TKTConfig>(QStringLiteral("empresa"));
 
     for (const QString &sub : {QString(), QStringLiteral("docs"), QStringLiteral("templates")}) {
-        if (!QDir().mkpath(m_folder + sub))
-            throw Exception(QStringLiteral("Cannot create the folder ") + m_folder + sub);
+        QString error;
+        if (!MakeOwnerOnlyFolder(m_folder + sub, &error))
+            throw Exception(QStringLiteral("Cannot create the folder: ") + error);
     }
 
     if (!m_lock.Acquire(m_folder))
@@ -151,9 +154,11 @@ QString TEmpresa::LogoEmfPath()
         QImage image(bitmap.filePath());
         if (image.isNull())
             throw Exception(QStringLiteral("Cannot read ") + bitmap.filePath());
-        QFile::remove(target);
-        if (!image.save(target, "PNG"))
-            throw Exception(QStringLiteral("Cannot write ") + target);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QString error;
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || !ReplaceFileDurably(target, png, &error))
+            throw Exception(QStringLiteral("Cannot write ") + target + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
         LogObject(this, QStringLiteral("logo copy made: ") + target);
     }
     return target;

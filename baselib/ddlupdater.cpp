@@ -1,5 +1,6 @@
 #include "ddlupdater.h"
 
+#include "filelock.h"
 #include "ktlog2.h"
 #include "ktprogress.h"
 #include "ktstrings.h"
@@ -11,11 +12,25 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace tolmar {
 
 namespace {
 
 const QString kSecretToken = QStringLiteral("*SECRET*");
+
+TDDLUpdater::FaultHook &faultHook()
+{
+    static TDDLUpdater::FaultHook hook;
+    return hook;
+}
+
+void Fault(TDDLUpdater::FaultPoint point, int version)
+{
+    if (const TDDLUpdater::FaultHook &hook = faultHook())
+        hook(point, version);
+}
 
 // The encoding named in the XML declaration, lower case; empty when none is declared.
 QString DeclaredEncoding(const QByteArray &xml)
@@ -55,6 +70,7 @@ bool IsToleratedFailure(int version, const QString &message)
 TDDLUpdater::TDDLUpdater(SqlConnection &db, const QString &folder, const QString &resourceName)
     : m_db(db)
     , m_versionFile(NormalizeFolderNative(folder) + QStringLiteral("dbver.ini"))
+    , m_lockFile(NormalizeFolderNative(folder) + QStringLiteral("dbver.lock"))
 {
     QFile resource(QStringLiteral(":/DDL/") + resourceName + QStringLiteral(".xml"));
     if (!resource.open(QIODevice::ReadOnly))
@@ -65,6 +81,7 @@ TDDLUpdater::TDDLUpdater(SqlConnection &db, const QString &folder, const QString
 TDDLUpdater::TDDLUpdater(SqlConnection &db, const QString &folder, const QByteArray &xml, FromBytesTag)
     : m_db(db)
     , m_versionFile(NormalizeFolderNative(folder) + QStringLiteral("dbver.ini"))
+    , m_lockFile(NormalizeFolderNative(folder) + QStringLiteral("dbver.lock"))
 {
     Parse(xml);
 }
@@ -139,6 +156,61 @@ int TDDLUpdater::MaxVersion() const
     return StrToIntLenient(m_maxVersionText);
 }
 
+TDDLUpdater::FaultHook TDDLUpdater::SetFaultHook(FaultHook hook)
+{
+    return std::exchange(faultHook(), std::move(hook));
+}
+
+int TDDLUpdater::DatabaseVersion() const
+{
+    return m_db.SelectValue(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+int TDDLUpdater::CurrentVersion() const
+{
+    const int inside = DatabaseVersion();
+    return inside > 0 ? inside : ReadVersion();
+}
+
+void TDDLUpdater::RecordDatabaseVersion(int version)
+{
+    // A pragma takes no bound value; the number is ours.
+    m_db.Exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+}
+
+void TDDLUpdater::RecordStep(int version)
+{
+    SqlTransaction transaction(m_db);
+    RecordDatabaseVersion(version);
+    transaction.Commit();
+}
+
+int TDDLUpdater::AdoptFileVersion()
+{
+    if (DatabaseVersion() > 0)
+        return DatabaseVersion();
+    const int fromFile = ReadVersion();
+    if (fromFile > 0) {
+        RecordStep(fromFile);
+        LogObjectMsg(QStringLiteral("version ") + QString::number(fromFile) + QStringLiteral(" of ") + m_versionFile
+                         + QStringLiteral(" recorded in the database"),
+                     this);
+    }
+    return fromFile;
+}
+
+void TDDLUpdater::ApplyStep(int version, const QString &sql)
+{
+    SqlTransaction transaction(m_db);
+    // Re-read inside the write lock: where the file lock does not work (some network file
+    // systems) another program may have applied the step meanwhile.
+    if (DatabaseVersion() < version) {
+        ExecSQL(sql);
+        RecordDatabaseVersion(version);
+    }
+    transaction.Commit();
+}
+
 int TDDLUpdater::ReadVersion() const
 {
     QStringList lines;
@@ -173,32 +245,45 @@ void TDDLUpdater::ExecSQL(const QString &sql)
 
 void TDDLUpdater::Update()
 {
-    const int current = ReadVersion();
+    FileLock lock;
+    if (!lock.TryAcquire(m_lockFile)) {
+        LogObjectMsg(QStringLiteral("waiting for another program to finish upgrading ") + m_lockFile, this);
+        Fault(FaultPoint::WaitingForLock, 0);
+        lock.Acquire(m_lockFile);
+    }
+
+    const int current = AdoptFileVersion();
     LogObjectMsg(QStringLiteral("applying DDL. Current version is ") + QString::number(current), this);
     const int max = MaxVersion();
-    if (current >= max)
-        return;
-
-    ProgressScope progress(QStringLiteral("A actualizar base de dados..."), max - current + 1);
-    LogMain(QStringLiteral("Upgrading to version ") + QString::number(max));
-    int position = 0;
-    for (int v = current + 1; v <= max; ++v) {
-        LogMain(QStringLiteral("  Applying DDL #") + QString::number(v));
-        const QString sql = GetStepSQL(v);
-        ProgressUpdate(progress.id(), QStringLiteral("Actualização ") + QString::number(v), ++position);
-        try {
-            ExecSQL(sql);
-        } catch (const std::exception &e) {
-            // Only the engine's own text: the statement may carry the secret.
-            const auto *dbError = dynamic_cast<const EDatabaseError *>(&e);
-            const QString message = dbError ? dbError->DatabaseText() : ExceptionMessage(e);
-            if (!IsToleratedFailure(v, message))
-                throw EDDLUpdateError(QStringLiteral("Ocorreu um erro ao actualizar base de dados para a versão nº")
-                                      + QString::number(v) + QLatin1Char('\r') + message + QStringLiteral(" (")
-                                      + ExceptionClassName(e) + QLatin1Char(')'));
+    if (current < max) {
+        ProgressScope progress(QStringLiteral("A actualizar base de dados..."), max - current + 1);
+        LogMain(QStringLiteral("Upgrading to version ") + QString::number(max));
+        int position = 0;
+        for (int v = current + 1; v <= max; ++v) {
+            LogMain(QStringLiteral("  Applying DDL #") + QString::number(v));
+            const QString sql = GetStepSQL(v);
+            ProgressUpdate(progress.id(), QStringLiteral("Actualização ") + QString::number(v), ++position);
+            try {
+                ApplyStep(v, sql);
+            } catch (const std::exception &e) {
+                // Only the engine's own text: the statement may carry the secret.
+                const auto *dbError = dynamic_cast<const EDatabaseError *>(&e);
+                const QString message = dbError ? dbError->DatabaseText() : ExceptionMessage(e);
+                if (!IsToleratedFailure(v, message))
+                    throw EDDLUpdateError(QStringLiteral("Ocorreu um erro ao actualizar base de dados para a versão nº")
+                                          + QString::number(v) + QLatin1Char('\r') + message + QStringLiteral(" (")
+                                          + ExceptionClassName(e) + QLatin1Char(')'));
+                RecordStep(v);
+            }
+            Fault(FaultPoint::StepCommitted, v);
+            WriteVersion(v);
         }
-        WriteVersion(v);
     }
+
+    // The file follows the database: a missing, stale or foreign one is rewritten.
+    const int recorded = DatabaseVersion();
+    if (ReadVersion() != recorded)
+        WriteVersion(recorded);
 }
 
 } // namespace tolmar

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tolmar {
@@ -20,14 +21,29 @@ TOLMAR_DECLARE_EXCEPTION(EResourceNotFound, Exception)
 TOLMAR_DECLARE_EXCEPTION(EDDLUpdateError, Exception)
 
 // Creates and upgrades a database's schema from a numbered list of SQL steps shipped as a
-// resource (":/DDL/<name>.xml"). The folder's "dbver.ini" records the last step applied, so an
-// interrupted upgrade resumes at the first step not recorded.
+// resource (":/DDL/<name>.xml").
 //
-// Each step runs whole in one transaction of the connection: a failing step leaves nothing of
-// itself behind and the recorded version at the step before it.
+// The last step applied is recorded inside the database (its user_version), in the same
+// transaction as the step, so a kill at any moment leaves a step either whole and recorded or
+// absent, and an interrupted upgrade resumes at the first step not recorded. The folder's
+// "dbver.ini" is written after each commit for whoever reads it; it follows the database and never
+// leads it. A database without a version inside (written before versions were kept there) takes
+// the file's once.
+//
+// The whole upgrade runs under an exclusive lock on a file beside the database, so two programs
+// starting together never run a step twice: the second waits and then finds the work done.
 class TDDLUpdater : public KTObject
 {
 public:
+    // Moments of an upgrade where a test stops it (as a kill would) or holds it (as a slow program).
+    enum class FaultPoint {
+        WaitingForLock,  // another program holds the upgrade lock; about to wait for it
+        StepCommitted,   // a step and its version are committed; the version file is not written yet
+    };
+    using FaultHook = std::function<void(FaultPoint point, int version)>;
+    // Test-only: the hook is called at each point and may throw or block. Returns the previous one.
+    static FaultHook SetFaultHook(FaultHook hook);
+
     // One step of the list, in document order.
     struct Step
     {
@@ -50,9 +66,14 @@ public:
     // The text that replaces "*SECRET*" in the steps; kept in memory only.
     void SetSecret(const QString &secret) { m_secret = secret; }
 
-    // Applies the missing steps in order.
+    // Applies the missing steps in order, under the upgrade lock.
     void Update();
 
+    // The steps the database has received: the version recorded inside it, or the version file's
+    // for a database that has none inside yet.
+    int CurrentVersion() const;
+    // The version recorded inside the database; 0 when none is.
+    int DatabaseVersion() const;
     // The "dbver" value of the version file read leniently; 0 when the file is missing.
     int ReadVersion() const;
     // Rewrites the version file, atomically, as the single line "dbver=<version>".
@@ -65,6 +86,8 @@ public:
 
     SqlConnection &Database() const { return m_db; }
     const QString &VersionFile() const { return m_versionFile; }
+    // The file whose lock is held during the whole upgrade ("dbver.lock" beside the version file).
+    const QString &LockFile() const { return m_lockFile; }
     // The root's "maxversion" read leniently.
     int MaxVersion() const;
     const QList<Step> &Steps() const { return m_steps; }
@@ -74,9 +97,14 @@ private:
     TDDLUpdater(SqlConnection &db, const QString &folder, const QByteArray &xml, FromBytesTag);
 
     void Parse(const QByteArray &xml);
+    int AdoptFileVersion();
+    void ApplyStep(int version, const QString &sql);
+    void RecordStep(int version);
+    void RecordDatabaseVersion(int version);
 
     SqlConnection &m_db;
     QString m_versionFile;
+    QString m_lockFile;
     QString m_maxVersionText;
     QList<Step> m_steps;
     QString m_secret;

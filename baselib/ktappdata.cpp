@@ -2,6 +2,7 @@
 
 #include "ktexception.h"
 #include "programfolder.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -70,8 +71,15 @@ TKTAppData::TKTAppData(const QString &appName, const QString &company, bool loca
                 + QLatin1Char('/');
     m_tempDir = m_baseDir + QStringLiteral("Temp/");
     m_logsDir = m_baseDir + QStringLiteral("Logs/");
-    QDir().mkpath(m_baseDir);
-    QDir().mkpath(m_tempDir);
+    if (commonAppData) {
+        // Shared by every account of the machine.
+        QDir().mkpath(m_baseDir);
+        QDir().mkpath(m_tempDir);
+    } else {
+        // A user's temporary copies of documents and exports are nobody else's business.
+        MakeOwnerOnlyFolder(m_baseDir);
+        MakeOwnerOnlyFolder(m_tempDir);
+    }
     QDir().mkpath(m_logsDir);
     ClearTemp();
 }

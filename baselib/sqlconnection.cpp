@@ -2,6 +2,7 @@
 
 #include "ktlog2.h"
 #include "ktstrings.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,25 +27,10 @@ QString ErrorText(const QSqlError &error)
     return text.isEmpty() ? error.driverText() : text;
 }
 
-// Creates the missing folders of path, each one readable by its owner only: company data lives
-// there and no other account of the machine has any business in it.
-bool MakeOwnerOnlyPath(const QString &path)
+// SQLite's own code for "another connection holds the lock" (the busy timeout has run out).
+bool IsBusy(const QSqlError &error)
 {
-    QStringList missing;
-    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    while (!QFileInfo::exists(folder)) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    for (const QString &folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder, perms) && !QDir(folder).exists())
-            return false;
-    }
-    return QDir(path).exists();
+    return (error.nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
 }
 
 } // namespace
@@ -79,23 +65,21 @@ QStringList IndexInfo::ColumnNames() const
 
 // --- Opening and closing ----------------------------------------------------------------------
 
-SqlConnection::SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName)
+SqlConnection::SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName,
+                             int busyTimeoutMs)
     : m_connectionName(connectionName)
     , m_filePath(DatabasePath(folder, fileName))
+    , m_busyTimeoutMs(busyTimeoutMs)
 {
     CheckNameFree();
     const QString dbFolder = QFileInfo(m_filePath).absolutePath();
-    if (!MakeOwnerOnlyPath(dbFolder))
-        throw EDatabaseError(QStringLiteral("Cannot create the database folder ") + dbFolder);
-    if (!QFileInfo::exists(m_filePath)) {
-        // An empty file is a valid empty database; creating it ourselves fixes its permissions
-        // (the engine gives its journal the same ones).
-        QFile file(m_filePath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
-            && !QFileInfo::exists(m_filePath))
-            throw EDatabaseError(QStringLiteral("Cannot create the database file ") + m_filePath + QStringLiteral(": ")
-                                 + file.errorString());
-    }
+    QString error;
+    if (!MakeOwnerOnlyFolder(dbFolder, &error))
+        throw EDatabaseError(QStringLiteral("Cannot create the database folder: ") + error);
+    // An empty file is a valid empty database; creating it ourselves fixes its permissions (the
+    // engine gives its journal the same ones).
+    if (!CreateOwnerOnlyFile(m_filePath, &error))
+        throw EDatabaseError(QStringLiteral("Cannot create the database file: ") + error);
     Open(m_filePath);
 }
 
@@ -126,12 +110,21 @@ void SqlConnection::Open(const QString &path)
         if (!m_db.isValid())
             throw EDatabaseError(QStringLiteral("The SQLite driver is not available"));
         m_db.setDatabaseName(path);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1500"));
+        // Long enough for another program's posting to finish; past it the user is told who waits.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(m_busyTimeoutMs));
         if (!m_db.open())
-            throw EDatabaseError(ErrorText(m_db.lastError()) + QStringLiteral(" (") + path + QLatin1Char(')'));
+            throw DatabaseError(m_db.lastError(), QString());
         if (!Handle())
             throw EDatabaseError(QStringLiteral("The SQLite driver gives no engine handle"));
-        ApplyPragmas();
+        try {
+            ApplyPragmas();
+        } catch (const EDatabaseError &e) {
+            // The engine reads the file only at the first statement: "file is not a database"
+            // shows here, and the user must learn which file it is.
+            if (e.DatabaseText().contains(path))
+                throw;
+            throw EDatabaseError(OpenFailureText(e.DatabaseText()));
+        }
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -156,6 +149,25 @@ SqlConnection::~SqlConnection()
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString SqlConnection::OpenFailureText(const QString &databaseText) const
+{
+    return QStringLiteral("Não foi possível abrir a base de dados ") + m_filePath + QStringLiteral(": ") + databaseText;
+}
+
+EDatabaseError SqlConnection::DatabaseError(const QSqlError &error, const QString &statement) const
+{
+    if (IsBusy(error))
+        return EDatabaseError(BusyText(m_filePath), statement);
+    if (!m_db.isOpen())
+        return EDatabaseError(OpenFailureText(ErrorText(error)), statement);
+    return EDatabaseError(ErrorText(error), statement);
+}
+
+QString SqlConnection::BusyText(const QString &filePath)
+{
+    return QStringLiteral("A base de dados está a ser usada por outro programa.\r") + filePath;
 }
 
 QString SqlConnection::DatabasePath(const QString &folder, const QString &fileName)
@@ -186,11 +198,11 @@ QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params,
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
-        throw EDatabaseError(ErrorText(query.lastError()), sql);
+        throw DatabaseError(query.lastError(), sql);
     for (const QVariant &param : params)
         query.addBindValue(ToSqlValue(param));
     if (!query.exec())
-        throw EDatabaseError(ErrorText(query.lastError()), sql);
+        throw DatabaseError(query.lastError(), sql);
     return query;
 }
 
@@ -212,7 +224,7 @@ QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList
         rows << row;
     }
     if (query.lastError().isValid())
-        throw EDatabaseError(ErrorText(query.lastError()), sql);
+        throw DatabaseError(query.lastError(), sql);
     query.finish();
     return rows;
 }
@@ -224,7 +236,7 @@ QVariant SqlConnection::SelectValue(const QString &sql, const QVariantList &para
     if (query.next())
         value = query.value(0);
     else if (query.lastError().isValid())
-        throw EDatabaseError(ErrorText(query.lastError()), sql);
+        throw DatabaseError(query.lastError(), sql);
     query.finish();
     return value;
 }
@@ -250,7 +262,8 @@ void SqlConnection::ExecScript(const QString &script, const QString &label)
     char *message = nullptr;
     const int rc = sqlite3_exec(handle, utf8.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
+        const QString text = (rc & 0xff) == SQLITE_BUSY ? BusyText(m_filePath)
+                                                         : QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
         sqlite3_free(message);
         throw EDatabaseError(text, shown);
     }
@@ -412,6 +425,28 @@ QList<IndexInfo> SqlConnection::Indexes(const QString &table)
         throw EDatabaseError(e.DatabaseText(), e.Statement(), table);
     }
     return indexes;
+}
+
+QStringList SqlConnection::DeclaredColumnTypes(const QString &sql)
+{
+    sqlite3 *handle = Handle();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("The database is not open"), sql);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        throw EDatabaseError(text, sql);
+    }
+    QStringList types;
+    const int count = statement ? sqlite3_column_count(statement) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char *declared = sqlite3_column_decltype(statement, i);
+        types << (declared ? QString::fromUtf8(declared) : QString());
+    }
+    sqlite3_finalize(statement);
+    return types;
 }
 
 // --- Value conversions ----------------------------------------------------------------------

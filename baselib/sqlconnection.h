@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -82,8 +83,13 @@ class SqlConnection : public QObject, public KTObject
     Q_OBJECT
 
 public:
-    // Opens <folder>/<fileName>, creating the folder (0700) and the file (0600) when missing.
-    SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName);
+    // How long a statement waits for another program's write lock before it fails.
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    // Opens <folder>/<fileName>, creating the folder (0700) and the file (0600) when missing. Errors
+    // while opening name the file.
+    SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName,
+                  int busyTimeoutMs = kBusyTimeoutMs);
     ~SqlConnection() override;
 
     SqlConnection(const SqlConnection &) = delete;
@@ -93,6 +99,8 @@ public:
     static std::unique_ptr<SqlConnection> OpenInMemory(const QString &connectionName);
 
     static QString DatabasePath(const QString &folder, const QString &fileName);
+    // The message of a statement that waited for another program's lock in vain.
+    static QString BusyText(const QString &filePath);
 
     QString className() const override { return QStringLiteral("SqlConnection"); }
 
@@ -133,6 +141,9 @@ public:
     bool TableExists(const QString &name);
     QList<ColumnInfo> Columns(const QString &table);
     QList<IndexInfo> Indexes(const QString &table);
+    // The declared type of each result column of a select, as its table declares it ("MONEY");
+    // empty for a column that is an expression. The statement is prepared only, never run.
+    QStringList DeclaredColumnTypes(const QString &sql);
 
 signals:
     // After every rollback, nested or outermost: datasets re-read, caches are cleared.
@@ -147,6 +158,8 @@ private:
     void CheckNameFree() const;
     void Open(const QString &path);
     void ApplyPragmas();
+    QString OpenFailureText(const QString &databaseText) const;
+    EDatabaseError DatabaseError(const QSqlError &error, const QString &statement) const;
     QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly);
     sqlite3 *Handle() const;
     bool EngineInTransaction() const;
@@ -155,6 +168,7 @@ private:
     QString m_connectionName;
     QString m_filePath;
     QSqlDatabase m_db;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
     int m_depth = 0;
 };
 

@@ -1,7 +1,8 @@
 #include "textcodec.h"
 
+#include "safefiles.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -78,17 +79,12 @@ bool ReadTextLines(const QString &path, QStringList &lines)
 
 bool WriteTextLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return ReplaceFileDurably(path, bytes);
 }
 
 QString IniValue(const QStringList &lines, const QString &name)

@@ -25,7 +25,8 @@ QString DecodePackedText(const QByteArray &bytes);
 // A missing or unreadable file gives false and no lines.
 bool ReadTextLines(const QString &path, QStringList &lines);
 
-// Writes the lines as UTF-8 with CR LF after each, replacing the file atomically.
+// Writes the lines as UTF-8 with CR LF after each, replacing the file atomically and durably;
+// the file is owner-only.
 bool WriteTextLines(const QString &path, const QStringList &lines);
 
 // Reads a "name=value" file and answers the value of a name, compared without regard to case.

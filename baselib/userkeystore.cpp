@@ -1,6 +1,7 @@
 #include "userkeystore.h"
 
 #include "ktconfig.h"
+#include "safefiles.h"
 #include "textcodec.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -433,8 +433,9 @@ void Update(const QString &storeName, const std::function<void(KeyTree &)> &edit
     if (BaseFolder().isEmpty())
         fail(QStringLiteral("the user has no configuration folder"));
     const QString folder = Folder();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        fail(QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+    QString folderError;
+    if (!MakeOwnerOnlyFolder(folder, &folderError))
+        fail(folderError);
 
     // One lock per store whatever the case its name is written in, so that two programs never
     // create two files for one store.
@@ -462,13 +463,10 @@ void Update(const QString &storeName, const std::function<void(KeyTree &)> &edit
     const QByteArray newBytes = tree.ToText(QStringLiteral("Settings store \"%1\"").arg(storeName)).toUtf8();
     if (info.exists() && newBytes == oldBytes)
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (!info.exists()) // settings are the user's own business, as registry keys are
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(newBytes) != newBytes.size() || !file.commit())
-        fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    // Settings are the user's own business, as registry keys are: the file is owner-only.
+    QString error;
+    if (!ReplaceFileDurably(path, newBytes, &error))
+        fail(error);
 }
 
 } // namespace UserKeyStore

@@ -48,7 +48,8 @@ bool MakeKey(const QString &folder, const QString &password)
         return false;
     pem.write(cert.readAll());
     pem.write(key.readAll());
-    return true;
+    // The signer refuses a key file that other accounts can read.
+    return pem.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 double PostDocuments(const QString &folder, int count)

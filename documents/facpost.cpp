@@ -9,9 +9,11 @@
 #include "econtrol.h"
 #include "facvalid.h"
 #include "globals.h"
+#include "ktconfig.h"
 #include "ktlog2.h"
 #include "ktnumbers.h"
 #include "okfactura.h"
+#include "postguards.h"
 #include "prompter.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
@@ -124,6 +126,7 @@ bool TFAC::PostDocument(bool unattended)
     const QString tipo2 = Str(doc, "Tipo2");
     LogObject(this, QStringLiteral("  tipo=") + tipo + QStringLiteral(" (") + m_td.DocTypeName(tipo)
                         + QStringLiteral("), tipo2=") + tipo2);
+    RefusePostingTwice(m_td.Company().Database(), doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt());
 
     if (!ValidatePost(m_td))
         return false;
@@ -247,6 +250,8 @@ void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
     const QString tipo2 = Str(doc, "Tipo2");
     const QString sufixo = Str(doc, "SUFIXO");
     const QDate data = doc.FieldByName(QStringLiteral("Data"))->AsDate();
+    // Checked again under the write lock: another program may have posted it meanwhile.
+    RefusePostingTwice(db, serie);
 
     // The series' dates never go back.
     const QList<QVariantList> previous =
@@ -264,9 +269,14 @@ void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
 
     doc.Edit();
     doc.FieldByName(QStringLiteral("ANO"))->SetAsString(QString::number(data.year()));
-    doc.FieldByName(QStringLiteral("FACSERIE"))
-        ->SetAsInteger(m_td.getDocSerie(tipo, sufixo, doc.FieldByName(QStringLiteral("template"))->AsInteger(),
-                                        cashVat, data.year()));
+    const int facSerie =
+        m_td.getDocSerie(tipo, sufixo, doc.FieldByName(QStringLiteral("template"))->AsInteger(), cashVat, data.year());
+    doc.FieldByName(QStringLiteral("FACSERIE"))->SetAsInteger(facSerie);
+    // A number is signed into its series once. A draft that still has no number of its own was
+    // numbered per origin when that setting is on: equal suffixes then share one series.
+    const bool numberedPerOrigin = doc.FieldByName(QStringLiteral("Numero"))->AsInteger() == 0
+        && m_td.CompanyConfig().ReadString(QStringLiteral("fac\\sufix\\numeracoes")) == QLatin1String("T");
+    RefuseTakenNumber(db, serie, tipo, facSerie, number, numberedPerOrigin);
 
     // The client as he is today stays with the document.
     const int entity = doc.FieldByName(QStringLiteral("Entidade"))->AsInteger();
@@ -346,6 +356,7 @@ void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
 
 bool TFAC::CancelDocument(const QString &reason)
 {
+    RefuseCancelling(m_td.Company().Database(), m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt());
     if (!ValidateCancel(m_td))
         return false;
     const QString r = reason.trimmed();
@@ -359,6 +370,7 @@ bool TFAC::CancelDocument(const QString &reason)
     const qint64 serie = doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt();
     db.StartTransaction();
     try {
+        RefuseCancelling(db, serie);  // again under the write lock
         const QString tipo = Str(doc, "Tipo");
         const QString number = Str(doc, "Numero");
         const QString typeName = m_td.DocTypeName(tipo);

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <openssl/err.h>
@@ -60,6 +61,20 @@ QString OpenSslReason()
     throw EKTSignerError(QStringLiteral("Erro de inicialização TKTSigner #") + number);
 }
 
+// Whoever can read the key can sign documents in the company's name: a key file that other
+// accounts of the machine can read is refused, with the way to mend it.
+void RefuseExposedKeyFile(const QString &keyFile)
+{
+    const QFileInfo info(keyFile);
+    if (!info.exists() || !(info.permissions() & (QFile::ReadGroup | QFile::ReadOther)))
+        return;
+    LogMain(QStringLiteral("TKTSigner: the key file can be read by other users: ") + keyFile);
+    throw EKTSignerError(QStringLiteral("O ficheiro da chave de assinatura ") + keyFile
+                         + QStringLiteral(" pode ser lido por outros utilizadores deste computador. "
+                                          "Proteja-o com o comando: chmod 600 \"")
+                         + keyFile + QLatin1Char('"'));
+}
+
 } // namespace
 
 struct TKTSigner::Key
@@ -94,6 +109,7 @@ void TKTSigner::Load(const QString &keyFile, const QString &password)
     ERR_clear_error();
     if (keyFile.trimmed().isEmpty())
         LoadFailed(1, QStringLiteral("a definição SigningKeyFile não está configurada"));
+    RefuseExposedKeyFile(keyFile);
     QFile file(keyFile);
     if (!file.open(QIODevice::ReadOnly))
         LoadFailed(2, QStringLiteral("não foi possível ler o ficheiro da chave ") + keyFile);

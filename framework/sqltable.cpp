@@ -486,14 +486,21 @@ void TSqlQuery::Run()
                 row << query.value(i);
             rows << row;
         }
+        // A column read straight from a table takes the type its table declares, whatever the
+        // rows happen to hold (a MONEY column of whole amounts is still money).
+        const QStringList declared = m_db.DeclaredColumnTypes(m_sql);
         for (int i = 0; i < record.count(); ++i) {
             TFieldDef def;
             def.name = record.fieldName(i);
             const auto hint = m_types.constFind(def.name.toLower());
             if (hint != m_types.cend()) {
                 def.type = hint.value();
+            } else if (!declared.value(i).trimmed().isEmpty()) {
+                const TFieldDef column = FieldDefFromColumn(def.name, declared.value(i), false, false);
+                def.type = column.type;
+                def.size = column.size;
             } else {
-                // Typed by what the database handed back.
+                // An expression: typed by what the database handed back.
                 bool integers = true, numbers = true, any = false, large = false;
                 for (const QVariantList &row : std::as_const(rows)) {
                     const QVariant &v = row.at(i);

@@ -11,6 +11,7 @@ fi
 if ! grep -qi '^[[:space:]]*InitialAdminPassword[[:space:]]*=' "$bin/installation.ini" 2>/dev/null; then
   umask 077
   printf 'InitialAdminPassword=%s\r\n' "$(openssl rand -hex 6)" >> "$bin/installation.ini"
+  chmod 600 "$bin/installation.ini"  # it may have existed before, readable by others
   echo "prepare-run: added InitialAdminPassword to $bin/installation.ini (user \"admin\" of a new data folder)"
 fi
 # Documents are signed with the key that SigningKeyFile names. A development run without one gets a
@@ -33,5 +34,6 @@ if ! grep -qi '^[[:space:]]*SigningKeyFile[[:space:]]*=' "$bin/installation.ini"
   cat "$work/cert.pem" "$work/key.pem" > "$bin/$keyfile"
   chmod 600 "$bin/$keyfile"
   printf 'SigningKeyFile=%s\r\nSigningKeyPassword=%s\r\n' "$keyfile" "$password" >> "$bin/installation.ini"
+  chmod 600 "$bin/installation.ini"
   echo "prepare-run: created a development signing key $bin/$keyfile and added it to $bin/installation.ini"
 fi

@@ -1,10 +1,10 @@
 #include "appstartup.h"
 
-#include <QApplication>
+#include "ktapplication.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    tolmar::TKTApplication app(argc, argv);
     tolmar::AppStartup startup;
     return startup.Run();
 }

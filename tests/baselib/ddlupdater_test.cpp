@@ -5,9 +5,16 @@
 #include "sandbox.h"
 #include "sqlconnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -89,6 +96,13 @@ protected:
     std::unique_ptr<TDDLUpdater> Updater(const QByteArray &xml = kSteps) { return TDDLUpdater::FromXml(*db, folder, xml); }
 
     QString VersionFile() const { return folder + QStringLiteral("/dbver.ini"); }
+    int InsideVersion() const { return db->SelectValue(QStringLiteral("PRAGMA user_version")).toInt(); }
+    // Where a database says it stands: inside it and in its version file.
+    void SetVersion(int version)
+    {
+        db->Exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+        WriteFile(VersionFile(), "dbver=" + QByteArray::number(version) + "\r\n");
+    }
     QByteArray VersionBytes() const { return ReadFile(VersionFile()); }
     QString Log() const { return QString::fromUtf8(ReadFile(MainLogPath())); }
 
@@ -119,6 +133,7 @@ TEST_F(TDDLUpdaterTest, NewFolderReceivesEveryStep)
     updater->Update();
 
     EXPECT_EQ(VersionBytes(), QByteArray("dbver=4\r\n"));
+    EXPECT_EQ(InsideVersion(), 4);
     EXPECT_EQ(db->TableNames(), (QStringList{"ENT", "FAC", "LIN"}));
     EXPECT_EQ(db->Columns(QStringLiteral("FAC")).last().name, QStringLiteral("Obs"));
     EXPECT_EQ(db->SelectValue(QStringLiteral("SELECT NOME FROM ENT WHERE ID = 1")).toString(), QStringLiteral("Consumidor final"));
@@ -149,13 +164,81 @@ TEST_F(TDDLUpdaterTest, UpToDateFolderRunsNothingAndShowsNoProgress)
 TEST_F(TDDLUpdaterTest, PartlyUpgradedFolderResumesAtTheNextStep)
 {
     Updater()->Update();
-    WriteFile(VersionFile(), "dbver=3\r\n");
+    SetVersion(3);
     db->Exec(QStringLiteral("DROP TABLE LIN"));
     progress.calls.clear();
     Updater()->Update();
     EXPECT_TRUE(db->TableExists(QStringLiteral("LIN")));
     EXPECT_EQ(progress.Calls(),
               QStringLiteral("start A actualizar base de dados... 2 false|update 7 Actualização 4 1|stop 7"));
+    EXPECT_EQ(InsideVersion(), 4);
+}
+
+TEST_F(TDDLUpdaterTest, ADatabaseWithoutAVersionInsideTakesTheFilesOnce)
+{
+    // A database upgraded before versions were kept inside it: dbver.ini alone says where it is.
+    Updater()->Update();
+    db->Exec(QStringLiteral("PRAGMA user_version = 0"));
+    db->Exec(QStringLiteral("DROP TABLE LIN"));
+    WriteFile(VersionFile(), "dbver=3\r\n");
+    auto updater = Updater();
+    EXPECT_EQ(updater->CurrentVersion(), 3);
+    updater->Update();
+    EXPECT_TRUE(db->TableExists(QStringLiteral("LIN")));
+    EXPECT_EQ(InsideVersion(), 4);
+    EXPECT_TRUE(Log().contains(QStringLiteral("version 3 of ") + VersionFile() + QStringLiteral(" recorded in the database")));
+
+    // From then on the database is the authority.
+    QFile::remove(VersionFile());
+    EXPECT_EQ(Updater()->CurrentVersion(), 4);
+}
+
+TEST_F(TDDLUpdaterTest, WhereTheFileDisagreesTheDatabaseWinsAndTheFileFollows)
+{
+    Updater()->Update();
+    struct Case
+    {
+        const char *what;
+        QByteArray content;  // empty: no file
+    };
+    const QList<Case> cases{{"behind", "dbver=2\r\n"}, {"ahead", "dbver=9\r\n"}, {"unreadable", "nothing"}, {"missing", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(VersionFile());
+        if (!c.content.isEmpty())
+            WriteFile(VersionFile(), c.content);
+        progress.calls.clear();
+        Updater()->Update();  // a re-run step would fail: every step of the list fails twice
+        EXPECT_TRUE(progress.calls.isEmpty());
+        EXPECT_EQ(VersionBytes(), QByteArray("dbver=4\r\n"));
+    }
+}
+
+TEST_F(TDDLUpdaterTest, AKillBetweenAStepsCommitAndTheVersionFileResumesAtTheNextStep)
+{
+    // Every step of the list fails when it runs twice, so a finished update proves none did.
+    for (int killedAt = 1; killedAt <= 4; ++killedAt) {
+        SCOPED_TRACE(killedAt);
+        db.reset();
+        QDir(folder).removeRecursively();
+        db = std::make_unique<SqlConnection>(QStringLiteral("company"), folder, QStringLiteral("empresa.db"));
+
+        const auto previous = TDDLUpdater::SetFaultHook([&](TDDLUpdater::FaultPoint point, int version) {
+            if (point == TDDLUpdater::FaultPoint::StepCommitted && version == killedAt)
+                throw std::runtime_error("killed");
+        });
+        EXPECT_THROW(Updater()->Update(), std::runtime_error);
+        TDDLUpdater::SetFaultHook(previous);
+        EXPECT_EQ(InsideVersion(), killedAt);
+        EXPECT_EQ(Updater()->ReadVersion(), killedAt - 1);  // the file lags behind
+
+        const qsizetype logSize = Log().size();
+        Updater()->Update();
+        EXPECT_TRUE(Log().mid(logSize).contains(QStringLiteral("Current version is ") + QString::number(killedAt)));
+        EXPECT_EQ(InsideVersion(), 4);
+        EXPECT_EQ(VersionBytes(), QByteArray("dbver=4\r\n"));
+        EXPECT_EQ(db->TableNames(), (QStringList{"ENT", "FAC", "LIN"}));
+    }
 }
 
 TEST_F(TDDLUpdaterTest, MissingStepStopsTheUpdate)
@@ -186,9 +269,11 @@ TEST_F(TDDLUpdaterTest, FailingStepLeavesNothingOfItselfAndTheVersionBeforeIt)
     EXPECT_EQ(progress.calls.size(), 5);
 }
 
-TEST_F(TDDLUpdaterTest, DeletedVersionFileReRunsStepOne)
+TEST_F(TDDLUpdaterTest, DeletedVersionFileOfAnOldDatabaseReRunsStepOne)
 {
+    // Only a database without a version inside depends on its file.
     Updater()->Update();
+    db->Exec(QStringLiteral("PRAGMA user_version = 0"));
     QFile::remove(VersionFile());
     auto updater = Updater();
     EXPECT_EQ(updater->ReadVersion(), 0);
@@ -231,10 +316,11 @@ ALTER TABLE FAC ADD COLUMN atcode VARCHAR(200);]]></VERSION>
         {114, otherFailure, kStepFailed + QStringLiteral("115\rno such table: NOPE (EDatabaseError)")},
     };
     for (const Case &c : cases) {
-        WriteFile(VersionFile(), "dbver=" + QByteArray::number(c.dbver) + "\r\n");
+        SetVersion(c.dbver);
         auto updater = Updater(c.xml);
         EXPECT_EQ(FailureOf(*updater), c.message);
         EXPECT_EQ(updater->ReadVersion(), c.dbver);
+        EXPECT_EQ(updater->DatabaseVersion(), c.dbver);
     }
 }
 
@@ -254,7 +340,7 @@ TEST_F(TDDLUpdaterTest, SecretIsQuotedAndNeverLogged)
     db->Exec(QStringLiteral("DROP TABLE S"));
     auto failing = Updater(WithStep("4", "INSERT INTO ENT VALUES (9, *SECRET*);\nINSERT INTO NOPE VALUES (*SECRET*);"));
     failing->SetSecret(secret);
-    WriteFile(VersionFile(), "dbver=3\r\n");
+    SetVersion(3);
     const QString message = FailureOf(*failing);
     EXPECT_EQ(message, kStepFailed + QStringLiteral("4\rno such table: NOPE (EDatabaseError)"));
     try {
@@ -289,6 +375,7 @@ TEST_F(TDDLUpdaterTest, SingleByteDocumentsAreDecodedByTheirDeclaration)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         db->Exec(QStringLiteral("DROP TABLE IF EXISTS R"));
+        db->Exec(QStringLiteral("PRAGMA user_version = 0"));
         QFile::remove(VersionFile());
         auto updater = Updater(c.bytes);
         ASSERT_EQ(updater->Steps().size(), 1);
@@ -352,4 +439,100 @@ TEST_F(TDDLUpdaterTest, VersionFileIsReadLenientlyAndWrittenWhole)
     auto elsewhere = TDDLUpdater::FromXml(*db, SandboxDir() + QStringLiteral("/missing/folder"), kSteps);
     EXPECT_EQ(elsewhere->ReadVersion(), 0);
     EXPECT_THROW(elsewhere->WriteVersion(1), EDDLUpdateError);
+}
+
+// --- Two programs upgrading one database --------------------------------------------------------
+
+namespace {
+
+// Each step records that it ran; a step run twice fails on its table.
+const char *const kCountedSteps = R"(<KTDDL maxversion="4">
+<VERSION id="1" descr="1" dialect="mysql"><![CDATA[CREATE TABLE RUNS (V INTEGER); CREATE TABLE T1 (A); INSERT INTO RUNS VALUES (1);]]></VERSION>
+<VERSION id="2" descr="2" dialect="mysql"><![CDATA[CREATE TABLE T2 (A); INSERT INTO RUNS VALUES (2);]]></VERSION>
+<VERSION id="3" descr="3" dialect="mysql"><![CDATA[CREATE TABLE T3 (A); INSERT INTO RUNS VALUES (3);]]></VERSION>
+<VERSION id="4" descr="4" dialect="mysql"><![CDATA[CREATE TABLE T4 (A); INSERT INTO RUNS VALUES (4);]]></VERSION>
+</KTDDL>)";
+
+const char *const kFolderVariable = "TOLMAR_UPGRADE_FOLDER";
+const char *const kHoldVariable = "TOLMAR_UPGRADE_HOLD";
+
+// One upgrading program: this test executable running only the child test below.
+std::unique_ptr<QProcess> StartUpgrader(const QString &folder, int holdAt)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kFolderVariable), folder);
+    env.insert(QLatin1String(kHoldVariable), QString::number(holdAt));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=DDLUpdaterChild.DISABLED_Upgrade"),
+                    QStringLiteral("--gtest_also_run_disabled_tests")});
+    return process;
+}
+
+// Reads the program's output until the mark shows; false when it ends first.
+bool WaitForMark(QProcess &process, QByteArray &output, const QByteArray &mark)
+{
+    while (!output.contains(mark)) {
+        if (!process.waitForReadyRead(60000) && process.state() == QProcess::NotRunning)
+            return false;
+        output += process.readAll();
+    }
+    return true;
+}
+
+} // namespace
+
+// The child program of the next test: upgrades the folder's database, holding at the given step's
+// commit until a line comes on its input, and telling when it waits for another upgrader.
+TEST(DDLUpdaterChild, DISABLED_Upgrade)
+{
+    const QString folder = qEnvironmentVariable(kFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by TwoProgramsUpgradingOneDatabaseRunEveryStepOnce";
+    const int holdAt = qEnvironmentVariableIntValue(kHoldVariable);
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+    {
+        SqlConnection db(QStringLiteral("child"), folder, QStringLiteral("empresa.db"));
+        TDDLUpdater::SetFaultHook([&](TDDLUpdater::FaultPoint point, int version) {
+            if (point == TDDLUpdater::FaultPoint::WaitingForLock) {
+                std::cout << "@@waiting@@" << std::endl;
+            } else if (version == holdAt) {
+                std::cout << "@@held@@" << std::endl;
+                std::string line;
+                std::getline(std::cin, line);
+            }
+        });
+        TDDLUpdater::FromXml(db, folder, kCountedSteps)->Update();
+        TDDLUpdater::SetFaultHook(nullptr);
+    }
+    ShutdownLogs();
+}
+
+TEST(DDLUpdaterTwoPrograms, TwoProgramsUpgradingOneDatabaseRunEveryStepOnce)
+{
+    const QString folder = SandboxDir() + QStringLiteral("/dados/partilhada");
+    // The first holds between the commit of step 2 and its version file; the second starts then.
+    std::unique_ptr<QProcess> first = StartUpgrader(folder, 2);
+    QByteArray firstOutput;
+    ASSERT_TRUE(WaitForMark(*first, firstOutput, "@@held@@")) << firstOutput.toStdString();
+    std::unique_ptr<QProcess> second = StartUpgrader(folder, 0);
+    QByteArray secondOutput;
+    ASSERT_TRUE(WaitForMark(*second, secondOutput, "@@waiting@@")) << secondOutput.toStdString();
+
+    first->write("\n");
+    first->closeWriteChannel();
+    for (QProcess *process : {first.get(), second.get()}) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        const QByteArray output = process->readAll();
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0) << (firstOutput + secondOutput + output).toStdString();
+    }
+
+    SqlConnection db(QStringLiteral("check"), folder, QStringLiteral("empresa.db"));
+    EXPECT_EQ(db.Select(QStringLiteral("SELECT V, COUNT(*) FROM RUNS GROUP BY V ORDER BY V")),
+              (QList<QVariantList>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(db.SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), 4);
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/dbver.ini")), QByteArray("dbver=4\r\n"));
 }

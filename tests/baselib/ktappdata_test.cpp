@@ -4,6 +4,7 @@
 #include "ktexception.h"
 #include "programfolder.h"
 #include "sandbox.h"
+#include "scopedumask.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +62,23 @@ TEST_F(AppDataTest, RoamingFoldersByDefault)
     EXPECT_TRUE(QFileInfo(data.BaseDir()).isDir());
     EXPECT_TRUE(QFileInfo(data.TempDir()).isDir());
     EXPECT_TRUE(QFileInfo(data.LogsDir()).isDir());
+}
+
+TEST_F(AppDataTest, TheUsersFoldersAreOwnerOnlyWhateverTheUmask)
+{
+    {
+        test::ScopedUmask umask(022);
+        TKTAppData data(QStringLiteral("TOLMAR"), QStringLiteral("Brenquista"));
+    }
+    const QString base = Roaming() + QStringLiteral("/Brenquista/TOLMAR/");
+    for (const QString &folder : {Roaming() + QStringLiteral("/Brenquista"), base, base + QStringLiteral("Temp")}) {
+        const QFileInfo info(folder);
+        EXPECT_TRUE(info.isDir()) << folder.toStdString();
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                        | QFile::WriteOther | QFile::ExeOther),
+                  QFile::Permissions())
+            << folder.toStdString();
+    }
 }
 
 TEST_F(AppDataTest, LocalFlagUsesTheStateFolder)

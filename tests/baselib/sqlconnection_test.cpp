@@ -97,7 +97,7 @@ TEST(SqlConnection, PragmasAreSetOnEveryConnection)
     EXPECT_EQ(db->SelectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     EXPECT_EQ(db->SelectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2);  // FULL
     EXPECT_EQ(db->SelectValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-    EXPECT_EQ(db->SelectValue(QStringLiteral("PRAGMA busy_timeout")).toInt(), 1500);
+    EXPECT_EQ(db->SelectValue(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
 
     db->ExecScript(QStringLiteral("CREATE TABLE P (ID INTEGER PRIMARY KEY);"
                                   "CREATE TABLE C (ID INTEGER, P INTEGER REFERENCES P(ID));"));
@@ -126,8 +126,43 @@ TEST(SqlConnection, UnopenableFileThrowsAndLeavesNoConnection)
     const QString message = CatchMessage([] {
         auto db = OpenCompany(QStringLiteral("broken"));
     });
-    EXPECT_TRUE(message.contains(QStringLiteral("file is not a database"))) << message.toStdString();
+    EXPECT_EQ(message, QStringLiteral("Não foi possível abrir a base de dados ") + DataFolder()
+                           + QStringLiteral("/empresa.db: file is not a database"));
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("broken")));
+}
+
+TEST(SqlConnection, AnotherProgramsWriteLockIsNamedWhenTheWaitRunsOut)
+{
+    auto holder = OpenCompany(QStringLiteral("holder"));
+    holder->Exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    // A short wait keeps the test quick; the program waits kBusyTimeoutMs.
+    SqlConnection waiter(QStringLiteral("waiter"), DataFolder(), QStringLiteral("empresa.db"), 50);
+    holder->StartTransaction();
+    holder->Exec(QStringLiteral("INSERT INTO T VALUES (1)"));
+
+    const QString expected =
+        QStringLiteral("A base de dados está a ser usada por outro programa.\r") + DataFolder() + QStringLiteral("/empresa.db");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"transaction", [&] { waiter.StartTransaction(); }},
+        {"statement", [&] { waiter.Exec(QStringLiteral("INSERT INTO T VALUES (2)")); }},
+        {"script", [&] { waiter.ExecScript(QStringLiteral("INSERT INTO T VALUES (3);"), QStringLiteral("step")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString message = CatchMessage(c.work);
+        EXPECT_TRUE(message.startsWith(expected)) << message.toStdString();
+        EXPECT_FALSE(waiter.InTransaction());
+    }
+    // Readers are not held up by a writer that has not committed yet.
+    EXPECT_EQ(waiter.SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+    holder->Commit();
+    waiter.Exec(QStringLiteral("INSERT INTO T VALUES (4)"));
+    EXPECT_EQ(waiter.SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
 }
 
 TEST(SqlConnection, InMemoryDatabasesArePrivate)
@@ -349,7 +384,7 @@ TEST(SqlConnection, SchemaHelpersNameTheTableOnFailure)
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(e.Table(), QStringLiteral("X"));
         EXPECT_TRUE(e.message().endsWith(QStringLiteral("\rTable: X"))) << e.message().toStdString();
-        EXPECT_EQ(e.DatabaseText(), QStringLiteral("database is locked"));
+        EXPECT_EQ(e.DatabaseText(), SqlConnection::BusyText(db->FilePath()));
     }
 }
 
@@ -476,14 +511,15 @@ TEST(SqlConnectionTransactions, SecondConnectionSeesCommittedDataOnly)
 {
     auto writer = OpenCompany(QStringLiteral("writer"));
     writer->Exec(QStringLiteral("CREATE TABLE T (N TEXT)"));
-    auto reader = OpenCompany(QStringLiteral("reader"));
+    // A short busy timeout keeps the test quick.
+    auto reader = std::make_unique<SqlConnection>(QStringLiteral("reader"), DataFolder(), QStringLiteral("empresa.db"), 50);
 
     writer->StartTransaction();
     writer->Exec(QStringLiteral("INSERT INTO T VALUES ('x')"));
     EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
     // BEGIN IMMEDIATE took the write lock at once: a second writer waits out its busy timeout.
     EXPECT_EQ(CatchMessage([&] { reader->StartTransaction(); }),
-              QStringLiteral("database is locked\rStatement: BEGIN IMMEDIATE"));
+              SqlConnection::BusyText(reader->FilePath()) + QStringLiteral("\rStatement: BEGIN IMMEDIATE"));
     EXPECT_FALSE(reader->InTransaction());
     writer->Commit();
     EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);

@@ -200,6 +200,23 @@ TEST(UserKeyStore, UpdateMergesAndSkipsWritingWhenNothingChanged)
     EXPECT_EQ(before.st_ino, after.st_ino); // an atomic replacement would bring a new file
 }
 
+TEST(UserKeyStore, ACopyLeftByAKilledSaveIsRemovedAtTheNextSave)
+{
+    UserKeyStore::Update(QStringLiteral("S"), [](KeyTree &t) { t.SetValue("k", "a", "1"); }, "failed");
+    const QString path = UserKeyStore::FilePath(QStringLiteral("S"));
+    // What a program killed between writing its copy and renaming it leaves (its process is gone).
+    const QString orphan = path + QStringLiteral(".4194305.tmp");
+    test::WriteFile(orphan, "; Settings store \"S\"\n[k]\na=half");
+
+    UserKeyStore::Update(QStringLiteral("S"), [](KeyTree &t) { t.SetValue("k", "b", "2"); }, "failed");
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(QDir(UserKeyStore::Folder()).entryList(QDir::Files),
+              QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(test::ReadFile(path), QByteArray("; Settings store \"S\"\n[k]\na=1\nb=2\n"));
+    EXPECT_EQ(QFileInfo(UserKeyStore::Folder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
 TEST(UserKeyStore, UpdateFailuresThrowAndLeaveTheStoreAlone)
 {
     // The company folder cannot be made: a file is in its way.

@@ -4,6 +4,7 @@
 
 #include "empresa.h"
 #include "installation.h"
+#include "ktexception.h"
 #include "ktlog2.h"
 #include "sandbox.h"
 
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tolmar::test {
 
@@ -49,6 +52,17 @@ inline CompanySchema TestCompanySchema()
     CompanySchema schema;
     schema.xml = kTestCompanySchemaXml;
     return schema;
+}
+
+// The message of the program's exception the action raises; "(no exception)" when none.
+inline QString ExceptionText(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return "(no exception)";
 }
 
 // The main log in the sandbox for the test's duration.

@@ -48,16 +48,6 @@ protected:
     {
         return control.Database().SelectValue("SELECT pw FROM U WHERE un = ?", {un}).toString();
     }
-
-    static QString ExceptionText(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return "(no exception)";
-    }
 };
 
 TEST_F(ControlTest, FreshDataFolderGivesOneEnabledAdministratorWhoLogsIn)

@@ -35,16 +35,6 @@ std::unique_ptr<TEmpresa> OpenTestCompany(const QString &code = "TESTE")
     return std::make_unique<TEmpresa>(code, Folder(code), TestCompanySchema());
 }
 
-QString ExceptionText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return "(no exception)";
-}
-
 // --- Construction, settings, profile -----------------------------------------------------------
 
 TEST(TEmpresa, BuildsItsFolderAndDatabaseOnce)

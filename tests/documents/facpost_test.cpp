@@ -598,3 +598,115 @@ TEST_F(PostTest, EveryOtherTypePostsWithItsOwnSeriesSignatureAndMovement)
     // Each type counts its own series.
     EXPECT_EQ(Db().SelectValue("SELECT COUNT(DISTINCT DOCTYPE) FROM FACSERIE").toInt(), 4);
 }
+
+// --- A document's fiscal life goes one way, and a number is signed once in its series -------------
+
+namespace {
+
+struct Snapshot
+{
+    int movements, stock, audits, signatures;
+    bool operator==(const Snapshot &) const = default;
+};
+
+} // namespace
+
+class PostGuardTest : public PostTest
+{
+protected:
+    Snapshot Take()
+    {
+        return {Count("CCO"), Count("STK"), Count("FACAUDIT"), Count("FAC WHERE signature IS NOT NULL")};
+    }
+
+    // Every posted document's signature verifies over its signed text.
+    void ExpectChainVerifies()
+    {
+        for (const QVariantList &row : Db().Select("SELECT signtext, signature FROM FAC WHERE IFNULL(Lancado, 0) <> 0"))
+            EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, row[0].toString().toLatin1(), row[1].toString()))
+                << row[0].toString();
+    }
+
+    // Still a draft: no number, no series, no signature.
+    void ExpectDraft(int doc)
+    {
+        EXPECT_EQ(Field(doc, "Numero").toInt(), 0);
+        EXPECT_EQ(Field(doc, "IFNULL(Lancado, 0)").toInt(), 0);
+        EXPECT_TRUE(Field(doc, "FACSERIE").isNull());
+        EXPECT_TRUE(Field(doc, "signature").isNull());
+    }
+
+    // The call raises the posting error with that text and writes nothing.
+    void ExpectRefused(const std::function<void()> &call, const QString &text)
+    {
+        const Snapshot before = Take();
+        try {
+            call();
+            ADD_FAILURE() << "not refused: " << text;
+        } catch (const EFACPostError &e) {
+            EXPECT_EQ(e.message(), text);
+        }
+        EXPECT_EQ(Take(), before);
+        EXPECT_FALSE(Db().InTransaction());
+        ExpectChainVerifies();
+    }
+};
+
+TEST_F(PostGuardTest, APostedDocumentIsNeverPostedAgainNorACancelledOneCancelledAgain)
+{
+    const int ft = Draft("FT", "123.00");
+    Line(ft, "100.00", 7, 1);
+    MakeCurrent(ft);
+    ASSERT_TRUE(fac->PostDocument(true));
+    MakeCurrent(ft);
+    ExpectRefused([&] { fac->PostDocument(true); }, QString::fromUtf8("O documento FT 1 já está lançado."));
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+
+    MakeCurrent(ft);
+    ASSERT_TRUE(fac->CancelDocument("Erro de preço"));
+    MakeCurrent(ft);
+    ExpectRefused([&] { fac->CancelDocument("Outra vez"); }, QString::fromUtf8("O documento FT 1 já está anulado."));
+    MakeCurrent(ft);
+    ExpectRefused([&] { fac->PostDocument(true); },
+                  QString::fromUtf8("O documento FT 1 está anulado e não pode ser lançado."));
+    EXPECT_EQ(Field(ft, "ReasonAnul").toString(), QString::fromUtf8("Erro de preço"));
+
+    const int draft = Draft("FT", "10.00");
+    ExpectRefused([&] { fac->CancelDocument("Rascunho"); },
+                  QString::fromUtf8("O documento não está lançado: só um documento lançado pode ser anulado."));
+    ExpectDraft(draft);
+}
+
+TEST_F(PostGuardTest, ANumberAlreadyPostedInTheSeriesIsRefused)
+{
+    const int first = Draft("FT", "10.00");
+    ASSERT_TRUE(fac->PostDocument(true));
+    ASSERT_EQ(Field(first, "Numero").toInt(), 1);
+
+    // A draft that carries its own number.
+    const int preset = Draft("FT", "20.00");
+    Db().Exec("UPDATE FAC SET Numero = 1 WHERE Serie = ?", {preset});
+    MakeCurrent(preset);
+    ExpectRefused([&] { fac->PostDocument(true); }, QString::fromUtf8("Já existe um documento FT 1/1."));
+    EXPECT_EQ(Field(preset, "IFNULL(Lancado, 0)").toInt(), 0);
+    EXPECT_TRUE(Field(preset, "signature").isNull());
+
+    // Numbering per origin with equal (empty) suffixes: both origins would get FT 1/1.
+    Config().WriteBool("fac\\sufix\\numeracoes", true);
+    Config().WriteString("fac\\sufix\\nac", "0");
+    Config().WriteString("fac\\sufix\\com", "0");
+    const int foreign = Draft("FT", "30.00", "2025-03-10", "com");
+    ExpectRefused([&] { fac->PostDocument(true); },
+                  QString::fromUtf8("Já existe um documento FT 1/1.\rA numeração é separada por origem do cliente com "
+                                    "sufixos iguais: atribua a cada origem (nacional, comunitária, exportação) o seu "
+                                    "próprio sufixo."));
+    ExpectDraft(foreign);
+
+    // Its own suffix gives the origin its own series.
+    Config().WriteString("fac\\sufix\\com", "C");
+    MakeCurrent(foreign);
+    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_EQ(Field(foreign, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(foreign, "FACSERIE").toInt(), 2);
+    ExpectChainVerifies();
+}

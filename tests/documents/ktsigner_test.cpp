@@ -137,6 +137,8 @@ TEST_F(SignerTest, LoadFailures)
     const QString mismatched =
         test::WriteFile(keys + QStringLiteral("mismatched.pem"), ReadFile(key.certificateFile) + ReadFile(other.keyFile));
     const QString keyOnly = test::WriteFile(keys + QStringLiteral("keyonly.pem"), ReadFile(key.keyFile));
+    for (const QString &file : {mismatched, keyOnly})
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const Case cases[] = {
         {"not configured", QString(), key.password, "Erro de inicialização TKTSigner #001.A.1"},
         {"missing file", keys + QStringLiteral("absent.pem"), key.password, "Erro de inicialização TKTSigner #001.A.2"},
@@ -151,6 +153,27 @@ TEST_F(SignerTest, LoadFailures)
         SCOPED_TRACE(c.name);
         InstallSigningKey(c.file, c.password);
         EXPECT_EQ(LoadError(), QString::fromUtf8(c.message));
+    }
+}
+
+TEST_F(SignerTest, AKeyFileOthersCanReadIsRefusedWithTheWayToMendIt)
+{
+    const QString expected = QStringLiteral("O ficheiro da chave de assinatura ") + key.pemFile
+        + QStringLiteral(" pode ser lido por outros utilizadores deste computador. Proteja-o com o comando: chmod 600 \"")
+        + key.pemFile + QStringLiteral("\"");
+    using P = QFile::Permission;
+    const QFile::Permissions owner = P::ReadOwner | P::WriteOwner;
+    for (const QFile::Permissions exposed : {owner | P::ReadGroup, owner | P::ReadOther, owner | P::ReadGroup | P::ReadOther}) {
+        SCOPED_TRACE(int(exposed));
+        ASSERT_TRUE(QFile::setPermissions(key.pemFile, exposed));
+        InstallSigningKey(key.pemFile, key.password);
+        EXPECT_EQ(LoadError(), expected);
+    }
+    // Once mended, the same file signs; so does a read-only one.
+    for (const QFile::Permissions mended : {owner, QFile::Permissions(P::ReadOwner)}) {
+        ASSERT_TRUE(QFile::setPermissions(key.pemFile, mended));
+        TKTSigner signer;
+        EXPECT_FALSE(signer.SignText(QStringLiteral("2021-03-05;2021-03-05T10:15:07;FT 3/1;123.40;")).isEmpty());
     }
 }
 

@@ -48,6 +48,9 @@ SigningKey MakeSigningKey(const QString &folder, const QString &keyType, const Q
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     QFile::remove(passFile);
     WriteFile(key.pemFile, ReadFile(key.certificateFile) + ReadFile(key.keyFile));
+    // The signer refuses key files that other accounts can read.
+    for (const QString &file : {key.pemFile, key.keyFile, key.certificateFile})
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     return key;
 }
 
