@@ -4,6 +4,7 @@
 #include "ktobject.h"
 #include "ktpackage.h"
 #include "programfolder.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,22 +77,20 @@ QString NamedLogPathLocked(const QString &name, const QDate &day)
 
 // The logs hold totals, signatures and company codes: the folder and every file in it are the
 // owner's alone, whatever the umask.
-constexpr mode_t kLogFolderMode = 0700;
-constexpr mode_t kLogFileMode = 0600;
 const QFileDevice::Permissions kLogFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void MakeLogsFolder()
 {
     const QString folder = State().logsFolder;
-    if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), kLogFolderMode);
+    MakeOwnerOnlyFolder(folder);
+    // A folder left by an older version may be readable by everyone.
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
 }
 
 // Opens a log for appending, creating it owner-only when missing; -1 on failure.
 int OpenLogForAppend(const QString &path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
+    return OpenOwnerOnlyFile(path, O_WRONLY | O_APPEND | O_CREAT);
 }
 
 // Creates the logs folder (with parents) and an empty file when the file is missing.
@@ -118,10 +117,10 @@ public:
     LogFolderLock()
     {
         const QString path = State().mainLog + QStringLiteral(".lock");
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
-        if (m_fd < 0 && errno == ENOENT) {
+        m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
+        if (m_fd < 0) { // the logs folder may be gone
             MakeLogsFolder();
-            m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kLogFileMode);
+            m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
         }
         // Without the lock the line is still written: losing the lock is better than losing the line,
         // and a program stopped while holding it must not stop every other program's logging.
@@ -223,18 +222,12 @@ void WriteLineLocked(const QString &name, const QString &message)
     const int fd = OpenLogForAppend(path);
     if (fd < 0)
         return;
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        data += written;
-        left -= written;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
     }
-    ::close(fd);
+    file.write(bytes);
 }
 
 void WriteLines(const QString &name, const QStringList &lines) noexcept
@@ -303,7 +296,7 @@ void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noe
         MakeLogsFolder();
         LogFolderLock folderLock;
         EnsureMainLogLocked();
-        ::chmod(QFile::encodeName(s.mainLog).constData(), kLogFileMode);
+        ::chmod(QFile::encodeName(s.mainLog).constData(), S_IRUSR | S_IWUSR);
     } catch (...) {
     }
 }

@@ -6,6 +6,7 @@
 #include "ktconfig.h"
 #include "ktpackage.h"
 #include "sandbox.h"
+#include "scopedumask.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -424,7 +425,7 @@ TEST_F(LogTest, EightRotationsKeepSevenGenerations)
 
 TEST_F(LogTest, LogsAreTheOwnersAloneWhateverTheUmask)
 {
-    const mode_t oldMask = ::umask(022);
+    test::ScopedUmask umask(022);
     ShutdownLogs();
     // What an older version left: a folder and a main log that everyone could read.
     ASSERT_TRUE(QDir().mkpath(LogsDir()));
@@ -437,7 +438,6 @@ TEST_F(LogTest, LogsAreTheOwnersAloneWhateverTheUmask)
     LogMain(QStringLiteral("a line long enough to rotate"));
     LogMain(QStringLiteral("after the rotation"));
     LogNamed(QStringLiteral("KTCore"), QStringLiteral("named"));
-    ::umask(oldMask);
 
     const auto mode = [](const QString &path) {
         struct stat st{};
