@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build build-program run test clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -14,8 +14,12 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Only the program and what it links (its libraries and resources): no test or benchmark programs.
+build-program: configure
+	cmake --build --preset $(PRESET) --target tolmar -j $(JOBS)
+
 # Starts the program on the embedded default data folder (pocket mode: "tolmardata" next to the program).
-run: build
+run: build-program
 	bash scripts/prepare-run.sh $(BUILD_DIR)/bin
 	$(BUILD_DIR)/bin/tolmar
 

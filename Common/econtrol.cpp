@@ -182,8 +182,12 @@ bool TEControl::Login(const QString &user, const QString &password)
     }
 
     TSqlTable &u = *m_u;
-    if (!u.FindKey({user}))
+    if (!u.FindKey({user})) {
+        // The same hashing as for a known user, so the time to answer does not tell names apart.
+        VerifyPasswordHash(UnmatchablePasswordHash(Installation::Current().PasswordIterations()),
+                           ProtectedText(user, password));
         return false;
+    }
     const QString stored = u.FieldByName(QStringLiteral("pw"))->AsString();
     if (!PasswordMatches(stored, user, password))
         return false;

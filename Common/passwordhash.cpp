@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <atomic>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -21,8 +23,11 @@ constexpr int kHashBytes = 32;
 // stalling a login for minutes.
 constexpr int kMaxIterations = 100'000'000;
 
+std::atomic<quint64> g_roundsSpent{0};
+
 QByteArray Derive(const QByteArray &text, const QByteArray &salt, int iterations)
 {
+    g_roundsSpent += static_cast<quint64>(iterations);
     QByteArray out(kHashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), int(out.size()),
@@ -90,6 +95,20 @@ int PasswordHashIterations(const QString &stored)
 {
     Parsed parsed;
     return Parse(stored, parsed) ? parsed.iterations : 0;
+}
+
+QString UnmatchablePasswordHash(int iterations)
+{
+    // An all-zero digest: finding a text whose PBKDF2 gives it is as hard as inverting SHA-256.
+    static const QString salt = QString::fromLatin1(QByteArray(kSaltBytes, '\x5a').toBase64());
+    static const QString hash = QString::fromLatin1(QByteArray(kHashBytes, '\0').toBase64());
+    return kPasswordHashMarker + QString::number(qBound(1, iterations, kMaxIterations)) + QLatin1Char('$') + salt
+        + QLatin1Char('$') + hash;
+}
+
+quint64 PasswordRoundsSpent()
+{
+    return g_roundsSpent.load();
 }
 
 bool ConstantTimeEquals(const QByteArray &a, const QByteArray &b)

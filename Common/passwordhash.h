@@ -21,6 +21,13 @@ bool VerifyPasswordHash(const QString &stored, const QString &protectedText);
 // The iteration count written in a stored form; 0 when it is not one.
 int PasswordHashIterations(const QString &stored);
 
+// A well-formed stored form with the given rounds that no text matches. Verifying against it costs
+// what verifying a real one does, so an unknown user name takes as long to refuse as a known one.
+QString UnmatchablePasswordHash(int iterations);
+
+// The PBKDF2 rounds this process has computed so far, for tests that compare the work of two paths.
+quint64 PasswordRoundsSpent();
+
 // Equality of two byte strings in time independent of where they differ.
 bool ConstantTimeEquals(const QByteArray &a, const QByteArray &b);
 

@@ -6,8 +6,6 @@ namespace {
 
 bool NeedsQuotes(const QString &item)
 {
-    if (item.isEmpty())
-        return true;
     for (const QChar c : item) {
         if (c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"'))
             return true;
@@ -24,7 +22,8 @@ bool IsSeparatorBlank(QChar c)
 
 QString ToCommaText(const QStringList &items)
 {
-    // A single empty item must still read back as one item.
+    // Empty items stay empty between their commas; only a list of one empty item needs the quotes,
+    // or it would read back as no item at all.
     if (items.size() == 1 && items.first().isEmpty())
         return QStringLiteral("\"\"");
     QStringList parts;

@@ -4,6 +4,7 @@
 #include "ktobject.h"
 #include "ktpackage.h"
 #include "programfolder.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,22 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolmar {
 
@@ -65,16 +75,79 @@ QString NamedLogPathLocked(const QString &name, const QDate &day)
            + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".vlog");
 }
 
+// The logs hold totals, signatures and company codes: the folder and every file in it are the
+// owner's alone, whatever the umask.
+const QFileDevice::Permissions kLogFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void MakeLogsFolder()
+{
+    const QString folder = State().logsFolder;
+    MakeOwnerOnlyFolder(folder);
+    // A folder left by an older version may be readable by everyone.
+    ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+}
+
+// Opens a log for appending, creating it owner-only when missing; -1 on failure.
+int OpenLogForAppend(const QString &path)
+{
+    return OpenOwnerOnlyFile(path, O_WRONLY | O_APPEND | O_CREAT);
+}
+
 // Creates the logs folder (with parents) and an empty file when the file is missing.
 void EnsureFileLocked(const QString &path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return;
-    QDir().mkpath(State().logsFolder);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.close();
+    MakeLogsFolder();
+    const int fd = OpenLogForAppend(path);
+    if (fd >= 0)
+        ::close(fd);
 }
+
+// Several programs may share one logs folder (instances started from one program folder). Every
+// write and every rotation holds an exclusive flock on a lock file beside the main log, on top of
+// the in-process mutex, so no program appends to a log another is rotating away. The lock file
+// stays: removing it would let two programs lock two different files.
+class LogFolderLock
+{
+    // Longer than any rotation of a full main log takes.
+    static constexpr std::chrono::seconds kLockPatience{10};
+
+public:
+    LogFolderLock()
+    {
+        const QString path = State().mainLog + QStringLiteral(".lock");
+        m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
+        if (m_fd < 0) { // the logs folder may be gone
+            MakeLogsFolder();
+            m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
+        }
+        // Without the lock the line is still written: losing the lock is better than losing the line,
+        // and a program stopped while holding it must not stop every other program's logging.
+        if (m_fd < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+        auto pause = std::chrono::milliseconds(1);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
+    }
+    ~LogFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the flock
+    }
+    LogFolderLock(const LogFolderLock &) = delete;
+    LogFolderLock &operator=(const LogFolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 void EnsureMainLogLocked()
 {
@@ -111,7 +184,7 @@ void RotateMainLogLocked()
         if (QFileInfo::exists(GenerationPath(n)))
             QFile::rename(GenerationPath(n), GenerationPath(n + 1));
     }
-    auto package = TKTPackage::CreateNew(GenerationPath(0));
+    auto package = TKTPackage::CreateNew(GenerationPath(0), kLogFilePermissions);
     package->SetLevel(3);
     package->AddFile(workingCopy);
     package->Finish();
@@ -145,11 +218,16 @@ void WriteLineLocked(const QString &name, const QString &message)
     QByteArray bytes =
         FormatLogLine(message, withTimestamp, withTimestamp ? QDateTime::currentDateTime() : QDateTime()).toUtf8();
     bytes += "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Opened by name for every line: after another program rotated, the line lands in the new log.
+    const int fd = OpenLogForAppend(path);
+    if (fd < 0)
         return;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     file.write(bytes);
-    file.close();
 }
 
 void WriteLines(const QString &name, const QStringList &lines) noexcept
@@ -158,6 +236,7 @@ void WriteLines(const QString &name, const QStringList &lines) noexcept
         std::lock_guard lock(g_logMutex);
         if (!State().enabled)
             return;
+        LogFolderLock folderLock;
         for (const QString &line : lines)
             WriteLineLocked(name, line);
     } catch (...) {
@@ -213,7 +292,11 @@ void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noe
         s.exeBase = base;
         s.mainLog = s.logsFolder + base + QStringLiteral(".vlog");
         s.enabled = true;
+        // Folders and main logs left by older versions were readable by everyone.
+        MakeLogsFolder();
+        LogFolderLock folderLock;
         EnsureMainLogLocked();
+        ::chmod(QFile::encodeName(s.mainLog).constData(), S_IRUSR | S_IWUSR);
     } catch (...) {
     }
 }
@@ -276,6 +359,9 @@ void EnsureMainLog() noexcept
 {
     try {
         std::lock_guard lock(g_logMutex);
+        if (!State().enabled)
+            return;
+        LogFolderLock folderLock;
         EnsureMainLogLocked();
     } catch (...) {
     }
@@ -309,6 +395,9 @@ void CheckLogRotation() noexcept
 {
     try {
         std::lock_guard lock(g_logMutex);
+        if (!State().enabled)
+            return;
+        LogFolderLock folderLock;
         CheckLogRotationLocked();
     } catch (...) {
     }

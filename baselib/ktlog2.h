@@ -7,9 +7,12 @@
 //   main log         <program folder>/logs/<exe name without extension>.vlog      (tolmar.vlog)
 //   named daily log  <program folder>/logs/<exe base>.<name>.<YYYYMMDD>.vlog       (tolmar.KTCore.20261214.vlog)
 //
-// Every line is written UTF-8, ends with CR LF and goes through one process-wide lock (the UI
-// thread and the two worker threads write through these routines). The file is opened, appended
-// and closed for every line: nothing is buffered, so a crash loses no written line.
+// Every line is written UTF-8 and ends with CR LF. Writes and rotations hold a process-wide lock
+// (the UI thread and the two worker threads write through these routines) and an flock on the
+// lock file "<main log>.lock", since several programs may share one logs folder. The file is
+// opened by name, appended and closed for every line: nothing is buffered, so a crash loses no
+// written line, and a line written after another program rotated lands in the new main log.
+// The logs folder is 0700 and every log file 0600, whatever the umask.
 //
 // Logging never throws and never stops the program: any failure (folder cannot be created, file
 // locked, disk full) loses the line silently and the next line tries again. Every routine does

@@ -40,6 +40,15 @@ void WriteAll(QIODevice &device, const QByteArray &bytes)
         throw EKTPackage(device.errorString());
 }
 
+// Deflate never does better than about 1032 to 1: a size beyond this for its compressed length is a lie.
+qint64 MaxInflatedSize(qint64 compressedSize)
+{
+    return compressedSize * 1032 + 64;
+}
+
+// Directories list a few members: anything near this is not a package of ours.
+constexpr qint64 kMaxDirectoryLength = 16 * 1024 * 1024;
+
 qint32 ToInt32(qint64 value)
 {
     if (value > std::numeric_limits<qint32>::max())
@@ -66,12 +75,18 @@ TKTPackage::~TKTPackage()
 
 std::unique_ptr<TKTPackage> TKTPackage::CreateNew(const QString &fileName)
 {
+    return CreateNew(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                   | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+std::unique_ptr<TKTPackage> TKTPackage::CreateNew(const QString &fileName, QFileDevice::Permissions permissions)
+{
     std::unique_ptr<TKTPackage> package(new TKTPackage);
     package->m_writing = true;
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         throw EKTPackage(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
     auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate, permissions))
         throw EKTPackage(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file->errorString()));
     package->m_stream = std::move(file);
     package->m_created = QDateTime::currentDateTime();
@@ -152,7 +167,7 @@ void TKTPackage::Finish()
     m_finished = true;
     m_directory->WriteString(QStringLiteral("files"), ToCommaText(m_members));
     const qint64 dirOffset = m_stream->size();
-    const QByteArray text = EncodeLegacyText(m_directory->Items().join(QStringLiteral("\r\n")));
+    const QByteArray text = EncodePackedText(m_directory->Items().join(QStringLiteral("\r\n")));
     const QByteArray compressed = ZCompress(text, ZLevel());
     if (!m_stream->seek(dirOffset))
         throw EKTPackage(m_stream->errorString());
@@ -180,16 +195,19 @@ void TKTPackage::Open()
     const qint64 fileSize = ReadInt32(header, kFileSizeAt);
     m_created = DoubleToDateTime(qFromLittleEndian<double>(header.constData() + kCreatedAt));
     const qint64 dirOffset = ReadInt32(header, kDirOffsetAt);
+    const qint64 dirLength = ReadInt32(header, kDirLengthAt);
     const qint64 dirSize = ReadInt32(header, kDirSizeAt);
     m_valid = signatureOk && fileSize == m_stream->size();
 
     // A directory that cannot be read makes the package invalid instead of failing the reader:
     // callers decide from Valid() and the member list what to do with a damaged file.
     try {
-        if (dirOffset < kHeaderSize || dirSize <= 0 || dirOffset + dirSize > m_stream->size() || !m_stream->seek(dirOffset))
-            throw EKTPackage(QStringLiteral("directory out of range"));
-        const QByteArray compressed = m_stream->read(dirSize);
-        const QString text = DecodeLegacyText(ZDecompress(compressed));
+        CheckRange(dirOffset, dirSize, kHeaderSize);
+        if (dirLength < 0 || dirLength > qMin(MaxInflatedSize(dirSize), kMaxDirectoryLength))
+            throw EKTPackage(QStringLiteral("directory length out of range"));
+        if (!m_stream->seek(dirOffset))
+            throw EKTPackage(m_stream->errorString());
+        const QString text = DecodePackedText(ZDecompress(m_stream->read(dirSize), dirLength));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
@@ -201,6 +219,22 @@ void TKTPackage::Open()
         m_directory->SetItems({});
         m_members.clear();
     }
+}
+
+void TKTPackage::CheckRange(qint64 offset, qint64 length, qint64 minOffset) const
+{
+    if (offset < minOffset || length < 0 || offset > m_stream->size() || length > m_stream->size() - offset)
+        throw EKTPackage(QStringLiteral("Package data out of range (offset %1, %2 bytes)").arg(offset).arg(length));
+}
+
+qint64 TKTPackage::DirectoryNumber(const QString &name) const
+{
+    const QString text = m_directory->ReadString(name);
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0)
+        throw EKTPackage(QStringLiteral("Invalid package directory value %1=%2").arg(name, text.left(40)));
+    return value;
 }
 
 bool TKTPackage::HasMember(const QString &memberName) const
@@ -215,11 +249,18 @@ QString TKTPackage::PackageType() const
 
 QByteArray TKTPackage::ExtractBytes(const QString &memberName) const
 {
-    const qint64 offset = m_directory->ReadString(memberName + QStringLiteral("\\offset")).toLongLong();
-    const qint64 size = m_directory->ReadString(memberName + QStringLiteral("\\size")).toLongLong();
-    const qint64 compsize = m_directory->ReadString(memberName + QStringLiteral("\\compsize")).toLongLong();
+    const QString key = memberName + QLatin1Char('\\');
+    // Readers check the member list first: a name the directory does not hold reads as nothing.
+    if (!HasMember(memberName) && m_directory->ReadString(key + QStringLiteral("offset")).isEmpty())
+        return {};
+    const qint64 offset = DirectoryNumber(key + QStringLiteral("offset"));
+    const qint64 size = DirectoryNumber(key + QStringLiteral("size"));
+    const qint64 compsize = DirectoryNumber(key + QStringLiteral("compsize"));
+    CheckRange(offset, compsize, 0);
+    if (size > MaxInflatedSize(compsize))
+        throw EKTPackage(QStringLiteral("Member \"%1\" cannot inflate to %2 bytes").arg(memberName).arg(size));
     if (!m_stream->seek(offset))
-        throw EZDecompressionError(m_stream->errorString());
+        throw EKTPackage(m_stream->errorString());
     return ZDecompress(m_stream->read(compsize), size);
 }
 
@@ -315,7 +356,7 @@ QString ErrText(const std::exception &e)
 QString KTPackString(const QString &text)
 {
     try {
-        return MimeBase64Encode(ZCompress(EncodeLegacyText(text), 1));
+        return MimeBase64Encode(ZCompress(EncodePackedText(text), 1));
     } catch (const std::exception &e) {
         return ErrText(e);
     } catch (...) {
@@ -326,7 +367,7 @@ QString KTPackString(const QString &text)
 QString KTUnpackString(const QString &packed)
 {
     try {
-        return DecodeLegacyText(ZDecompress(MimeBase64Decode(packed)));
+        return DecodePackedText(ZDecompress(MimeBase64Decode(packed)));
     } catch (const std::exception &e) {
         return ErrText(e);
     } catch (...) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QStringList>
 
@@ -25,10 +26,13 @@ public:
     static constexpr int kHeaderSize = 54;
     static const QByteArray kSignature; // the length byte 25 and "BRENQUISTA PACKAGE FORMAT"
 
-    // Writing: deletes a file of that name, creates it and writes a provisional header.
+    // Writing: deletes a file of that name, creates it (with the given permissions, less the umask)
+    // and writes a provisional header.
     static std::unique_ptr<TKTPackage> CreateNew(const QString &fileName);
+    static std::unique_ptr<TKTPackage> CreateNew(const QString &fileName, QFileDevice::Permissions permissions);
     // Reading: takes the stream (owned from then on) and opens it. Never refuses a bad header:
-    // readers that care check Valid() or PackageType().
+    // readers that care check Valid() or PackageType(). A directory that lies about its place or
+    // length, or inflates to more or less than the header records, leaves it invalid and empty.
     static std::unique_ptr<TKTPackage> CreateRead(std::unique_ptr<QIODevice> stream);
 
     // Writing mode: completes the directory and the header unless Finish() already did; errors are
@@ -57,12 +61,19 @@ public:
     const TKTConfig &Directory() const { return *m_directory; }
     QDateTime Created() const { return m_created; }
 
+    // A member's bytes. Directory values that are not whole numbers, or that point outside the file
+    // or promise more than the member's stream can hold, raise EKTPackage before anything is read;
+    // a damaged stream raises EZDecompressionError. A name the directory lacks reads as nothing.
     void Extract(const QString &memberName, QIODevice &target) const;
     QByteArray ExtractBytes(const QString &memberName) const;
 
 private:
     TKTPackage();
     void Open();
+    // Raises EKTPackage unless [offset, offset + length) lies inside the stream, at or after minOffset.
+    void CheckRange(qint64 offset, qint64 length, qint64 minOffset) const;
+    // A directory value that must be a whole number >= 0; raises EKTPackage otherwise.
+    qint64 DirectoryNumber(const QString &name) const;
     void WriteHeader(qint32 fileSize, qint32 dirOffset, qint32 dirLength, qint32 dirSize);
     int ZLevel() const;
 
@@ -77,7 +88,7 @@ private:
 };
 
 // A text as the printable MIME Base64 of its zlib stream (level 1), lines of 76 characters with
-// CR LF between them. Never raises: a failure gives "ERR:" + its class + ":" + its message.
+// CR LF between them. The text is Windows-1252 when it fits, else UTF-8 behind its byte-order mark. Never raises: a failure gives "ERR:" + its class + ":" + its message.
 QString KTPackString(const QString &text);
 // The inverse; characters outside the Base64 alphabet are skipped. Failures as above.
 QString KTUnpackString(const QString &packed);

@@ -14,9 +14,9 @@ TOLMAR_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
 // for the library's default).
 QByteArray ZCompress(const QByteArray &bytes, int level);
 
-// Inflates one zlib stream. With expectedSize >= 0 exactly that many bytes are produced (the
-// stream must hold them); with -1 the whole stream is inflated. Damaged data raises
-// EZDecompressionError with zlib's message.
+// Inflates one zlib stream. With expectedSize >= 0 the stream must inflate to exactly that many
+// bytes, and no more than one byte beyond them is ever inflated; with -1 the whole stream is
+// inflated. Damaged data, or a stream longer or shorter than expected, raises EZDecompressionError.
 QByteArray ZDecompress(const QByteArray &stream, qint64 expectedSize = -1);
 
 } // namespace tolmar

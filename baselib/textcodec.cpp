@@ -34,6 +34,33 @@ QByteArray EncodeLegacyText(const QString &text)
     return text.toUtf8();
 }
 
+namespace {
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+} // namespace
+
+QByteArray EncodePackedText(const QString &text)
+{
+    QStringEncoder cp1252("windows-1252", QStringEncoder::Flag::Stateless);
+    if (cp1252.isValid()) {
+        QByteArray bytes = cp1252.encode(text);
+        if (!cp1252.hasError() && !bytes.startsWith(kUtf8Mark))
+            return bytes;
+    }
+    return kUtf8Mark + text.toUtf8();
+}
+
+QString DecodePackedText(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size());
+    QStringDecoder cp1252("windows-1252", QStringDecoder::Flag::Stateless);
+    if (cp1252.isValid())
+        return cp1252.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
 bool ReadTextLines(const QString &path, QStringList &lines)
 {
     lines.clear();

@@ -32,14 +32,16 @@ QString ForDisplay(QString text)
 
 } // namespace
 
+std::unique_ptr<QMessageBox> YesCancelWarningBox(const QString &text)
+{
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("TOLMAR"), ForDisplay(text),
+                                         QMessageBox::Yes | QMessageBox::Cancel);
+}
+
 StartupServices StartupServices::Interactive()
 {
     StartupServices s;
-    s.askYesCancel = [](const QString &text) {
-        return QMessageBox::warning(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text),
-                                    QMessageBox::Yes | QMessageBox::Cancel)
-            == QMessageBox::Yes;
-    };
+    s.askYesCancel = [](const QString &text) { return YesCancelWarningBox(text)->exec() == QMessageBox::Yes; };
     s.showError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
     };
@@ -91,6 +93,8 @@ void AppStartup::InitUnits()
 int AppStartup::Body()
 {
     SetLogTimestamps(true);
+    // Before the first question a new user can meet (no data folder yet): its buttons speak Portuguese.
+    InstallQtTranslators();
     PrepareAppFolders();
     LogMain(QStringLiteral("STARTING..."));
     if (!ReadDataFolder())
@@ -129,6 +133,10 @@ void AppStartup::SetLanguage()
 {
     m_mainLanguage = QStringLiteral("PO");
     InitLocalisation(QStringLiteral("TOLMAR"), m_mainLanguage);
+}
+
+void AppStartup::InstallQtTranslators()
+{
     // Qt's own dialogs and buttons speak the program's language: European Portuguese first, the
     // Brazilian catalogue for what the older European one lacks (the last installed is asked first).
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QMessageBox;
 class QObject;
 class QTranslator;
 
@@ -15,6 +16,9 @@ namespace tolmar {
 class TEControl;
 class TSplashForm;
 class WaitPanelProgress;
+
+// The warning box with the buttons Yes and Cancel that the start-up asks its questions in.
+std::unique_ptr<QMessageBox> YesCancelWarningBox(const QString &text);
 
 // What the start-up needs from the user; tests replace it with scripted answers.
 struct StartupServices
@@ -52,6 +56,7 @@ private:
     int Body();
     void Finalize();
 
+    void InstallQtTranslators();
     void PrepareAppFolders();
     bool ReadDataFolder();
     void SetIdentity();

@@ -6,12 +6,16 @@
 #include "ktconfig.h"
 #include "ktpackage.h"
 #include "sandbox.h"
+#include "scopedumask.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace tolmar;
 using tolmar::test::ReadFile;
@@ -172,7 +178,7 @@ TEST_F(LogTest, NothingWrittenAfterShutdown)
     LogNamed(QStringLiteral("KTCore"), QStringLiteral("after"));
     LogException(std::runtime_error("x"), QStringLiteral("here"));
     EXPECT_EQ(ReadFile(MainLog()), before);
-    EXPECT_EQ(QDir(LogsDir()).entryList(QDir::Files), QStringList{QStringLiteral("tolmar.vlog")});
+    EXPECT_EQ(QDir(LogsDir()).entryList({QStringLiteral("*.vlog")}, QDir::Files), QStringList{QStringLiteral("tolmar.vlog")});
 }
 
 // --- Line format ------------------------------------------------------------------------------
@@ -417,6 +423,36 @@ TEST_F(LogTest, EightRotationsKeepSevenGenerations)
     EXPECT_TRUE(text(6).startsWith("round 1")); // round 0 was dropped
 }
 
+TEST_F(LogTest, LogsAreTheOwnersAloneWhateverTheUmask)
+{
+    test::ScopedUmask umask(022);
+    ShutdownLogs();
+    // What an older version left: a folder and a main log that everyone could read.
+    ASSERT_TRUE(QDir().mkpath(LogsDir()));
+    ::chmod(QFile::encodeName(LogsDir()).constData(), 0755);
+    WriteFile(MainLog(), "old line\r\n");
+    ::chmod(QFile::encodeName(MainLog()).constData(), 0644);
+
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+    SetLogRotationThreshold(20);
+    LogMain(QStringLiteral("a line long enough to rotate"));
+    LogMain(QStringLiteral("after the rotation"));
+    LogNamed(QStringLiteral("KTCore"), QStringLiteral("named"));
+
+    const auto mode = [](const QString &path) {
+        struct stat st{};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return static_cast<int>(st.st_mode & 0777);
+    };
+    EXPECT_EQ(mode(LogsDir()), 0700);
+    const QStringList files = QDir(LogsDir()).entryList(QDir::Files);
+    ASSERT_TRUE(files.contains(QStringLiteral("tolmar.vlog.0.ktz"))) << files.join(' ').toStdString();
+    ASSERT_EQ(QDir(LogsDir()).entryList({QStringLiteral("tolmar.KTCore.*.vlog")}, QDir::Files).size(), 1);
+    for (const QString &file : files)
+        EXPECT_EQ(mode(LogsDir() + file), 0600) << file.toStdString();
+}
+
 TEST(LogRotation, NoMainLogNeedsNoRotation)
 {
     ShutdownLogs();
@@ -496,6 +532,89 @@ TEST_F(LogTest, ExceptionBlocksFromThreadsStayTogether)
         EXPECT_EQ(lines[i + 2], QStringLiteral("class: std::runtime_error"));
         EXPECT_EQ(lines[i + 3], QStringLiteral("mesg.: m"));
         EXPECT_EQ(lines[i + 4], QStringLiteral("-----------------"));
+    }
+}
+
+// --- Programs sharing one logs folder ---------------------------------------------------------
+
+namespace {
+
+constexpr int kWriterLines = 300;
+constexpr qint64 kWriterRotationThreshold = 6000;
+
+QString WriterLine(int who, int i)
+{
+    return QStringLiteral("writer %1 line %2 ").arg(who).arg(i) + QString(20, QLatin1Char('a' + who));
+}
+
+} // namespace
+
+// Run by ProgramsSharingOneLogLoseNoLine in child processes of this test program.
+TEST(LogWriterChild, DISABLED_WritesLines)
+{
+    const QString folder = qEnvironmentVariable("TOLMAR_LOG_WRITER_FOLDER");
+    const int who = qEnvironmentVariableIntValue("TOLMAR_LOG_WRITER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run as a child of ProgramsSharingOneLogLoseNoLine";
+    SetupLogPaths(folder, QStringLiteral("tolmar"));
+    SetLogRotationThreshold(kWriterRotationThreshold);
+    for (int i = 0; i < kWriterLines; ++i)
+        LogMain(WriterLine(who, i));
+    ShutdownLogs();
+}
+
+TEST(LogRotation, ProgramsSharingOneLogLoseNoLine)
+{
+    constexpr int kWriters = 3;
+    // A lost line needs two programs to meet at a rotation: a few rounds make that meeting likely.
+    for (int round = 0; round < 4; ++round) {
+        const QString folder = SandboxProgramDir() + QStringLiteral("/round%1").arg(round);
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int who = 0; who < kWriters; ++who) {
+            auto child = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TOLMAR_LOG_WRITER_FOLDER"), folder);
+            env.insert(QStringLiteral("TOLMAR_LOG_WRITER"), QString::number(who));
+            child->setProcessEnvironment(env);
+            child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=LogWriterChild.DISABLED_WritesLines")});
+            children.push_back(std::move(child));
+        }
+        for (const auto &child : children) {
+            EXPECT_TRUE(child->waitForFinished(60000));
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child->exitCode(), 0);
+        }
+
+        // The lines of every generation and of the main log, oldest first.
+        const QString logs = folder + QStringLiteral("/logs/tolmar.vlog");
+        ASSERT_TRUE(QFile::exists(logs + QStringLiteral(".0.ktz"))) << "no rotation happened";
+        ASSERT_FALSE(QFile::exists(logs + QStringLiteral(".6.ktz"))) << "a generation may have been dropped";
+        QByteArray all;
+        for (int n = kLogGenerations - 1; n >= 0; --n) {
+            auto file = std::make_unique<QFile>(logs + QStringLiteral(".%1.ktz").arg(n));
+            if (!file->open(QIODevice::ReadOnly))
+                continue;
+            auto package = TKTPackage::CreateRead(std::move(file));
+            ASSERT_TRUE(package->Valid()) << n;
+            all += package->ExtractBytes(package->Members().value(0));
+        }
+        all += ReadFile(logs);
+
+        QStringList lines = QString::fromUtf8(all).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.takeLast(), QString());
+        QMap<QString, int> seen;
+        for (const QString &line : lines)
+            ++seen[line];
+        int missing = 0;
+        for (int who = 0; who < kWriters; ++who) {
+            for (int i = 0; i < kWriterLines; ++i)
+                missing += seen.value(WriterLine(who, i)) == 1 ? 0 : 1;
+        }
+        ASSERT_EQ(missing, 0) << "round " << round;
+        ASSERT_EQ(lines.size(), kWriters * kWriterLines) << "round " << round;
     }
 }
 

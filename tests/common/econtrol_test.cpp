@@ -144,6 +144,21 @@ TEST_F(ControlTest, LoginComparesTheUserExactlyAndThePasswordWithoutCaseOrBlanks
     EXPECT_FALSE(control->SeesValues());
 }
 
+TEST_F(ControlTest, AnUnknownUserCostsTheHashingOfAKnownOne)
+{
+    auto control = Open();
+    const auto roundsOf = [&](const QString &user, const QString &password) {
+        const quint64 before = PasswordRoundsSpent();
+        EXPECT_FALSE(control->Login(user, password)) << user.toStdString();
+        return PasswordRoundsSpent() - before;
+    };
+    const quint64 known = roundsOf("admin", "errada");
+    EXPECT_EQ(known, 10u); // the installation's rounds, as the stored form says
+    EXPECT_EQ(roundsOf("ninguem", "errada"), known);
+    EXPECT_EQ(roundsOf("Admin", kInitialAdminPassword), known); // the key compares exactly: unknown
+    EXPECT_EQ(roundsOf("", ""), known);
+}
+
 TEST_F(ControlTest, LegacyStoredPasswordsVerifyAndAreStoredAgainHashed)
 {
     auto control = Open();

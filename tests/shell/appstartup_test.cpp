@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -203,6 +205,25 @@ TEST(AppStartup, NoDataFolderAsksAndEndsWithCodeOne)
     TKTConfig program(QStringLiteral("TOLMAR"));
     program.Load();
     EXPECT_EQ(program.ReadString(QStringLiteral("globals\\current")), QStringLiteral("0"));
+}
+
+TEST(AppStartup, TheNoDataFolderQuestionHasPortugueseButtons)
+{
+    QStringList buttons;
+    QString question;
+    StartupServices services = Scripted().services();
+    services.askYesCancel = [&](const QString &text) {
+        question = text;
+        // The very box the interactive start-up shows, built at the moment it would be shown.
+        const auto box = YesCancelWarningBox(text);
+        for (const QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Cancel})
+            buttons << box->button(b)->text().remove(QLatin1Char('&'));
+        return false;
+    };
+    AppStartup startup(services);
+    EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
+    EXPECT_EQ(question, QStringLiteral("Não está definida a localização da base de dados.\rDeseja definir agora?"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Cancelar")}));
 }
 
 // The real executable, started from a program folder of its own under the offscreen platform.
