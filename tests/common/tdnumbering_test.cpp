@@ -194,7 +194,7 @@ TEST_F(TDNumbering, ARolledBackSeriesIsNotRemembered)
     Db().StartTransaction();
     EXPECT_EQ(td->getDocSerie("FT", "K", 0, false, 2025), 1);
     Db().Rollback();
-    EXPECT_TRUE(td->SeriesCache.isEmpty());
+    EXPECT_TRUE(td->SeriesCache().isEmpty());
     EXPECT_EQ(td->getDocSerie("FT", "X", 0, false, 2025), 1);
     EXPECT_EQ(td->getDocSerie("FT", "K", 0, false, 2025), 2);
     OpenTD();
