@@ -60,6 +60,7 @@ protected:
         Globals().ControlDB.reset();
         Globals().MainWindowExists = false;
         Globals().BusyLevel = 0;
+        SetApplicationErrorHandler(nullptr);
         SetPrompter(Prompter());
         Installation::Reload();
     }
@@ -94,6 +95,15 @@ protected:
     }
 
     const QString &Code() const { return m_code; }
+
+    // Errors handed to the application's error handler go to `handled` instead of a window.
+    void RecordApplicationErrors()
+    {
+        SetApplicationErrorHandler([this](const std::exception &e) {
+            const auto *own = dynamic_cast<const Exception *>(&e);
+            handled << (own ? own->message() : QString::fromUtf8(e.what()));
+        });
+    }
 
     TKTConfig &Config() { return company->Config(); }
     SqlConnection &Db() { return company->Database(); }
@@ -154,6 +164,7 @@ protected:
     QDateTime now{QDate(2025, 3, 10), QTime(12, 0)};
     QStringList messages;
     QStringList questions;
+    QStringList handled;
     bool answerYes = true;
     int beeps = 0;
 

@@ -6,7 +6,6 @@
 #include "facsaldo.h"
 #include "facvalid.h"
 #include "okfactura.h"
-#include "signingkeys.h"
 #include "sessionfixture.h"
 
 #include <functional>
@@ -16,20 +15,9 @@ using namespace tolmar::test;
 
 namespace {
 
-class PostTest : public SessionTest
+class PostTest : public PostingSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
-        InstallSigningKey(key.pemFile, key.password);
-        client = AddEntity("Cliente Exemplar Lda");
-        Db().Exec("UPDATE ENT SET Contrib = ' 501964843 ', Morada = 'Rua das Flores 1', Zipcode = '4000-001 Porto' "
-                  "WHERE Serie = ?",
-                  {client});
-        td->EntTable().Refresh();
-    }
 
     // A draft in euros for the client, dated today unless told otherwise, made current.
     int Draft(const QString &tipo, const QString &total = "123.00", const QString &data = "2025-03-10",
@@ -97,8 +85,6 @@ protected:
         EXPECT_FALSE(Db().InTransaction());
     }
 
-    SigningKey key;
-    int client = 0;
 };
 
 } // namespace

@@ -22,15 +22,7 @@ protected:
     void SetUp() override
     {
         TDTest::SetUp();
-        SetApplicationErrorHandler([this](const std::exception &e) {
-            const auto *own = dynamic_cast<const Exception *>(&e);
-            handled << (own ? own->message() : QString::fromUtf8(e.what()));
-        });
-    }
-    void TearDown() override
-    {
-        SetApplicationErrorHandler(nullptr);
-        TDTest::TearDown();
+        RecordApplicationErrors();
     }
 
     void Set(int serie, const QString &column, const QVariant &value)
@@ -61,7 +53,6 @@ protected:
         return QString();
     }
 
-    QStringList handled;
 };
 
 const QString kReferencesCancelled =

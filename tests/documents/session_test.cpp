@@ -4,7 +4,6 @@
 #include "companysession.h"
 #include "documentwindows.h"
 #include "sessionfixture.h"
-#include "signingkeys.h"
 
 #include <QSqlDatabase>
 
@@ -13,28 +12,14 @@ using namespace tolmar::test;
 
 namespace {
 
-class SessionServicesTest : public SessionTest
+class SessionServicesTest : public PostingSessionTest
 {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
-        InstallSigningKey(key.pemFile, key.password);
-        client = AddEntity("Cliente Exemplar Lda");
-        Db().Exec("UPDATE ENT SET Contrib = '501964843', Morada = 'Rua 1', Zipcode = '4000-001 Porto' WHERE Serie = ?",
-                  {client});
+        PostingSessionTest::SetUp();
         other = AddEntity("Outro Cliente");
-        td->EntTable().Refresh();
-        SetApplicationErrorHandler([this](const std::exception &e) {
-            const auto *own = dynamic_cast<const Exception *>(&e);
-            handled << (own ? own->message() : QString::fromUtf8(e.what()));
-        });
-    }
-    void TearDown() override
-    {
-        SetApplicationErrorHandler(nullptr);
-        SessionTest::TearDown();
+        RecordApplicationErrors();
     }
 
     // A draft invoice of the client, current in the main data module.
@@ -53,10 +38,7 @@ protected:
     int Numero(int serie) { return Db().SelectValue("SELECT IFNULL(Numero, 0) FROM FAC WHERE Serie = ?", {serie}).toInt(); }
     int EntityShown() { return td->EntTable().FieldByName("Serie")->AsInteger(); }
 
-    SigningKey key;
-    int client = 0;
     int other = 0;
-    QStringList handled;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "fac.h"
 #include "facvalid.h"
 #include "postingdialogs.h"
+#include "signingkeys.h"
 #include "tdfixture.h"
 
 namespace tolmar::test {
@@ -78,6 +79,26 @@ protected:
     std::unique_ptr<CompanySession> session;
     TFAC *fac = nullptr;
     ScriptedPostingDialogs *dialogs = nullptr;
+};
+
+// A session ready to post: a signing key installed and a national client with a tax number.
+class PostingSessionTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
+        InstallSigningKey(key.pemFile, key.password);
+        client = AddEntity("Cliente Exemplar Lda");
+        Db().Exec("UPDATE ENT SET Contrib = ' 501964843 ', Morada = 'Rua das Flores 1', Zipcode = '4000-001 Porto' "
+                  "WHERE Serie = ?",
+                  {client});
+        td->EntTable().Refresh();
+    }
+
+    SigningKey key;
+    int client = 0;
 };
 
 } // namespace tolmar::test
