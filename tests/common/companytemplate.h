@@ -40,20 +40,26 @@ inline void CopyFolderTree(const QString &from, const QString &to)
 inline QString CopyTemplateCompany(const QString &dataFolder, const QString &name, const QString &profile,
                                    const QString &code, const QString &nif)
 {
-    // What decides the files: the program (schemas, code), the installation and the arguments.
+    // What decides the files: the build of the program (schemas, code), the installation and the
+    // arguments. The files of older builds go when a new build makes its first company.
     const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString programTemplates = program.absolutePath() + QStringLiteral("/company-templates/") + program.fileName();
+    const QString buildName =
+        QString::number(program.lastModified().toMSecsSinceEpoch()) + QLatin1Char('-') + QString::number(program.size());
+    const QString build = programTemplates + QLatin1Char('/') + buildName;
     QCryptographicHash stamp(QCryptographicHash::Sha256);
-    stamp.addData(program.absoluteFilePath().toUtf8());
-    stamp.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
-    stamp.addData(QByteArray::number(program.size()));
     stamp.addData(ReadFile(SandboxProgramDir() + QStringLiteral("/installation.ini")));
     stamp.addData((name + QLatin1Char('|') + profile + QLatin1Char('|') + code + QLatin1Char('|') + nif).toUtf8());
-    const QString templates = program.absolutePath() + QStringLiteral("/company-templates");
-    const QString folder = templates + QLatin1Char('/') + QString::fromLatin1(stamp.result().toHex().left(20));
+    const QString folder = build + QLatin1Char('/') + QString::fromLatin1(stamp.result().toHex().left(20));
     const QString codeFile = folder + QStringLiteral("/code");
+    if (!QFileInfo::exists(build)) {
+        for (const QString &old : QDir(programTemplates).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (old != buildName)
+                QDir(programTemplates + QLatin1Char('/') + old).removeRecursively();
+    }
 
     if (!QFileInfo::exists(codeFile)) {
-        QDir().mkpath(templates);
+        QDir().mkpath(build);
         // Parallel test processes: one builds, the others wait for it and copy.
         QLockFile lock(folder + QStringLiteral(".lock"));
         lock.setStaleLockTime(10 * 60 * 1000);
