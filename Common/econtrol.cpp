@@ -4,6 +4,7 @@
 #include "datafolder.h"
 #include "ddlupdater.h"
 #include "installation.h"
+#include "keepcurrent.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "ktlog2.h"
@@ -72,6 +73,7 @@ TEControl::TEControl(const QString &dataFolder)
     LogObject(this, QStringLiteral("Tables linked to session+db"));
     m_e->Open();
     m_u->Open();
+    m_dataVersion = m_db->SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
 
     ReadOutsideLoginSettings();
     LogObject(this, QStringLiteral("init, folder=") + folder + QStringLiteral(" OK"));
@@ -220,9 +222,33 @@ void TEControl::ChangePassword(const QString &oldPassword, const QString &newPas
     u.Post();
 }
 
+void TEControl::RereadIfChangedElsewhere()
+{
+    // data_version moves only when another connection commits: this connection's own writes
+    // are already in its tables.
+    const qint64 version = m_db->SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (version == m_dataVersion)
+        return;
+    m_dataVersion = version;
+    for (TSqlTable *table : {m_e.get(), m_u.get()})
+        if (table->Active() && table->State() == TDataSetState::dsBrowse)
+            table->Refresh();
+}
+
+std::optional<TEControl::CompanyRow> TEControl::FindCompany(const QString &code)
+{
+    RereadIfChangedElsewhere();
+    TSqlTable &e = *m_e;
+    KeepCurrentRecord keep(e, QStringLiteral("id"));
+    if (!e.FindKey({code}))
+        return std::nullopt;
+    const auto text = [&e](const char *name) { return e.FieldByName(QString::fromLatin1(name))->AsString(); };
+    return CompanyRow{text("id"), text("Nome"), text("NIF"), text("tipo")};
+}
+
 bool TEControl::CompanyExists(const QString &code)
 {
-    return m_e->FindKey({code});
+    return FindCompany(code).has_value();
 }
 
 bool TEControl::FolderExists(const QString &name) const
@@ -289,13 +315,13 @@ std::unique_ptr<TEmpresa> TEControl::OpenCompany(const QString &code, bool check
 {
     if (checks)
         CheckDuplicateNif();
-    if (!CompanyExists(code))
+    const std::optional<CompanyRow> row = FindCompany(code);
+    if (!row)
         throw Exception(QStringLiteral("A empresa [") + code + QStringLiteral("] não existe."));
-    TSqlTable &e = *m_e;
-    const QString id = e.FieldByName(QStringLiteral("id"))->AsString();
-    const QString nome = e.FieldByName(QStringLiteral("Nome"))->AsString();
-    const QString nif = e.FieldByName(QStringLiteral("NIF"))->AsString();
-    const QString tipo = e.FieldByName(QStringLiteral("tipo"))->AsString();
+    const QString &id = row->id;
+    const QString &nome = row->nome;
+    const QString &nif = row->nif;
+    const QString &tipo = row->tipo;
     if (checks && nif.trimmed().isEmpty())
         throw Exception(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace tolmar {
@@ -45,7 +46,8 @@ public:
     // Whether the password verifies against a stored form, new or legacy.
     static bool PasswordMatches(const QString &stored, const QString &user, const QString &password);
 
-    // Finds the code in E and leaves E on that row.
+    // Whether the code is in E, as the control database holds it now (another program may have
+    // added it). E's current row stays where the user left it.
     bool CompanyExists(const QString &code);
     QString MakeCompanyId(const QString &name) const;
     // Adds the company to E and builds its folder and database; answers its code.
@@ -77,6 +79,14 @@ public:
     CompanySchema CompanySchemaSource;
 
 private:
+    struct CompanyRow
+    {
+        QString id, nome, nif, tipo;
+    };
+    // The company's row of E, read without moving E; none for an unknown code.
+    std::optional<CompanyRow> FindCompany(const QString &code);
+    // Another connection (another program on the data folder) committed: E and U read again.
+    void RereadIfChangedElsewhere();
     void UpdateSchema();
     void SetInitialAdminPassword();
     void ReadOutsideLoginSettings();
@@ -95,6 +105,7 @@ private:
     std::unique_ptr<SqlConnection> m_db; // declared before the tables: freed after them
     std::unique_ptr<TSqlTable> m_e;
     std::unique_ptr<TSqlTable> m_u;
+    qint64 m_dataVersion = -1;  // SQLite's data_version when E and U were last read
 };
 
 } // namespace tolmar

@@ -16,12 +16,6 @@ namespace tolmar {
 
 namespace {
 
-QMap<QString, TDEditorFactory> &EditorFactories()
-{
-    static QMap<QString, TDEditorFactory> factories;
-    return factories;
-}
-
 TFieldDef LookupDef(const QString &name, const QString &keyField, TDataSet *source, const QString &sourceKey,
                     const QString &result, int size)
 {
@@ -41,21 +35,28 @@ TFieldDef LookupDef(const QString &name, const QString &keyField, TDataSet *sour
 
 TD::TD(TEmpresa &company, QObject *parent)
     : TKTDBISAMDataModuleParent(company.Database(), parent)
-    , Now([&company] { return company.Clock.now ? company.Clock.now() : QDateTime::currentDateTime(); })
     , m_company(company)
+    , m_money(company.Database())
+    , m_numbering(std::make_unique<DocumentNumbering>(company.Database(), company.Config(), company.Folder(),
+                                                      [this] { return Now(); }, this))
 {
     LogObject(this, QStringLiteral("  TD.Create:..."));
     SetUpTables();
     SetUpEvents();
-    // A transaction that rolled back may have taken new FACSERIE rows with it: the cache must
-    // not keep numbers that no row holds any more.
-    connect(&DB(), &SqlConnection::RolledBack, this, [this] { SeriesCache.clear(); });
+    // A transaction that rolled back may have taken new FACSERIE rows with it. The signal does
+    // not say which tables the scope wrote: the numbering then forgets every series.
+    connect(&DB(), &SqlConnection::RolledBack, this, [this] { m_numbering->RolledBack({}); });
     LogObject(this, QStringLiteral("  TD.Create: OK"));
 }
 
 TD::~TD()
 {
     FreeOwned();
+}
+
+QDateTime TD::Now() const
+{
+    return m_company.Clock.now ? m_company.Clock.now() : QDateTime::currentDateTime();
 }
 
 TKTConfig &TD::CompanyConfig() const
@@ -149,7 +150,7 @@ void TD::OpenCompany(const QString &companyCode)
     for (TSqlTable *t : {m_moe.get(), m_facSerie.get(), m_pai.get(), m_ent.get(), m_docs.get(), m_proj.get(),
                          m_facTempl.get()})
         t->Open();
-    BuildDocumentTypeList();
+    m_types.Build();
     for (TSqlTable *t : {m_ivaise.get(), m_iva.get(), m_ivaval.get(), m_dicfacpay.get(), m_fac.get(),
                          m_facLines.get(), m_facPay.get(), m_facAudit.get(), m_protbl.get(), m_un.get(),
                          m_promar.get(), m_profam.get(), m_entrol.get(), m_ric.get()})
@@ -160,15 +161,6 @@ void TD::OpenCompany(const QString &companyCode)
     m_isencao->Open();
     m_pro->Open();
     EnsureCashVatYear();
-}
-
-void TD::BuildDocumentTypeList()
-{
-    DocumentTypeList = {QStringLiteral("FT=FATURA"),          QStringLiteral("RC=RECIBO"),
-                        QStringLiteral("VD=FATURA/RECIBO"),   QStringLiteral("NC=NOTA DE CRÉDITO"),
-                        QStringLiteral("ND=NOTA DE DÉBITO"),  QStringLiteral("FP=FATURA PROFORMA"),
-                        QStringLiteral("GT=GUIA DE TRANSPORTE"), QStringLiteral("GR=GUIA DE REMESSA"),
-                        QStringLiteral("PL=PACKING LIST")};
 }
 
 QString TD::Setting(const QString &name) const
@@ -257,41 +249,27 @@ QString TD::DObjName(const QString &typedId)
 
 QString TD::DocTypeName(const QString &type) const
 {
-    const QString prefix = type + QLatin1Char('=');
-    for (const QString &line : DocumentTypeList)
-        if (!type.isEmpty() && line.startsWith(prefix))
-            return line.mid(prefix.size());
-    return QString();
+    return m_types.Name(type);
 }
 
 QColor TD::DocTypeColor(const QString &type)
 {
-    if (type == QLatin1String("FT") || type == QLatin1String("VD"))
-        return QColor(255, 220, 220);
-    if (type == QLatin1String("NC") || type == QLatin1String("ND"))
-        return QColor(255, 255, 220);
-    if (type == QLatin1String("RC"))
-        return QColor(220, 255, 220);
-    if (type == QLatin1String("FP"))
-        return QColor(220, 220, 220);
-    return QColor(255, 255, 220);
+    return DocumentTypeCatalogue::Color(type);
 }
 
 bool TD::IsTransportDoc(const QString &type)
 {
-    return type == QLatin1String("GR") || type == QLatin1String("GT");
+    return DocumentTypeCatalogue::IsTransport(type);
 }
 
 bool TD::DocTypeHasVat(const QString &type)
 {
-    static const QStringList types{"FT", "VD", "FP", "GR", "ND", "NC"};
-    return types.contains(type);
+    return DocumentTypeCatalogue::HasVat(type);
 }
 
 bool TD::DocTypeCashVatEligible(const QString &type)
 {
-    static const QStringList types{"FT", "VD", "RC", "NC"};
-    return types.contains(type);
+    return DocumentTypeCatalogue::CashVatEligible(type);
 }
 
 // --- audit, editors ----------------------------------------------------------------------------
@@ -305,22 +283,9 @@ void TD::AuditDocument(const QString &text, int document)
         m_facAudit->Refresh();
 }
 
-void TD::RegisterEditor(const QString &cls, TDEditorFactory factory)
-{
-    EditorFactories().insert(cls.toUpper(), std::move(factory));
-}
-
-void TD::UnregisterEditors()
-{
-    EditorFactories().clear();
-}
-
 std::unique_ptr<TDRecordEditor> TD::CreateEditorForm(const QString &cls)
 {
-    const auto it = EditorFactories().constFind(cls.toUpper());
-    if (it == EditorFactories().constEnd() || !*it)
-        return nullptr;
-    return (*it)();
+    return m_editors.CreateEditor(cls);
 }
 
 bool TD::EditRecord(const QString &cls, const QString &key, const QString &origin)
@@ -361,15 +326,15 @@ void TD::RecalcDocBalances(const QString &documents)
 {
     const bool hadDocument = m_fac->Active() && !m_fac->IsEmpty();
     const QVariant current = hadDocument ? m_fac->FieldByName(QStringLiteral("Serie"))->Value() : QVariant();
-    if (RecalcBalances)
-        RecalcBalances(documents);
+    if (m_balances)
+        m_balances->RecalcBalances(documents);
     if (hadDocument)
         m_fac->Locate(QStringLiteral("Serie"), current);
 }
 
 int TD::PickUnpaidInvoice(int entity)
 {
-    return PickUnpaid ? PickUnpaid(entity) : -1;
+    return m_balances ? m_balances->PickUnpaid(entity) : -1;
 }
 
 void TD::SaveCompanyConfig()
@@ -423,14 +388,13 @@ void TD::SyncEntityAccounts()
         if (!role.isEmpty())
             roles << role;
     const QString entity = QStringLiteral("ENT") + m_ent->FieldByName(QStringLiteral("Serie"))->AsString();
-    if (Accounts.AccountsOf && Accounts.DeleteIfEmpty) {
-        for (const TDAccountServices::Account &account : Accounts.AccountsOf(entity))
-            if (!roles.contains(account.type))
-                Accounts.DeleteIfEmpty(entity, account.type, account.currency);
-    }
-    if (Accounts.Select)
-        for (const QString &role : roles)
-            Accounts.Select(entity, role, currency);
+    if (!m_accounts)
+        return;
+    for (const TDAccountServices::Account &account : m_accounts->AccountsOf(entity))
+        if (!roles.contains(account.type))
+            m_accounts->DeleteIfEmpty(entity, account.type, account.currency);
+    for (const QString &role : roles)
+        m_accounts->Select(entity, role, currency);
 }
 
 void TD::EnsureCashVatYear()
@@ -453,6 +417,36 @@ bool TD::CashVatThisYear()
 {
     EnsureCashVatYear();
     return DB().SelectValue(QStringLiteral("SELECT ADESAO FROM RIC WHERE ANO = ?"), {Today().year()}).toInt() == 1;
+}
+
+} // namespace tolmar
+
+namespace tolmar {
+
+// --- the windows' registry ----------------------------------------------------------------------
+
+void TDEditorRegistry::Register(const QString &cls, TDEditorFactory factory)
+{
+    m_editors.insert(cls.toUpper(), std::move(factory));
+}
+
+void TDEditorRegistry::Clear()
+{
+    m_editors.clear();
+    m_chooser = nullptr;
+}
+
+std::unique_ptr<TDRecordEditor> TDEditorRegistry::CreateEditor(const QString &cls) const
+{
+    const auto it = m_editors.constFind(cls.toUpper());
+    if (it == m_editors.constEnd() || !*it)
+        return nullptr;
+    return (*it)();
+}
+
+std::unique_ptr<TDNewDocChooser> TDEditorRegistry::CreateNewDocChooser() const
+{
+    return m_chooser ? m_chooser() : nullptr;
 }
 
 } // namespace tolmar

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "currency.h"
+#include "currencybook.h"
+#include "docnumbering.h"
+#include "doctypes.h"
 #include "ktexception.h"
 #include "ktskeldatamoduleparent.h"
+#include "tdservices.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -24,59 +29,6 @@ class TSqlTable;
 // name, a missing template, a user without rights).
 TOLMAR_DECLARE_EXCEPTION(ETDError, Exception)
 
-// A record editor (entities, documents) as the main data module drives it. The editors live in
-// the documents library; they register a factory per class code with TD::RegisterEditor.
-class TDRecordEditor
-{
-public:
-    virtual ~TDRecordEditor() = default;
-    // The class code of the records it edits ("ENT", "FAC").
-    virtual void SetModuleCode(const QString &cls) = 0;
-    // The caption of the button that returns to the record the user came from.
-    virtual void SetGoBackCaption(const QString &caption) = 0;
-    // Edits the record (modal).
-    virtual void EditRecord(const QString &key) = 0;
-    // Appends a record and edits it (modal).
-    virtual void NewRecord() = 0;
-    // After closing: the user asked to go back to where he came from.
-    virtual bool WentBack() const = 0;
-    // After closing: a typed id of another record to edit now; empty when none.
-    virtual QString ResultLink() const = 0;
-};
-using TDEditorFactory = std::function<std::unique_ptr<TDRecordEditor>()>;
-
-// The new-document chooser (confirmation, template and price method), shown modally.
-class TDNewDocChooser
-{
-public:
-    virtual ~TDNewDocChooser() = default;
-    // Whether the VAT-inclusive price method may be chosen; set before Run.
-    virtual void SetOfferPriceMethod(bool offer) = 0;
-    virtual void SetQuestion(const QString &text) = 0;
-    // Shows it; true when the user confirmed.
-    virtual bool Run() = 0;
-    virtual bool PriceWithVat() const = 0;
-    // The chosen template; 0 for "Normal" or when there is no template list.
-    virtual int Template() const = 0;
-};
-using TDNewDocChooserFactory = std::function<std::unique_ptr<TDNewDocChooser>()>;
-
-// The current-account operations an entity's roles need (the ledger module provides them).
-struct TDAccountServices
-{
-    struct Account
-    {
-        QString type;
-        QString currency;
-    };
-    // The accounts of an entity ("ENT" + number).
-    std::function<QList<Account>(const QString &entity)> AccountsOf;
-    // Removes the account when it has no movements and holds nothing.
-    std::function<void(const QString &entity, const QString &type, const QString &currency)> DeleteIfEmpty;
-    // Selects the account, creating it when missing.
-    std::function<void(const QString &entity, const QString &type, const QString &currency)> Select;
-};
-
 // The main data module of the open company: the tables every module shares, the document types,
 // lookups, money texts and conversions, VAT rates, the audit trail of documents, the record
 // editors, the rules every write of an entity, phone, document or line follows, and the
@@ -85,7 +37,10 @@ struct TDAccountServices
 //
 // Windows are never called from here: they follow the EntitiesChanged and DocumentsChanged
 // signals. What later modules provide (editors, the new-document chooser, line valuation,
-// accounts, balances) they register through the interfaces and hooks below.
+// accounts, balances) is injected through the interfaces of tdservices.h, by the company session;
+// without them TD works headless: no editor, a plain question instead of the chooser, no
+// valuation, no accounts, no balance recalculation. The document types, the currencies and the
+// numbering are units of their own behind this facade.
 class TD : public TKTDBISAMDataModuleParent
 {
     Q_OBJECT
@@ -129,12 +84,16 @@ public:
     TSqlTable &_PRO() const { return *m_pro; }
 
     // --- state -------------------------------------------------------------------------------
-    QStringList DocumentTypeList;
-    // type-key-year = series number; cleared when the company connection rolls back, because the
-    // FACSERIE rows it stands for may have gone with the transaction.
-    QStringList SeriesCache;
-    bool Unattended = false;
-    bool PrintInMetres = false;
+    // "FT=FATURA", ... in the program's order; built when the company opens.
+    const QStringList &DocumentTypeList() const { return m_types.List(); }
+    // type-key-year -> series number; forgotten when a rollback may have taken FACSERIE rows.
+    const QMap<QString, int> &SeriesCache() const { return m_numbering->Cache(); }
+    // Set only while the integration creates its documents (TDUnattendedScope): no dialog, no
+    // editor, no confirmation of posting.
+    bool Unattended() const { return m_unattended; }
+    // Measures print in metres while a document is printed so.
+    bool PrintInMetres() const { return m_printInMetres; }
+    void SetPrintInMetres(bool metres) { m_printInMetres = metres; }
 
     // --- lookups -----------------------------------------------------------------------------
     QString LookupField(const QString &typedId, const QString &fieldName);
@@ -182,18 +141,18 @@ public:
     void CreateDocument(const QString &type, int entity);
 
     // --- what other modules provide --------------------------------------------------------------
-    static void RegisterEditor(const QString &cls, TDEditorFactory factory);
-    static void UnregisterEditors();
-    TDNewDocChooserFactory NewDocChooser;
-    // Values the current line of FacLinesTable (the document valuation).
-    std::function<void(TDataSet &line)> CalcLine;
-    TDAccountServices Accounts;
-    // Recalculates the balances of the documents (comma list of keys).
-    std::function<void(const QString &documents)> RecalcBalances;
-    // Shows the unpaid invoices of an entity; answers the chosen document (-1 when none).
-    std::function<int(int entity)> PickUnpaid;
-    // The PC clock; the company's clock by default.
-    std::function<QDateTime()> Now;
+    // Record editors and the new-document chooser; empty until the program registers its windows.
+    TDEditorRegistry &Editors() { return m_editors; }
+    const TDEditorRegistry &Editors() const { return m_editors; }
+    // The services are not owned; null restores the headless default.
+    void SetLineValuation(TDLineValuation *valuation) { m_valuation = valuation; }
+    void SetAccountServices(TDAccountServices *accounts) { m_accounts = accounts; }
+    void SetBalanceServices(TDBalanceServices *balances) { m_balances = balances; }
+    TDLineValuation *LineValuation() const { return m_valuation; }
+    TDAccountServices *AccountServices() const { return m_accounts; }
+    TDBalanceServices *BalanceServices() const { return m_balances; }
+    // The PC clock as the company sees it (TEmpresa::Clock).
+    QDateTime Now() const;
 
 signals:
     // An entity was written: lists of entities refresh.
@@ -205,9 +164,7 @@ private:
     std::unique_ptr<TSqlTable> MakeTable(const QString &name);
     void SetUpTables();
     void SetUpEvents();
-    void BuildDocumentTypeList();
     QString Setting(const QString &name) const;
-    QString SuffixSetting(const QString &origin) const;
     QString CurrentUserName() const;
     bool UserSeesValues() const;
     QDate Today() const { return Now().date(); }
@@ -217,6 +174,33 @@ private:
     std::unique_ptr<TSqlTable> m_ivaise, m_iva, m_ivaval, m_dicfacpay, m_fac, m_facLines, m_facPay, m_facAudit;
     std::unique_ptr<TSqlTable> m_protbl, m_un, m_promar, m_profam, m_entrol, m_ric, m_isencao, m_pro;
     int m_lastEntity = 0; // the highest entity number before an insert
+
+    DocumentTypeCatalogue m_types;
+    CurrencyBook m_money;
+    std::unique_ptr<DocumentNumbering> m_numbering;
+    TDEditorRegistry m_editors;
+    TDLineValuation *m_valuation = nullptr;
+    TDAccountServices *m_accounts = nullptr;
+    TDBalanceServices *m_balances = nullptr;
+    bool m_unattended = false;
+    bool m_printInMetres = false;
+
+    friend class TDUnattendedScope;
+};
+
+// The integration's creation of documents: TD is unattended for the scope's length and never
+// after it, whatever way the scope is left.
+class TDUnattendedScope
+{
+public:
+    explicit TDUnattendedScope(TD &td) : m_td(td), m_previous(td.m_unattended) { td.m_unattended = true; }
+    ~TDUnattendedScope() { m_td.m_unattended = m_previous; }
+    TDUnattendedScope(const TDUnattendedScope &) = delete;
+    TDUnattendedScope &operator=(const TDUnattendedScope &) = delete;
+
+private:
+    TD &m_td;
+    bool m_previous;
 };
 
 } // namespace tolmar

@@ -118,8 +118,8 @@ void TD::SetUpEvents()
     m_fac->AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
 
     m_facLines->BeforePost = [this](TDataSet &ds) {
-        if (CalcLine)
-            CalcLine(ds);
+        if (m_valuation)
+            m_valuation->ValueLine(ds);
     };
 
     m_ivaise->BeforePost = [](TDataSet &ds) {

@@ -12,33 +12,10 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace tolmar {
 
 namespace {
-
-QString Dq(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// The value of a name in a file of name=value lines; 0 when missing.
-int ReadNumberFile(const QString &path, const QString &name)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line.remove(QLatin1Char('\r'));
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return StrToIntLenient(line.mid(eq + 1));
-    }
-    return 0;
-}
 
 // EndBusy for every BeginBusy, also when creating fails.
 class BusyScope
@@ -59,159 +36,20 @@ private:
 
 } // namespace
 
-QString TD::SuffixSetting(const QString &origin) const
-{
-    const QString suffix = Setting(QStringLiteral("fac\\sufix\\") + origin);
-    return suffix == QLatin1String("0") ? QString() : suffix;
-}
-
 int TD::NextDocNumber(const QString &type, const QString &origin, QString &suffix, const QDate &date, bool cashVat,
                       int templateId)
 {
-    suffix = SuffixSetting(origin);
-    bool templateSeries = false;
-    if (templateId >= 1) {
-        const QList<QVariantList> rows =
-            DB().Select(QStringLiteral("SELECT SERIEFAC FROM FACTEMPL WHERE SERIE = ?"), {templateId});
-        if (rows.isEmpty())
-            throw ETDError(QStringLiteral("Template não encontrado: ") + QString::number(templateId));
-        const QString own = rows.first().value(0).toString();
-        if (!own.isEmpty()) {
-            suffix = own;
-            templateSeries = true;
-        }
-    }
-
-    // The logged text is the one the program always wrote; the statement run binds its values.
-    const QString year = QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
-    const bool byOrigin = CompanyConfig().ReadBool(QStringLiteral("fac\\sufix\\numeracoes"));
-    QString text = QStringLiteral("select numero as lastnum, data, dt_sys from fac where ");
-    QString sql = QStringLiteral("SELECT Numero, Data, dt_sys FROM FAC WHERE ");
-    QVariantList params;
-    if (CompanyConfig().ReadBool(QStringLiteral("fac\\resetnumano"))) {
-        suffix += suffix.trimmed().isEmpty() ? QStringLiteral("A") + year : year;
-        if (byOrigin) {
-            text += QStringLiteral("(((tipo=") + Dq(type) + QStringLiteral(") and (tipo2=") + Dq(origin)
-                + QStringLiteral(")) and (ano='") + year + QStringLiteral("'))");
-            sql += QStringLiteral("(((Tipo=?) AND (Tipo2=?)) AND (ANO=?))");
-            params << type << origin << year;
-        } else {
-            text += QStringLiteral("((tipo=") + Dq(type) + QStringLiteral(") and (ano='") + year + QStringLiteral("'))");
-            sql += QStringLiteral("((Tipo=?) AND (ANO=?))");
-            params << type << year;
-        }
-    } else if (byOrigin) {
-        text += QStringLiteral("((tipo=") + Dq(type) + QStringLiteral(") and (tipo2=") + Dq(origin) + QStringLiteral("))");
-        sql += QStringLiteral("((Tipo=?) AND (Tipo2=?))");
-        params << type << origin;
-    } else {
-        text += QStringLiteral("(tipo=") + Dq(type) + QStringLiteral(")");
-        sql += QStringLiteral("(Tipo=?)");
-        params << type;
-    }
-    if (cashVat) {
-        text += QStringLiteral(" AND (RIC=true)");
-        sql += QStringLiteral(" AND (RIC=1)");
-        suffix += QStringLiteral("IC");
-    } else {
-        text += QStringLiteral(" AND (RIC=false or RIC is null)");
-        sql += QStringLiteral(" AND (RIC=0 OR RIC IS NULL)");
-    }
-    if (templateSeries) {
-        text += QStringLiteral(" AND (SUFIXO=") + SQLQuote(suffix) + QStringLiteral(")");
-        sql += QStringLiteral(" AND (SUFIXO=?)");
-        params << suffix;
-    }
-    text += QStringLiteral(" order by numero desc");
-    // Drafts have no number: they sort after every posted document.
-    sql += QStringLiteral(" ORDER BY Numero DESC LIMIT 1");
-    LogObject(this, text);
-    const QList<QVariantList> rows = DB().Select(sql, params);
-
-    int number = 0;
-    if (!rows.isEmpty()) {
-        const QVariantList &last = rows.first();
-        number = last.value(0).toInt();
-        const QDate lastDate = DateFromSql(last.value(1));
-        const QDateTime lastSys = DateTimeFromSql(last.value(2));
-        const QString lastDateText = lastDate.toString(QStringLiteral("yyyy/MM/dd"));
-        const QString lastSysText = lastSys.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        LogObject(this, QStringLiteral("CheckFT: anterior:") + QString::number(number) + QStringLiteral(", dt=")
-                            + lastDateText + QStringLiteral(", dt_sys=") + lastSysText);
-        LogObject(this, QStringLiteral("         novo: dt=") + date.toString(QStringLiteral("yyyy/MM/dd")));
-        if (lastDate.isValid() && date < lastDate) {
-            Beep();
-            ShowMessage(QStringLiteral("Erro de sequência de data - documento anterior: ") + lastDateText
-                        + QStringLiteral("\rVerifique a data do computador."));
-            return -1;
-        }
-        if (lastSys.isValid() && Now() < lastSys) {
-            Beep();
-            ShowMessage(QStringLiteral("Erro de sequência de data, o documento anterior foi lançado em ") + lastSysText
-                        + QStringLiteral("\rVerifique a data do computador."));
-            return -1;
-        }
-    }
-    if (number == 0) {
-        const QString file = m_company.Folder() + QStringLiteral("/docnum.ini");
-        if (QFileInfo::exists(file))
-            number = ReadNumberFile(file, type);
-    }
-    return number + 1;
+    return m_numbering->NextNumber(type, origin, suffix, date, cashVat, templateId);
 }
 
 int TD::getDocSerie(const QString &type, const QString &suffix, int templateId, bool cashVat, int year)
 {
-    const QString head = QStringLiteral("getDocSerie(doctype=") + type + QStringLiteral(", asufix=") + suffix
-        + QStringLiteral(", ano=") + QString::number(year) + QStringLiteral(", ric=")
-        + (cashVat ? QStringLiteral("1") : QStringLiteral("0"));
-    LogObject(this, head + QStringLiteral(")"));
-
-    QString key = CompanyConfig().ReadBool(QStringLiteral("fac\\sufix\\numeracoes")) ? suffix : QString();
-    if (templateId >= 1) {
-        const QString own =
-            DB().SelectValue(QStringLiteral("SELECT SERIEFAC FROM FACTEMPL WHERE SERIE = ?"), {templateId}).toString();
-        if (!own.isEmpty())
-            key = own;
-    }
-    if (cashVat)
-        key += QStringLiteral("IC");
-    const QString ckey = type + QLatin1Char('-') + key + QLatin1Char('-') + QString::number(year);
-    const QString skey = key + QLatin1Char('-') + QString::number(year);
-
-    int number = 0;
-    QString from;
-    const QString cachePrefix = ckey + QLatin1Char('=');
-    for (const QString &line : std::as_const(SeriesCache))
-        if (line.startsWith(cachePrefix)) {
-            number = line.mid(cachePrefix.size()).toInt();
-            from = QStringLiteral(" (from cache)");
-            break;
-        }
-    if (from.isEmpty()) {
-        TSqlTable &series = FACSERIE();
-        if (!series.Active())
-            series.Open();
-        series.Refresh();
-        if (series.FindKey({type, skey})) {
-            number = series.FieldByName(QStringLiteral("SERIE"))->AsInteger();
-            from = QStringLiteral(" (from DB)");
-        } else {
-            number = DB().SelectValue(QStringLiteral("SELECT MAX(SERIE) AS OLDSERIE FROM FACSERIE WHERE DOCTYPE=?"), {type})
-                         .toInt()
-                + 1;
-            series.Append();
-            series.FieldByName(QStringLiteral("SERIE"))->SetAsInteger(number);
-            series.FieldByName(QStringLiteral("DOCTYPE"))->SetAsString(type);
-            series.FieldByName(QStringLiteral("SKEY"))->SetAsString(skey);
-            series.Post();
-            from = QStringLiteral(" (new)");
-        }
-        SeriesCache << ckey + QLatin1Char('=') + QString::number(number);
-    }
-    LogObject(this, head + QStringLiteral(" res=") + QString::number(number) + from + QStringLiteral(" (skey=") + skey
-                        + QStringLiteral(") (ckey=") + ckey + QStringLiteral(")"));
-    return number;
+    bool created = false;
+    const int series = m_numbering->Series(type, suffix, templateId, cashVat, year, &created);
+    // A new series shows in the shared table, unless a row of it is being edited.
+    if (created && m_facSerie->Active() && m_facSerie->State() == TDataSetState::dsBrowse)
+        m_facSerie->Refresh();
+    return series;
 }
 
 void TD::CreateDocument(const QString &type, int entity)
@@ -223,11 +61,10 @@ void TD::CreateDocument(const QString &type, int entity)
 
     bool priceWithVat = false;
     int templateId = 0;
-    if (!Unattended) {
+    if (!m_unattended) {
         const QString question = QStringLiteral("Confirma criar novo documento do tipo \"") + DocTypeName(type)
             + QStringLiteral("\"?");
-        if (NewDocChooser) {
-            std::unique_ptr<TDNewDocChooser> chooser = NewDocChooser();
+        if (std::unique_ptr<TDNewDocChooser> chooser = m_editors.CreateNewDocChooser()) {
             chooser->SetOfferPriceMethod(offerPriceMethod);
             chooser->SetQuestion(question);
             if (!chooser->Run())
@@ -251,7 +88,7 @@ void TD::CreateDocument(const QString &type, int entity)
     else if (BoolFromSql(DB().SelectValue(QStringLiteral("SELECT CEE FROM PAI WHERE Serie = ?"), {country})))
         origin = QStringLiteral("com");
 
-    QString suffix = SuffixSetting(origin);
+    QString suffix = m_numbering->SuffixFor(origin);
     QString footer;
     if (templateId >= 1) {
         const QList<QVariantList> rows =
@@ -304,7 +141,7 @@ void TD::CreateDocument(const QString &type, int entity)
     }
     AuditDocument(QStringLiteral("Documento criado"));
     busy.End();
-    if (!Unattended)
+    if (!m_unattended)
         EditRecord(QStringLiteral("FAC"), fac.FieldByName(QStringLiteral("Serie"))->AsString());
 }
 

@@ -2,16 +2,14 @@
 // limit of this machine — one SQLite BEGIN IMMEDIATE/COMMIT with a comparable number of row
 // writes and one RSA-1024 SHA-1 signature per document. Prints documents per second for both.
 // Usage: bench_posting [documents]   (default 200)
-#include "dcco.h"
-#include "dstk.h"
+#include "companysession.h"
 #include "econtrol.h"
 #include "empresa.h"
 #include "fac.h"
-#include "facsaldo.h"
-#include "facvalid.h"
 #include "globals.h"
 #include "installation.h"
 #include "ktsigner.h"
+#include "postingdialogs.h"
 #include "programfolder.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
@@ -59,22 +57,13 @@ double PostDocuments(const QString &folder, int count)
     const QString code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
                                                QStringLiteral("501234567"));
     control.Login(QStringLiteral("admin"), QStringLiteral("bench-admin"));
-    std::unique_ptr<TEmpresa> company = control.OpenCompany(code, false);
-    SqlConnection &db = company->Database();
     double rate = 0;
     {
-        TD td(*company);
-        td.OpenCompany(code);
-        td.Unattended = true;
-        td.RecalcBalances = [&td](const QString &keys) { RecalcDocumentBalances(td, keys); };
-        TDCCO accounts(db);
-        TDSTK stock(db);
-        TFAC fac(td);
-        fac.SetLedgers(&accounts, &stock);
-        SetFacValidationRunner([&db](TD &d, const QString &mode) {
-            ValidateDocument(db, CurrentValidationDoc(d), mode);
-            return true;
-        });
+        CompanySession session(control.OpenCompany(code, false));
+        session.SetPostingDialogs(std::make_unique<UnattendedPostingDialogs>());
+        SqlConnection &db = session.Company().Database();
+        TD &td = session.Data();
+        TFAC &fac = session.Invoicing();
         db.Exec(QStringLiteral("INSERT INTO ENT (Serie, Nome, Contrib, Morada, Zipcode, CodPais, Moeda) "
                                "VALUES (1, 'Cliente', '501964843', 'Rua 1', '4000-001 Porto', '054400', 'EUR')"));
         td.EntTable().Refresh();
@@ -97,9 +86,7 @@ double PostDocuments(const QString &folder, int count)
             postingNs += timer.nsecsElapsed();
         }
         rate = count / (postingNs / 1e9);
-        SetFacValidationRunner(nullptr);
     }
-    company.reset();
     Globals().ControlDB.reset();
     return rate;
 }

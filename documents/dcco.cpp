@@ -337,22 +337,24 @@ void TDCCO::ExecSQL(const QString &sql, const QVariantList &params)
     m_query->ExecSQL();
 }
 
-void ConnectAccountServices(TD &td, TDCCO &accounts)
+QList<TDAccountServices::Account> LedgerAccountServices::AccountsOf(const QString &entity)
 {
-    td.Accounts.AccountsOf = [&accounts](const QString &entity) {
-        QList<TDAccountServices::Account> list;
-        const QString keys = accounts.AccountsOf(entity);
-        for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            list << TDAccountServices::Account{TDCCO::AccountType(key), TDCCO::AccountCurrency(key)};
-        return list;
-    };
-    td.Accounts.DeleteIfEmpty = [&accounts](const QString &entity, const QString &type, const QString &currency) {
-        accounts.Select(entity, type, currency);
-        accounts.DeleteIfEmpty();
-    };
-    td.Accounts.Select = [&accounts](const QString &entity, const QString &type, const QString &currency) {
-        accounts.Select(entity, type, currency);
-    };
+    QList<Account> list;
+    const QString keys = m_accounts.AccountsOf(entity);
+    for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        list << Account{TDCCO::AccountType(key), TDCCO::AccountCurrency(key)};
+    return list;
+}
+
+void LedgerAccountServices::DeleteIfEmpty(const QString &entity, const QString &type, const QString &currency)
+{
+    m_accounts.Select(entity, type, currency);
+    m_accounts.DeleteIfEmpty();
+}
+
+void LedgerAccountServices::Select(const QString &entity, const QString &type, const QString &currency)
+{
+    m_accounts.Select(entity, type, currency);
 }
 
 } // namespace tolmar

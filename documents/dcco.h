@@ -4,6 +4,7 @@
 #include "ktexception.h"
 #include "ktobject.h"
 #include "ledgerclock.h"
+#include "tdservices.h"
 
 #include <QDate>
 #include <QList>
@@ -122,10 +123,18 @@ private:
     std::unique_ptr<TSqlQuery> m_query;
 };
 
-class TD;
+// The account operations an entity's roles need (selecting, listing and removing empty
+// accounts), as the main data module asks for them, answered by the ledger.
+class LedgerAccountServices : public TDAccountServices
+{
+public:
+    explicit LedgerAccountServices(TDCCO &accounts) : m_accounts(accounts) {}
+    QList<Account> AccountsOf(const QString &entity) override;
+    void DeleteIfEmpty(const QString &entity, const QString &type, const QString &currency) override;
+    void Select(const QString &entity, const QString &type, const QString &currency) override;
 
-// Gives the main data module the account operations an entity's roles need (selecting, listing
-// and removing empty accounts), and its own currency rounding to the ledger.
-void ConnectAccountServices(TD &td, TDCCO &accounts);
+private:
+    TDCCO &m_accounts;
+};
 
 } // namespace tolmar

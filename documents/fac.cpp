@@ -37,11 +37,7 @@ TFAC::TFAC(TD &td, QObject *parent)
     m_embarque = std::make_unique<TSqlTable>(db, QStringLiteral("facembarque"));
     m_pagamento = std::make_unique<TSqlTable>(db, QStringLiteral("facpagamento"));
     m_docRelations = std::make_unique<TSqlQuery>(db);
-    m_docRelations->SetSQL(QStringLiteral("SELECT Serie, Tipo, Numero, SUFIXO AS Sufixo, Tipo2, Data, Total, Moeda, DocLink, "
-                                          "Serie AS Parent FROM FAC"));
     m_lineRelations = std::make_unique<TSqlQuery>(db);
-    m_lineRelations->SetSQL(QStringLiteral("SELECT l.Valor, l.Parent, l.DocLink, f.Tipo, f.Numero, f.SUFIXO AS Sufixo, f.Data, "
-                                           "f.Moeda, l.Valor AS Total FROM faclines l JOIN FAC f ON f.Serie = l.Parent"));
     for (TSqlQuery *view : {m_docRelations.get(), m_lineRelations.get()}) {
         view->SetFieldType(QStringLiteral("Total"), TFieldType::ftCurrency);
         view->SetFieldType(QStringLiteral("Valor"), TFieldType::ftCurrency);
@@ -49,14 +45,9 @@ TFAC::TFAC(TD &td, QObject *parent)
     }
     // The company is open whenever the invoicing module exists: its tables open with it.
     OpenBillingTables();
-    // No line is stored unvalued: the main data module values each one before it posts it.
-    m_td.CalcLine = [this](TDataSet &) { CalcLine(); };
 }
 
-TFAC::~TFAC()
-{
-    m_td.CalcLine = nullptr;
-}
+TFAC::~TFAC() = default;
 
 void TFAC::CalcLine()
 {
@@ -143,6 +134,25 @@ void TFAC::OpenBillingTables()
 
 void TFAC::OpenDocRelations()
 {
+    const TSqlTable &doc = m_td.FACTable();
+    const bool current = doc.Active() && !doc.IsEmpty();
+    const qint64 serie = current ? doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt() : 0;
+    const qint64 link = current ? doc.FieldByName(QStringLiteral("DocLink"))->AsLargeInt() : 0;
+    // The document it references, the documents that reference it, and the documents its own
+    // lines reference (receipts and credit notes show those).
+    m_docRelations->Close();
+    m_docRelations->SetSQL(
+        QStringLiteral("SELECT Serie, Tipo, Numero, SUFIXO AS Sufixo, Tipo2, Data, Total, Moeda, DocLink, Serie AS Parent "
+                       "FROM FAC WHERE (? > 0 AND Serie = ?) OR DocLink = ? "
+                       "OR Serie IN (SELECT DocLink FROM faclines WHERE Parent = ? AND DocLink > 0) ORDER BY Serie"),
+        {link, link, serie, serie});
+    // The lines of other documents that settle it, and its own lines that reference another.
+    m_lineRelations->Close();
+    m_lineRelations->SetSQL(
+        QStringLiteral("SELECT l.Valor, l.Parent, l.DocLink, f.Tipo, f.Numero, f.SUFIXO AS Sufixo, f.Data, f.Moeda, "
+                       "l.Valor AS Total FROM faclines l JOIN FAC f ON f.Serie = l.Parent "
+                       "WHERE l.DocLink = ? OR (l.Parent = ? AND l.DocLink > 0) ORDER BY l.Parent, l.Serie"),
+        {serie, serie});
     m_docRelations->Open();
     m_lineRelations->Open();
 }

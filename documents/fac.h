@@ -2,6 +2,7 @@
 
 #include "ktexception.h"
 #include "ktobject.h"
+#include "postingdialogs.h"
 #include "printgrid.h"
 
 #include <QObject>
@@ -20,8 +21,9 @@ class TSqlTable;
 TOLMAR_DECLARE_EXCEPTION(EFACPostError, Exception)
 
 // The invoicing data module: values the lines of the current document, keeps its print grid and
-// signs posted documents into their series' chain. One instance, created after the main data
-// module, whose line table it values before every post.
+// signs posted documents into their series' chain. One instance per company session, created
+// after the main data module; the session makes it the module's line valuation and gives it its
+// ledgers and dialogs.
 class TFAC : public QObject, public KTObject
 {
     Q_OBJECT
@@ -50,8 +52,14 @@ public:
     void SignPostedDocument();
 
     // --- posting and cancelling (facpost.cpp) -------------------------------------------------
-    // The ledgers posting and cancelling write to; they live as long as the program.
+    // The ledgers posting and cancelling write to; not owned, they outlive their use here.
     void SetLedgers(TDCCO *accounts, TDSTK *stock);
+    // How the validation and the confirmation ask; not owned. Null restores the headless default.
+    void SetPostingDialogs(TFACPostingDialogs *dialogs) { m_dialogs = dialogs; }
+    TFACPostingDialogs &PostingDialogs() { return m_dialogs ? *m_dialogs : m_headless; }
+    // The validation of the current document in mode "lancar" / "anular"; true when it passed.
+    bool ValidatePost();
+    bool ValidateCancel();
 
     // Posts TD's current document: number, series, client snapshot, account movement, stock
     // exits, signature and audit row in one transaction. True when it was posted; false when the
@@ -79,7 +87,9 @@ public:
     TSqlTable &FACldescarga() const { return *m_ldescarga; }
     TSqlTable &FACEmbarque() const { return *m_embarque; }
     TSqlTable &FACpagamento() const { return *m_pagamento; }
-    // The read views of the editor's related documents, opened and closed together.
+    // The read views of the editor's related documents of TD's current document, opened and
+    // closed together: the documents it references or that reference it, and the lines that link
+    // it with others. Nothing else is read.
     void OpenDocRelations();
     void CloseDocRelations();
     TSqlQuery &DocRelations() const { return *m_docRelations; }
@@ -87,16 +97,19 @@ public:
 
 private:
     // Steps of posting and cancelling inside their transaction.
-    void PostInTransaction(int number, bool cashVat, bool &confirmed);
+    // False when the user declined the confirmation; nothing is committed here.
+    bool PostInTransaction(int number, bool cashVat);
     void AddAccountMovement(const QString &description, bool debit);
     void AddStockMovements(const QString &description, int sign);
-    void RollBackAndReread();
+    void Reread(const QVariant &serie);
     TDCCO &Accounts() const;
     TDSTK &Stock() const;
 
     TD &m_td;
     TDCCO *m_accounts = nullptr;
     TDSTK *m_stock = nullptr;
+    TFACPostingDialogs *m_dialogs = nullptr;
+    HeadlessPostingDialogs m_headless;
     PrintGrid m_grid;
     std::unique_ptr<TKTConfig> m_hiddenColumns;
     std::unique_ptr<TSqlTable> m_bancos, m_lcarga, m_ldescarga, m_embarque, m_pagamento;

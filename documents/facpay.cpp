@@ -18,7 +18,7 @@
 
 namespace tolmar {
 
-TFACPAYForm::TFACPAYForm(TD &td, QWidget *parent) : QDialog(parent), Now(td.Now)
+TFACPAYForm::TFACPAYForm(TD &td, QWidget *parent) : QDialog(parent), Now([&td] { return td.Now(); })
 {
     setWindowTitle(QStringLiteral("Pagamento"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);

@@ -9,10 +9,10 @@
 #include "econtrol.h"
 #include "facvalid.h"
 #include "globals.h"
+#include "keepcurrent.h"
 #include "ktconfig.h"
 #include "ktlog2.h"
 #include "ktnumbers.h"
-#include "okfactura.h"
 #include "postguards.h"
 #include "prompter.h"
 #include "sqlconnection.h"
@@ -128,7 +128,7 @@ bool TFAC::PostDocument(bool unattended)
                         + QStringLiteral("), tipo2=") + tipo2);
     RefusePostingTwice(m_td.Company().Database(), doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt());
 
-    if (!ValidatePost(m_td))
+    if (!ValidatePost())
         return false;
 
     bool cashVat = false;
@@ -223,25 +223,27 @@ bool TFAC::PostDocument(bool unattended)
         }
     }
 
-    SqlConnection &db = m_td.Company().Database();
-    LogObject(this, QStringLiteral("  d.DB.StartTransaction..."));
-    db.StartTransaction();
-    LogObject(this, QStringLiteral("  d.DB.StartTransaction OK"));
+    // Posting moves the shared entity table to the client: other windows find it where it was.
+    KeepCurrentRecord keepEntity(m_td.EntTable(), QStringLiteral("Serie"));
+    const QVariant serie = doc.FieldByName(QStringLiteral("Serie"))->Value();
     bool confirmed = false;
     try {
-        PostInTransaction(number, cashVat, confirmed);
+        LogObject(this, QStringLiteral("  d.DB.StartTransaction..."));
+        SqlTransaction transaction(m_td.Company().Database());
+        LogObject(this, QStringLiteral("  d.DB.StartTransaction OK"));
+        confirmed = PostInTransaction(number, cashVat);
+        if (confirmed)
+            transaction.Commit();
     } catch (...) {
-        RollBackAndReread();
+        // Nothing of the transaction stays; the tables show what is stored again.
+        Reread(serie);
         throw;
     }
-    if (!confirmed) {
-        RollBackAndReread();
-        return false;
-    }
-    return true;
+    Reread(serie);
+    return confirmed;
 }
 
-void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
+bool TFAC::PostInTransaction(int number, bool cashVat)
 {
     SqlConnection &db = m_td.Company().Database();
     TSqlTable &doc = m_td.FACTable();
@@ -303,8 +305,8 @@ void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
         throw EFACPostError(QStringLiteral("O cliente não tem número de contribuinte especificado."));
 
     // Asked while the transaction is open: the summary shows the snapshot just written.
-    if (!m_td.Unattended && !ConfirmPost(m_td, number, cashVat))
-        return;
+    if (!m_td.Unattended() && !PostingDialogs().ConfirmPost(m_td, number, cashVat))
+        return false;
 
     doc.Edit();
     doc.FieldByName(QStringLiteral("Numero"))->SetAsInteger(number);
@@ -345,19 +347,13 @@ void TFAC::PostInTransaction(int number, bool cashVat, bool &confirmed)
     LogObject(this, QStringLiteral("  Factable.post (usr_lanc, etc.)"));
     doc.Post();
     m_td.AuditDocument(QStringLiteral("Documento lançado"));
-
-    db.Commit();
-    confirmed = true;
-    doc.Refresh();
-    doc.Locate(QStringLiteral("Serie"), serie);
-    m_td.FacLinesTable().Refresh();
-    m_td.EntTable().Refresh();
+    return true;
 }
 
 bool TFAC::CancelDocument(const QString &reason)
 {
     RefuseCancelling(m_td.Company().Database(), m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt());
-    if (!ValidateCancel(m_td))
+    if (!ValidateCancel())
         return false;
     const QString r = reason.trimmed();
     if (r.isEmpty())
@@ -365,12 +361,11 @@ bool TFAC::CancelDocument(const QString &reason)
     if (r.size() > 50)
         throw EFACPostError(QStringLiteral("O motivo não pode ter mais do que 50 caracteres"));
 
-    SqlConnection &db = m_td.Company().Database();
     TSqlTable &doc = m_td.FACTable();
     const qint64 serie = doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt();
-    db.StartTransaction();
     try {
-        RefuseCancelling(db, serie);  // again under the write lock
+        SqlTransaction transaction(m_td.Company().Database());
+        RefuseCancelling(m_td.Company().Database(), serie);  // again under the write lock
         const QString tipo = Str(doc, "Tipo");
         const QString number = Str(doc, "Numero");
         const QString typeName = m_td.DocTypeName(tipo);
@@ -393,9 +388,9 @@ bool TFAC::CancelDocument(const QString &reason)
         }
         AddStockMovements(QStringLiteral("Anulado, ") + typeName + QLatin1Char(' ') + number, +1);
         m_td.AuditDocument(QStringLiteral("Documento anulado"));
-        db.Commit();
+        transaction.Commit();
     } catch (...) {
-        RollBackAndReread();
+        Reread(serie);
         throw;
     }
     doc.Refresh();
@@ -437,21 +432,28 @@ void TFAC::AddStockMovements(const QString &description, int sign)
     }
 }
 
-// Nothing of the transaction stays; the tables show what is stored again.
-void TFAC::RollBackAndReread()
+// After the transaction, committed or not: no row stays half edited and the shared tables show
+// what is stored, the document current again.
+void TFAC::Reread(const QVariant &serie)
 {
     TSqlTable &doc = m_td.FACTable();
-    const QVariant serie = doc.FieldByName(QStringLiteral("Serie"))->Value();
     for (TSqlTable *table : {&doc, &m_td.FacLinesTable(), &m_td.EntTable()})
         if (IsEditing(*table))
             table->Cancel();
-    SqlConnection &db = m_td.Company().Database();
-    if (db.InTransaction())
-        db.Rollback();
     doc.Refresh();
     doc.Locate(QStringLiteral("Serie"), serie);
     m_td.FacLinesTable().Refresh();
     m_td.EntTable().Refresh();
+}
+
+bool TFAC::ValidatePost()
+{
+    return PostingDialogs().Validate(m_td, QString::fromLatin1(kValidatePost));
+}
+
+bool TFAC::ValidateCancel()
+{
+    return PostingDialogs().Validate(m_td, QString::fromLatin1(kValidateCancel));
 }
 
 } // namespace tolmar

@@ -5,6 +5,7 @@
 #include "currency.h"
 #include "empresa.h"
 #include "sqlconnection.h"
+#include "sqltable.h"
 #include "td.h"
 
 #include <QStringList>
@@ -88,6 +89,19 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
         if (step)
             step(i + 1);
     }
+}
+
+void ShowStoredBalances(TD &td)
+{
+    TSqlTable &fac = td.FACTable();
+    if (fac.Active() && fac.State() == TDataSetState::dsBrowse)
+        fac.Refresh();
+}
+
+void HeadlessBalances::RecalcBalances(const QString &documents)
+{
+    RecalcDocumentBalances(m_td, documents);
+    ShowStoredBalances(m_td);
 }
 
 } // namespace tolmar

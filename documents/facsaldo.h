@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdservices.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,5 +27,22 @@ using BalanceStep = std::function<void(int done)>;
 // is raised; what was stored before it stays unless the caller rolls back.
 void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &progress = {},
                             const BalanceStep &step = {});
+
+// After a recalculation: the stored balances show in the main document table, unless a row is
+// being edited there.
+void ShowStoredBalances(TD &td);
+
+// Balances without windows: the recalculation runs in place (a failure is raised to the caller)
+// and no unpaid invoice is ever picked.
+class HeadlessBalances : public TDBalanceServices
+{
+public:
+    explicit HeadlessBalances(TD &td) : m_td(td) {}
+    void RecalcBalances(const QString &documents) override;
+    int PickUnpaid(int) override { return -1; }
+
+private:
+    TD &m_td;
+};
 
 } // namespace tolmar

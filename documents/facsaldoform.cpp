@@ -74,10 +74,7 @@ void TFACCalculaSaldo::RecalcBalances(TD &td, const QString &keys, QWidget *pare
 {
     TFACCalculaSaldo window(td, keys, parent);
     window.exec();
-    // The stored balances show in the main document table, unless a row is being edited there.
-    TSqlTable &fac = td.FACTable();
-    if (fac.Active() && fac.State() == TDataSetState::dsBrowse)
-        fac.Refresh();
+    ShowStoredBalances(td);
     if (!window.m_failure)
         return;
     if (td.Company().Database().InTransaction())

@@ -12,23 +12,6 @@
 
 namespace tolmar {
 
-namespace {
-
-FacValidationRunner &Runner()
-{
-    static FacValidationRunner runner;
-    return runner;
-}
-
-bool RunValidation(TD &td, const QString &mode)
-{
-    if (Runner())
-        return Runner()(td, mode);
-    return RunValidationWindow(td, mode);
-}
-
-} // namespace
-
 void CheckValidationMode(const QString &mode)
 {
     if (mode != QLatin1String(kValidatePost) && mode != QLatin1String(kValidateCancel))
@@ -120,21 +103,6 @@ void ValidateDocument(SqlConnection &db, const FacValidationDoc &doc, const QStr
         CheckPostValidation(db, doc);
     else
         CheckCancelValidation(db, doc);
-}
-
-void SetFacValidationRunner(FacValidationRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
-bool ValidatePost(TD &td)
-{
-    return RunValidation(td, QString::fromLatin1(kValidatePost));
-}
-
-bool ValidateCancel(TD &td)
-{
-    return RunValidation(td, QString::fromLatin1(kValidateCancel));
 }
 
 } // namespace tolmar

@@ -46,17 +46,6 @@ void CheckCancelValidation(SqlConnection &db, const FacValidationDoc &doc);
 // The checks of a mode on the document; raises on the first failure.
 void ValidateDocument(SqlConnection &db, const FacValidationDoc &doc, const QString &mode);
 
-// How a validation runs for the invoicing module: given the main data module and the mode, true
-// when it passed. By default the validation window shows while the checks run; unattended callers
-// and tests may install their own (an empty function restores the window).
-using FacValidationRunner = std::function<bool(TD &td, const QString &mode)>;
-void SetFacValidationRunner(FacValidationRunner runner);
-
-// The validation of the current document in mode "lancar" / "anular"; true when it passed. A
-// failure has already reached the application's error handler when this answers false.
-bool ValidatePost(TD &td);
-bool ValidateCancel(TD &td);
-
 // The validation window, modal, in the mode (defined with the window).
 bool RunValidationWindow(TD &td, const QString &mode);
 

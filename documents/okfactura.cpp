@@ -9,12 +9,6 @@ namespace tolmar {
 
 namespace {
 
-ConfirmPostService &Service()
-{
-    static ConfirmPostService service;
-    return service;
-}
-
 QString Html(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -83,18 +77,6 @@ QStringList BuildConfirmHtmlLines(const ConfirmSummary &s)
 QString BuildConfirmHtml(const ConfirmSummary &summary)
 {
     return BuildConfirmHtmlLines(summary).join(QLatin1Char('\n'));
-}
-
-void SetConfirmPostService(ConfirmPostService service)
-{
-    Service() = std::move(service);
-}
-
-bool ConfirmPost(TD &td, int number, bool cashVat)
-{
-    if (Service())
-        return Service()(td, number, cashVat);
-    return RunConfirmPostWindow(td, number, cashVat);
 }
 
 } // namespace tolmar

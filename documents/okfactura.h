@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 namespace tolmar {
 
@@ -41,14 +40,6 @@ void CheckConfirmMode(const QString &mode);
 // The HTML lines of the summary, in order; data values are escaped for HTML.
 QStringList BuildConfirmHtmlLines(const ConfirmSummary &summary);
 QString BuildConfirmHtml(const ConfirmSummary &summary);
-
-// How the user confirms a posting: true on "Sim". By default the confirmation window asks;
-// tests and unattended work install their own (an empty function restores the window).
-using ConfirmPostService = std::function<bool(TD &td, int number, bool cashVat)>;
-void SetConfirmPostService(ConfirmPostService service);
-
-// Asks to confirm posting the current document with this number; true on "Sim".
-bool ConfirmPost(TD &td, int number, bool cashVat);
 
 // The confirmation window, modal (defined with the window).
 bool RunConfirmPostWindow(TD &td, int number, bool cashVat);

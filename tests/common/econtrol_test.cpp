@@ -363,6 +363,31 @@ TEST_F(ControlTest, TwoCompaniesWithOneTaxNumber)
     }
 }
 
+// Another program on the same data folder adds a company and renames one: the next lookup sees
+// both, and the control table stays on the row the user had.
+TEST_F(ControlTest, CompaniesWrittenByAnotherProgramAreSeenByTheNextLookup)
+{
+    auto control = Open();
+    control->CreateCompany("Alfa", "COMERCIAL", "ALFA", "501234567");
+    TSqlTable &e = control->E();
+    ASSERT_TRUE(e.Locate("id", "ALFA"));
+    {
+        SqlConnection other("OTHERPROGRAM", DataFolder(), TEControl::kDatabaseFile);
+        other.Exec("INSERT INTO E (id, Nome, tipo, NIF) VALUES ('BETA', 'Beta Lda', 'RORN', '509999990')");
+        other.Exec("UPDATE E SET Nome = 'Alfa SA' WHERE id = 'ALFA'");
+    }
+    EXPECT_TRUE(control->CompanyExists("BETA"));
+    EXPECT_FALSE(control->CompanyExists("GAMA"));
+    EXPECT_EQ(e.FieldByName("id")->AsString(), "ALFA");
+
+    std::unique_ptr<TEmpresa> beta = control->OpenCompany("BETA", true);
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(beta->Profile(), "RORN");
+    EXPECT_EQ(beta->EmpresaStore().ReadString("nome"), "Beta Lda");
+    EXPECT_EQ(e.FieldByName("id")->AsString(), "ALFA");
+    EXPECT_EQ(e.FieldByName("Nome")->AsString(), "Alfa SA");
+}
+
 TEST_F(ControlTest, AnOpenCompanyCannotBeOpenedTwice)
 {
     auto control = Open();

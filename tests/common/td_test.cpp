@@ -27,7 +27,7 @@ TEST_F(TDCore, OpenCompanyPreparesTheCompany)
 {
     EXPECT_EQ(Config().ReadString("MEDIDAS"), "T");
     EXPECT_EQ(Db().SelectValue("SELECT Simbolo FROM MOE WHERE Serie='EUR'").toString(), "");
-    EXPECT_EQ(td->DocumentTypeList.join('|'),
+    EXPECT_EQ(td->DocumentTypeList().join('|'),
               "FT=FATURA|RC=RECIBO|VD=FATURA/RECIBO|NC=NOTA DE CRÉDITO|ND=NOTA DE DÉBITO|FP=FATURA PROFORMA|"
               "GT=GUIA DE TRANSPORTE|GR=GUIA DE REMESSA|PL=PACKING LIST");
     EXPECT_TRUE(td->FACTable().Active());
@@ -165,7 +165,7 @@ TEST_F(TDCore, MeasuresInCentimetresOrMetres)
     EXPECT_EQ(td->FormatMeasures(0, 0, 0), "");
     EXPECT_EQ(td->FormatMeasures(100, 50.5, 0), "100,0 x 050,5 x ");
     EXPECT_EQ(td->FormatMeasures(12.96, 5, 1234), "013,0 x 005,0 x 1234,0");
-    td->PrintInMetres = true;
+    td->SetPrintInMetres(true);
     EXPECT_EQ(td->FormatMeasures(199.6, 50, 0), "2,00 x 0,50 x ");
     EXPECT_EQ(td->FormatMeasures(12.96, 1000, 5), "0,13 x 10,00 x 0,05");
 }
@@ -264,17 +264,26 @@ TEST_F(TDCore, CashVatYearFollowsLastYear)
 
 TEST_F(TDCore, EntityAccountsFollowItsRoles)
 {
-    QStringList calls;
-    td->Accounts.AccountsOf = [&](const QString &entity) {
-        calls << "of " + entity;
-        return QList<TDAccountServices::Account>{{"CL", "EUR"}, {"BA", "EUR"}, {"FO", "USD"}};
-    };
-    td->Accounts.DeleteIfEmpty = [&](const QString &e, const QString &t, const QString &m) {
-        calls << "delete " + e + " " + t + " " + m;
-    };
-    td->Accounts.Select = [&](const QString &e, const QString &t, const QString &m) {
-        calls << "select " + e + " " + t + " " + m;
-    };
+    // Records what the main data module asks of the ledger.
+    struct Accounts : TDAccountServices
+    {
+        QStringList calls;
+        QList<Account> AccountsOf(const QString &entity) override
+        {
+            calls << "of " + entity;
+            return {{"CL", "EUR"}, {"BA", "EUR"}, {"FO", "USD"}};
+        }
+        void DeleteIfEmpty(const QString &e, const QString &t, const QString &m) override
+        {
+            calls << "delete " + e + " " + t + " " + m;
+        }
+        void Select(const QString &e, const QString &t, const QString &m) override
+        {
+            calls << "select " + e + " " + t + " " + m;
+        }
+    } accounts;
+    QStringList &calls = accounts.calls;
+    td->SetAccountServices(&accounts);
     const int id = AddEntity("Com papeis");
     TSqlTable &ent = td->EntTable();
     ent.Edit();
@@ -291,6 +300,7 @@ TEST_F(TDCore, EntityAccountsFollowItsRoles)
     td->SyncEntityAccounts();
     EXPECT_TRUE(calls.isEmpty());
     ent.Cancel();
+    td->SetAccountServices(nullptr);
 }
 
 } // namespace

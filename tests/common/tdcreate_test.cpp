@@ -55,8 +55,8 @@ protected:
     {
         TDTest::SetUp();
         Globals().MainWindowExists = true;
-        td->NewDocChooser = [this] { return std::make_unique<FakeChooser>(chooser); };
-        TD::RegisterEditor("FAC", [this] { return std::make_unique<FakeDocEditor>(opened); });
+        td->Editors().SetNewDocChooser([this] { return std::make_unique<FakeChooser>(chooser); });
+        td->Editors().Register("FAC", [this] { return std::make_unique<FakeDocEditor>(opened); });
         Db().Exec("INSERT INTO faclcarga (Nome) VALUES ('Armazém'), ('Loja')");
         // The schema seeds the unloading places with "Morada do Cliente".
         Config().WriteString("fac\\sufix\\nac", "A");
@@ -195,8 +195,11 @@ TEST_F(TDCreate, DecliningTheChooserCreatesNothing)
 
 TEST_F(TDCreate, UnattendedCreationAsksNothingAndOpensNoEditor)
 {
-    td->Unattended = true;
-    td->CreateDocument("FT", AddEntity("Cliente"));
+    {
+        TDUnattendedScope unattended(*td);
+        td->CreateDocument("FT", AddEntity("Cliente"));
+    }
+    EXPECT_FALSE(td->Unattended());
     EXPECT_EQ(chooser.shown, 0);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(DocCount(), 1);
@@ -223,7 +226,7 @@ TEST_F(TDCreate, ARestrictedUserCreatesOnlyTransportNotes)
 
 TEST_F(TDCreate, WithoutAChooserThePrompterAsks)
 {
-    td->NewDocChooser = nullptr;
+    td->Editors().SetNewDocChooser(nullptr);
     answerYes = false;
     td->CreateDocument("GT", AddEntity("Cliente"));
     EXPECT_EQ(questions, QStringList{"Confirma criar novo documento do tipo \"GUIA DE TRANSPORTE\"?"});

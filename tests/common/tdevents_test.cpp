@@ -11,7 +11,7 @@ using TDEvents = TDTest;
 TEST_F(TDEvents, NewEntitiesTakeTheNextNumberTheHomeCountryAndTheEuro)
 {
     int changed = 0;
-    QObject::connect(td.get(), &TD::EntitiesChanged, [&] { ++changed; });
+    QObject::connect(td, &TD::EntitiesChanged, [&] { ++changed; });
     TSqlTable &ent = td->EntTable();
     // Ordered by name, the last row is not the highest number.
     ent.SetIndexName("porEntidade");
@@ -73,7 +73,7 @@ TEST_F(TDEvents, PhoneNumbersAreWrittenAsTheyAreDialled)
 TEST_F(TDEvents, DocumentsDeriveExpiryYearBalanceAndEuroTotal)
 {
     int changed = 0;
-    QObject::connect(td.get(), &TD::DocumentsChanged, [&] { ++changed; });
+    QObject::connect(td, &TD::DocumentsChanged, [&] { ++changed; });
     struct Case
     {
         QString tipo, moeda;
@@ -135,14 +135,20 @@ TEST_F(TDEvents, LinesAreValuedBeforeTheyAreWritten)
 {
     const int doc = AddDoc({});
     ASSERT_TRUE(td->FACTable().Locate("Serie", doc));
-    td->CalcLine = [](TDataSet &line) {
-        line.FieldByName("Valor")->SetAsCurrency(Currency::fromString("12.5") * line.FieldByName("Quant")->AsFloat());
-    };
+    struct Valuation : TDLineValuation
+    {
+        void ValueLine(TDataSet &line) override
+        {
+            line.FieldByName("Valor")->SetAsCurrency(Currency::fromString("12.5") * line.FieldByName("Quant")->AsFloat());
+        }
+    } valuation;
+    td->SetLineValuation(&valuation);
     TSqlTable &lines = td->FacLinesTable();
     lines.Append();
     lines.FieldByName("Quant")->SetAsFloat(2);
     lines.Post();
     EXPECT_EQ(Db().Select("SELECT Parent, Valor FROM faclines"), (QList<QVariantList>{{doc, 25.0}}));
+    td->SetLineValuation(nullptr);
 }
 
 TEST_F(TDEvents, AnExemptionNeedsAName)
@@ -200,7 +206,7 @@ protected:
     void RegisterFakes()
     {
         for (const QString cls : {"ENT", "FAC"})
-            TD::RegisterEditor(cls, [this, cls] { return std::make_unique<FakeEditor>(script, cls); });
+            td->Editors().Register(cls, [this, cls] { return std::make_unique<FakeEditor>(script, cls); });
     }
     Script script;
 };

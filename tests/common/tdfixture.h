@@ -2,6 +2,7 @@
 // A company with the shipped schema, opened in the main data module, with a scripted prompter, a
 // fixed clock and a logged-in administrator.
 
+#include "companytemplate.h"
 #include "controlfixture.h"
 #include "econtrol.h"
 #include "empresa.h"
@@ -36,9 +37,9 @@ protected:
     void SetUp() override
     {
         WriteInstallation();
+        m_code = CopyTemplateCompany(SandboxDir() + "/data", "Loja Teste", "COMERCIAL", "LOJA", "501234567");
         Globals().ControlDB = std::make_unique<TEControl>(SandboxDir() + "/data");
         TEControl &control = *Globals().ControlDB;
-        m_code = control.CreateCompany("Loja Teste", "COMERCIAL", "LOJA", "501234567");
         ASSERT_TRUE(control.Login("admin", kInitialAdminPassword));
         Prompter p;
         p.message = [this](const QString &t) { messages << t; };
@@ -50,30 +51,58 @@ protected:
         };
         p.beep = [this] { ++beeps; };
         SetPrompter(p);
-        company = control.OpenCompany(m_code, false);
-        ASSERT_TRUE(company);
-        OpenTD();
+        OpenCompany();
     }
 
     void TearDown() override
     {
-        td.reset();
-        company.reset();
+        CloseCompany();
         Globals().ControlDB.reset();
         Globals().MainWindowExists = false;
         Globals().BusyLevel = 0;
-        TD::UnregisterEditors();
+        SetApplicationErrorHandler(nullptr);
         SetPrompter(Prompter());
         Installation::Reload();
     }
 
-    // A new main data module on the open company (as after a restart of the program).
-    void OpenTD()
+    // Opens the company with the test's clock and its main data module.
+    virtual void OpenCompany()
     {
-        td.reset();
-        td = std::make_unique<TD>(*company);
-        td->Now = [this] { return now; };
-        td->OpenCompany(m_code);
+        std::unique_ptr<TEmpresa> opened = Globals().ControlDB->OpenCompany(m_code, false);
+        ASSERT_TRUE(opened);
+        opened->Clock.now = [this] { return now; };
+        m_company = std::move(opened);
+        company = m_company.get();
+        OpenTD();
+    }
+    // Lets go of the company and everything on it, as the program does when it closes it.
+    virtual void CloseCompany()
+    {
+        td = nullptr;
+        m_td.reset();
+        company = nullptr;
+        m_company.reset();
+    }
+
+    // A new main data module on the open company (as after a restart of the program).
+    virtual void OpenTD()
+    {
+        td = nullptr;
+        m_td.reset();
+        m_td = std::make_unique<TD>(*company);
+        m_td->OpenCompany(m_code);
+        td = m_td.get();
+    }
+
+    const QString &Code() const { return m_code; }
+
+    // Errors handed to the application's error handler go to `handled` instead of a window.
+    void RecordApplicationErrors()
+    {
+        SetApplicationErrorHandler([this](const std::exception &e) {
+            const auto *own = dynamic_cast<const Exception *>(&e);
+            handled << (own ? own->message() : QString::fromUtf8(e.what()));
+        });
     }
 
     TKTConfig &Config() { return company->Config(); }
@@ -130,16 +159,19 @@ protected:
         return Db().SelectValue("SELECT last_insert_rowid()").toInt();
     }
 
-    std::unique_ptr<TEmpresa> company;
-    std::unique_ptr<TD> td;
+    TEmpresa *company = nullptr;
+    TD *td = nullptr;
     QDateTime now{QDate(2025, 3, 10), QTime(12, 0)};
     QStringList messages;
     QStringList questions;
+    QStringList handled;
     bool answerYes = true;
     int beeps = 0;
 
 private:
     QString m_code;
+    std::unique_ptr<TEmpresa> m_company;
+    std::unique_ptr<TD> m_td;
 };
 
 } // namespace tolmar::test

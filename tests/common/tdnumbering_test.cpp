@@ -194,13 +194,30 @@ TEST_F(TDNumbering, ARolledBackSeriesIsNotRemembered)
     Db().StartTransaction();
     EXPECT_EQ(td->getDocSerie("FT", "K", 0, false, 2025), 1);
     Db().Rollback();
-    EXPECT_TRUE(td->SeriesCache.isEmpty());
+    EXPECT_TRUE(td->SeriesCache().isEmpty());
     EXPECT_EQ(td->getDocSerie("FT", "X", 0, false, 2025), 1);
     EXPECT_EQ(td->getDocSerie("FT", "K", 0, false, 2025), 2);
     OpenTD();
     Config().WriteBool("fac\\sufix\\numeracoes", true);
     EXPECT_EQ(td->getDocSerie("FT", "K", 0, false, 2025), 2);
     EXPECT_EQ(Db().SelectValue("SELECT COUNT(DISTINCT SERIE) FROM FACSERIE WHERE DOCTYPE='FT'").toInt(), 2);
+}
+
+// A rollback that says which tables it undid: only one that took FACSERIE rows makes the
+// numbering forget; one that does not say forgets everything.
+TEST_F(TDNumbering, OnlyARollbackOfTheSeriesTableEmptiesTheCache)
+{
+    Config().WriteBool("fac\\sufix\\numeracoes", true);
+    DocumentNumbering numbering(Db(), Config(), company->Folder(), [this] { return now; }, nullptr);
+    const auto remember = [&] { EXPECT_EQ(numbering.Series("FT", "A", 0, false, 2025), 1); };
+    remember();
+    numbering.RolledBack({"ENT", "FAC"});
+    EXPECT_EQ(numbering.Cache().value("FT-A-2025"), 1);
+    numbering.RolledBack({"facserie"});
+    EXPECT_TRUE(numbering.Cache().isEmpty());
+    remember();
+    numbering.RolledBack({});
+    EXPECT_TRUE(numbering.Cache().isEmpty());
 }
 
 } // namespace

@@ -28,8 +28,7 @@ TEST_F(CrashTest, KilledPostingsLeaveOnlyWholeDocuments)
     Db().Exec("UPDATE ENT SET Contrib = '501964843', Morada = 'Rua das Flores 1', Zipcode = '4000-001 Porto' WHERE Serie = ?",
               {client});
     // The child opens the company itself: this process lets go of it first.
-    td.reset();
-    company.reset();
+    CloseCompany();
 
     QRandomGenerator random(20261217);
     int kills = 0;
@@ -48,9 +47,9 @@ TEST_F(CrashTest, KilledPostingsLeaveOnlyWholeDocuments)
     }
     EXPECT_EQ(kills, 5);
 
-    company = Globals().ControlDB->OpenCompany("LOJA", false);
-    ASSERT_TRUE(company);
-    SqlConnection &db = Db();
+    std::unique_ptr<TEmpresa> reopened = Globals().ControlDB->OpenCompany("LOJA", false);
+    ASSERT_TRUE(reopened);
+    SqlConnection &db = reopened->Database();
     const QList<QVariantList> posted = db.Select(
         "SELECT Serie, Numero, FACSERIE, signature, signtext FROM FAC WHERE IFNULL(Lancado, 0) = 1 ORDER BY FACSERIE, Numero");
     ASSERT_GT(posted.size(), 3);

@@ -1,18 +1,17 @@
 // An entity's roles decide its current accounts: the main data module asks the ledger.
 #include "dcco.h"
-#include "tdfixture.h"
+#include "sessionfixture.h"
 
 using namespace tolmar;
 using namespace tolmar::test;
 
-class AccountSyncTest : public TDTest
+class AccountSyncTest : public SessionTest
 {
 };
 
 TEST_F(AccountSyncTest, RolesCreateAccountsAndRemoveEmptyOnes)
 {
-    TDCCO accounts(Db());
-    ConnectAccountServices(*td, accounts);
+    TDCCO &accounts = session->Accounts();
     const int entity = AddEntity("Cliente e Fornecedor");
     const QString parent = "ENT" + QString::number(entity);
     TSqlTable &ent = td->EntTable();

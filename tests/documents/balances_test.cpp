@@ -1,12 +1,12 @@
 // Open balances of documents, the payments window, the unpaid-invoices picker and the main data
 // module's hooks, on a real company.
-#include "balancehooks.h"
+#include "documentwindows.h"
 #include "facemdivida.h"
 #include "facemdividaform.h"
 #include "facpay.h"
 #include "facsaldo.h"
 #include "payments.h"
-#include "tdfixture.h"
+#include "sessionfixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,7 +23,7 @@ Currency Money(const char *text)
     return Currency::fromString(text);
 }
 
-class BalancesTest : public TDTest
+class BalancesTest : public SessionTest
 {
 protected:
     // A document with its total, currency and VAT rate; posted unless `posted` is false.
@@ -173,7 +173,7 @@ TEST_F(BalancesTest, MissingKeysAreSkippedAndTheProgressNamesEachDocument)
 
 TEST_F(BalancesTest, RecalculationInsideACallersTransactionIsUndoneByItsRollback)
 {
-    ConnectBalanceHooks(*td);
+    RegisterDocumentWindows(*session);
     const int invoice = Document("FT", "123.00");
     const int other = Document("FT", "10.00");
     Recalc({invoice, other});
@@ -200,7 +200,7 @@ TEST_F(BalancesTest, RecalculationInsideACallersTransactionIsUndoneByItsRollback
 
 TEST_F(BalancesTest, AFailureIsReportedStandingAloneAndRaisedInsideATransaction)
 {
-    ConnectBalanceHooks(*td);
+    RegisterDocumentWindows(*session);
     const int invoice = Document("FT", "123.00");
     const int other = Document("FT", "10.00");
     Db().Exec("CREATE TRIGGER test_refuse BEFORE UPDATE OF Saldo ON FAC WHEN NEW.Serie = " + QString::number(other)
@@ -260,7 +260,7 @@ TEST_F(BalancesTest, UnpaidInvoicesArePostedNotCancelledWithABalance)
 
 TEST_F(BalancesTest, PickerOfAnEntityThatOwesNothingSaysSoAndAnswersMinusOne)
 {
-    ConnectBalanceHooks(*td);
+    RegisterDocumentWindows(*session);
     const int client = AddEntity("Cliente Pagador");
     const int ft = Document("FT", "10.00", 23, "EUR", true, client);
     Set(ft, "ispaga", 1);
@@ -273,7 +273,7 @@ TEST_F(BalancesTest, PickerOfAnEntityThatOwesNothingSaysSoAndAnswersMinusOne)
 
 TEST_F(BalancesTest, PickerAnswersTheAcceptedRowOrMinusOneWhenClosed)
 {
-    ConnectBalanceHooks(*td);
+    RegisterDocumentWindows(*session);
     const int client = AddEntity("Cliente Devedor");
     const int first = Document("FT", "10.00", 23, "EUR", true, client);
     const int second = Document("FT", "20.00", 23, "EUR", true, client);

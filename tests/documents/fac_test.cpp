@@ -2,7 +2,7 @@
 // grid, and a posted document signed into its series' chain.
 #include "fac.h"
 #include "signingkeys.h"
-#include "tdfixture.h"
+#include "sessionfixture.h"
 
 #include <QDir>
 
@@ -11,19 +11,9 @@ using namespace tolmar::test;
 
 namespace {
 
-class FacTest : public TDTest
+class FacTest : public SessionTest
 {
 protected:
-    void SetUp() override
-    {
-        TDTest::SetUp();
-        fac = std::make_unique<TFAC>(*td);
-    }
-    void TearDown() override
-    {
-        fac.reset();
-        TDTest::TearDown();
-    }
 
     // Makes the document, in euros, current in the main data module.
     void Current(int serie)
@@ -47,8 +37,6 @@ protected:
         lines.FieldByName("Med2")->SetAsFloat(med2);
         lines.Post();
     }
-
-    std::unique_ptr<TFAC> fac;
 };
 
 } // namespace
@@ -159,27 +147,58 @@ TEST_F(FacTest, BillingTablesAndRelatedDocuments)
     EXPECT_TRUE(fac->FACldescarga().Locate("Nome", "Morada do Cliente"));
     for (TSqlTable *table : {&fac->FACbancos(), &fac->FAClcarga(), &fac->FACpagamento()})
         EXPECT_TRUE(table->Active()) << table->TableName();
+}
 
-    const int invoice = AddDoc({.tipo = "FT", .numero = 3, .sufixo = "A"});
-    Current(AddDoc({.tipo = "RC"}));
-    AddLine("P1", 1, "10");
-    TSqlTable &lines = td->FacLinesTable();
-    lines.Edit();
-    lines.FieldByName("DocLink")->SetAsInteger(invoice);
-    lines.FieldByName("Valor")->SetAsCurrency(Currency::fromString("10"));
-    lines.Post();
+namespace {
 
+// The related-document views' rows as (Serie or Parent, DocLink) pairs, in their order.
+QList<QVariantList> Rows(TSqlQuery &view, const char *key)
+{
+    QList<QVariantList> rows;
+    for (view.First(); !view.Eof(); view.Next())
+        rows << QVariantList{view.FieldByName(key)->AsInteger(), view.FieldByName("DocLink")->AsInteger()};
+    return rows;
+}
+
+} // namespace
+
+TEST_F(FacTest, RelatedDocumentsAreOnlyThoseOfTheCurrentDocument)
+{
+    const int guia = AddDoc({.tipo = "GR", .numero = 1});
+    const int invoice = AddDoc({.tipo = "FT", .numero = 5, .sufixo = "A"});
+    const int other = AddDoc({.tipo = "FT", .numero = 6, .sufixo = "A"});
+    const int debit = AddDoc({.tipo = "ND", .numero = 1});
+    const int receipt = AddDoc({.tipo = "RC", .numero = 1});
+    const int otherReceipt = AddDoc({.tipo = "RC", .numero = 2});
+    Db().Exec("UPDATE FAC SET DocLink = ? WHERE Serie = ?", {guia, invoice});
+    Db().Exec("UPDATE FAC SET DocLink = ? WHERE Serie = ?", {invoice, debit});
+    Db().Exec("INSERT INTO faclines (Parent, DocLink, Valor) VALUES (?, ?, 10), (?, ?, 20), (?, 0, 30), (?, 0, 40)",
+              {receipt, invoice, otherReceipt, other, invoice, other});
+    // Many documents that have nothing to do with them.
+    for (int i = 0; i < 40; ++i) {
+        const int unrelated = AddDoc({.tipo = "FT", .numero = 100 + i});
+        Db().Exec("INSERT INTO faclines (Parent, DocLink, Valor) VALUES (?, ?, 1)", {unrelated, other});
+    }
+
+    // An invoice: the delivery note it references, the debit note that references it, and the
+    // receipt line that settles it.
+    Current(invoice);
     fac->OpenDocRelations();
-    TSqlQuery &docs = fac->DocRelations();
-    TSqlQuery &related = fac->LineRelations();
-    EXPECT_EQ(docs.RecordCount(), 2);
-    ASSERT_TRUE(docs.Locate("Serie", invoice));
-    EXPECT_EQ(docs.FieldByName("Parent")->AsInteger(), invoice);
-    EXPECT_EQ(docs.FieldByName("Sufixo")->AsString(), "A");
-    ASSERT_TRUE(related.Locate("DocLink", invoice));
-    EXPECT_EQ(related.FieldByName("Tipo")->AsString(), "RC");
-    EXPECT_EQ(related.FieldByName("Total")->AsCurrency(), Currency::fromString("10"));
+    EXPECT_EQ(Rows(fac->DocRelations(), "Serie"), (QList<QVariantList>{{guia, 0}, {debit, invoice}}));
+    EXPECT_EQ(Rows(fac->LineRelations(), "Parent"), (QList<QVariantList>{{receipt, invoice}}));
+    EXPECT_EQ(fac->LineRelations().FieldByName("Total")->AsCurrency(), Currency::fromString("10"));
+    EXPECT_EQ(fac->LineRelations().FieldByName("Tipo")->AsString(), "RC");
     fac->CloseDocRelations();
-    EXPECT_FALSE(docs.Active());
-    EXPECT_FALSE(related.Active());
+    EXPECT_FALSE(fac->DocRelations().Active());
+    EXPECT_FALSE(fac->LineRelations().Active());
+
+    // A receipt: the invoice its own line references, and that line.
+    Current(receipt);
+    fac->OpenDocRelations();
+    EXPECT_EQ(Rows(fac->DocRelations(), "Serie"), (QList<QVariantList>{{invoice, guia}}));
+    ASSERT_TRUE(fac->DocRelations().Locate("Serie", invoice));
+    EXPECT_EQ(fac->DocRelations().FieldByName("Parent")->AsInteger(), invoice);
+    EXPECT_EQ(fac->DocRelations().FieldByName("Sufixo")->AsString(), "A");
+    EXPECT_EQ(Rows(fac->LineRelations(), "Parent"), (QList<QVariantList>{{receipt, invoice}}));
+    fac->CloseDocRelations();
 }

@@ -6,8 +6,7 @@
 #include "facsaldo.h"
 #include "facvalid.h"
 #include "okfactura.h"
-#include "signingkeys.h"
-#include "tdfixture.h"
+#include "sessionfixture.h"
 
 #include <functional>
 
@@ -16,51 +15,9 @@ using namespace tolmar::test;
 
 namespace {
 
-class PostTest : public TDTest
+class PostTest : public PostingSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        TDTest::SetUp();
-        key = MakeSigningKey(SandboxDir() + "/keys", "rsa:1024", RandomPassword());
-        InstallSigningKey(key.pemFile, key.password);
-        accounts = std::make_unique<TDCCO>(Db(), LedgerClock::Fixed(now));
-        stock = std::make_unique<TDSTK>(Db(), LedgerClock::Fixed(now));
-        fac = std::make_unique<TFAC>(*td);
-        fac->SetLedgers(accounts.get(), stock.get());
-        td->RecalcBalances = [this](const QString &keys) { RecalcDocumentBalances(*td, keys); };
-        SetFacValidationRunner([this](TD &d, const QString &mode) {
-            try {
-                ValidateDocument(Db(), CurrentValidationDoc(d), mode);
-                return true;
-            } catch (const Exception &e) {
-                validationFailures << e.message();
-                return false;
-            }
-        });
-        SetConfirmPostService([this](TD &, int number, bool cashVat) {
-            confirmations << number;
-            confirmedCashVat = cashVat;
-            // The summary is shown while the transaction is open.
-            EXPECT_TRUE(Db().InTransaction());
-            return confirm;
-        });
-        client = AddEntity("Cliente Exemplar Lda");
-        Db().Exec("UPDATE ENT SET Contrib = ' 501964843 ', Morada = 'Rua das Flores 1', Zipcode = '4000-001 Porto' "
-                  "WHERE Serie = ?",
-                  {client});
-        td->EntTable().Refresh();
-    }
-
-    void TearDown() override
-    {
-        fac.reset();
-        stock.reset();
-        accounts.reset();
-        SetFacValidationRunner(nullptr);
-        SetConfirmPostService(nullptr);
-        TDTest::TearDown();
-    }
 
     // A draft in euros for the client, dated today unless told otherwise, made current.
     int Draft(const QString &tipo, const QString &total = "123.00", const QString &data = "2025-03-10",
@@ -128,15 +85,6 @@ protected:
         EXPECT_FALSE(Db().InTransaction());
     }
 
-    SigningKey key;
-    std::unique_ptr<TDCCO> accounts;
-    std::unique_ptr<TDSTK> stock;
-    std::unique_ptr<TFAC> fac;
-    int client = 0;
-    bool confirm = true;
-    bool confirmedCashVat = false;
-    QList<int> confirmations;
-    QStringList validationFailures;
 };
 
 } // namespace
@@ -150,8 +98,8 @@ TEST_F(PostTest, AnInvoiceIsPostedWithEverythingItWrites)
     ASSERT_TRUE(fac->CanPost());
 
     EXPECT_TRUE(fac->PostDocument(false));
-    EXPECT_EQ(confirmations, QList<int>{1});
-    EXPECT_FALSE(confirmedCashVat);
+    EXPECT_EQ(dialogs->confirmations, QList<int>{1});
+    EXPECT_FALSE(dialogs->confirmedCashVat);
     EXPECT_TRUE(questions.isEmpty()) << questions.join("|");
     EXPECT_FALSE(Db().InTransaction());
 
@@ -210,9 +158,11 @@ TEST_F(PostTest, AForeignClientsAddressNamesTheCountryAndAnExportNeedsNoTaxNumbe
 {
     Db().Exec("UPDATE ENT SET CodPais = '010100', Contrib = '' WHERE Serie = ?", {client});
     const int ft = Draft("FT", "50.00", "2025-03-10", "exp");
-    td->Unattended = true;  // no confirmation asked
-    EXPECT_TRUE(fac->PostDocument(true));
-    EXPECT_TRUE(confirmations.isEmpty());
+    {
+        TDUnattendedScope unattended(*td);  // no confirmation asked
+        EXPECT_TRUE(fac->PostDocument(true));
+    }
+    EXPECT_TRUE(dialogs->confirmations.isEmpty());
     EXPECT_EQ(Field(ft, "CLIMORADA").toString(), "Rua das Flores 1\r4000-001 Porto\rANGOLA");
     EXPECT_EQ(Field(ft, "CLINIF").toString(), "");
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
@@ -227,8 +177,8 @@ TEST_F(PostTest, ASaleForCashIsPaidByItsPaymentsAndMovesNoAccount)
 
     // Payments short of the total: the validation stops the posting.
     EXPECT_FALSE(fac->PostDocument(false));
-    ASSERT_EQ(validationFailures.size(), 1);
-    EXPECT_TRUE(validationFailures[0].contains("totalizam um valor inferior")) << validationFailures[0];
+    ASSERT_EQ(dialogs->failures.size(), 1);
+    EXPECT_TRUE(dialogs->failures[0].contains("totalizam um valor inferior")) << dialogs->failures[0];
     ExpectUntouched(vd);
 
     Payment(vd, "1.50");
@@ -261,8 +211,8 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
     // A posted receipt names the invoice: the invoice cannot be cancelled.
     MakeCurrent(ft);
     EXPECT_FALSE(fac->CancelDocument("Engano"));
-    ASSERT_EQ(validationFailures.size(), 1);
-    EXPECT_TRUE(validationFailures[0].startsWith(QString::fromUtf8("Este documento não pode ser anulado")));
+    ASSERT_EQ(dialogs->failures.size(), 1);
+    EXPECT_TRUE(dialogs->failures[0].startsWith(QString::fromUtf8("Este documento não pode ser anulado")));
     EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
 }
 
@@ -272,10 +222,10 @@ TEST_F(PostTest, ADeclinedConfirmationLeavesNothingAndBurnsNoNumber)
     const int ft = Draft("FT");
     Line(ft, "100.00", 7, 2);
     MakeCurrent(ft);
-    confirm = false;
+    dialogs->confirm = false;
 
     EXPECT_FALSE(fac->PostDocument(false));
-    EXPECT_EQ(confirmations, QList<int>{1});
+    EXPECT_EQ(dialogs->confirmations, QList<int>{1});
     ExpectUntouched(ft);
     EXPECT_EQ(Db().SelectValue("SELECT ROLES FROM ENT WHERE Serie = ?", {client}).toString(), "");
     // The suffix the numbering found is stored at once and stays.
@@ -283,9 +233,9 @@ TEST_F(PostTest, ADeclinedConfirmationLeavesNothingAndBurnsNoNumber)
     EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
     EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
 
-    confirm = true;
+    dialogs->confirm = true;
     EXPECT_TRUE(fac->PostDocument(false));
-    EXPECT_EQ(confirmations, (QList<int>{1, 1}));
+    EXPECT_EQ(dialogs->confirmations, (QList<int>{1, 1}));
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
     EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
     EXPECT_EQ(Count("FACSERIE"), 1);
@@ -301,7 +251,7 @@ TEST_F(PostTest, AFailureInsideTheTransactionRollsEverythingBack)
 
     EXPECT_THROW(fac->PostDocument(false), Exception);
     ExpectUntouched(ft);
-    EXPECT_TRUE(td->SeriesCache.isEmpty());
+    EXPECT_TRUE(td->SeriesCache().isEmpty());
     EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
     EXPECT_FALSE(td->FACTable().FieldByName("Lancado")->AsBoolean());
 
@@ -396,7 +346,7 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
         EXPECT_FALSE(Db().InTransaction());
         Db().Exec("DELETE FROM FAC WHERE Serie = ?", {doc});
     }
-    EXPECT_TRUE(confirmations.isEmpty());
+    EXPECT_TRUE(dialogs->confirmations.isEmpty());
 }
 
 TEST_F(PostTest, APastDateIsAskedInTheEditorOnlyAndAGuideOfNoValuePosts)
@@ -467,7 +417,7 @@ TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
     Db().Exec("UPDATE RIC SET ADESAO = 1 WHERE ANO = 2025");
     const int underRegime = Draft("FT", "50.00");
     ASSERT_TRUE(fac->PostDocument(false));
-    EXPECT_TRUE(confirmedCashVat);
+    EXPECT_TRUE(dialogs->confirmedCashVat);
     EXPECT_EQ(Field(underRegime, "RIC").toInt(), 1);
     const int outside = Draft("FT", "50.00");
     Db().Exec("UPDATE FAC SET Numero = 9, Lancado = 1, RIC = 0 WHERE Serie = ?", {outside});

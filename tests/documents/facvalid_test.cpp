@@ -1,6 +1,6 @@
 // Posting validation and confirmation on a real company: the checks of both modes with their
 // exact texts, payments against totals, the validation window, the confirmation summary, its
-// window and the replaceable confirmation.
+// window.
 #include "facvalid.h"
 #include "facvalidform.h"
 #include "okfactura.h"
@@ -22,17 +22,7 @@ protected:
     void SetUp() override
     {
         TDTest::SetUp();
-        SetApplicationErrorHandler([this](const std::exception &e) {
-            const auto *own = dynamic_cast<const Exception *>(&e);
-            handled << (own ? own->message() : QString::fromUtf8(e.what()));
-        });
-    }
-    void TearDown() override
-    {
-        SetApplicationErrorHandler(nullptr);
-        SetFacValidationRunner(nullptr);
-        SetConfirmPostService(nullptr);
-        TDTest::TearDown();
+        RecordApplicationErrors();
     }
 
     void Set(int serie, const QString &column, const QVariant &value)
@@ -63,7 +53,6 @@ protected:
         return QString();
     }
 
-    QStringList handled;
 };
 
 const QString kReferencesCancelled =
@@ -218,13 +207,13 @@ TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
     const int note = AddDoc({.tipo = "NC"});
     AddLink(note, cancelled);
     Current(note);
-    EXPECT_FALSE(ValidatePost(*td));
+    EXPECT_FALSE(RunValidationWindow(*td, "lancar"));
     EXPECT_EQ(handled, QStringList{kReferencesCancelled + " \"FT 12A\""});
 
     // Cancelling the invoice is not blocked by a draft credit note.
     handled.clear();
     Current(cancelled);
-    EXPECT_TRUE(ValidateCancel(*td));
+    EXPECT_TRUE(RunValidationWindow(*td, "anular"));
     EXPECT_TRUE(handled.isEmpty());
 
     // The window's flag: set until the checks complete.
@@ -234,18 +223,6 @@ TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
     EXPECT_EQ(form.windowTitle(), "Aguarde");
     form.exec();
     EXPECT_FALSE(form.Error());
-}
-
-TEST_F(FacValidTest, AnInstalledRunnerReplacesTheWindow)
-{
-    QStringList modes;
-    SetFacValidationRunner([&modes](TD &, const QString &mode) {
-        modes << mode;
-        return mode == "anular";
-    });
-    EXPECT_FALSE(ValidatePost(*td));
-    EXPECT_TRUE(ValidateCancel(*td));
-    EXPECT_EQ(modes, (QStringList{"lancar", "anular"}));
 }
 
 namespace {
@@ -330,17 +307,3 @@ TEST_F(ConfirmTest, TheWindowAnswersOneOnlyAfterSim)
     EXPECT_EQ(run([](TOKFacturaForm &f) { f.reject(); }), 0);
 }
 
-TEST_F(ConfirmTest, AnInstalledConfirmationServiceAnswersForTheWindow)
-{
-    Document("FT");
-    QList<std::pair<int, bool>> asked;
-    bool answer = false;
-    SetConfirmPostService([&](TD &, int number, bool cashVat) {
-        asked << std::make_pair(number, cashVat);
-        return answer;
-    });
-    EXPECT_FALSE(ConfirmPost(*td, 12, true));
-    answer = true;
-    EXPECT_TRUE(ConfirmPost(*td, 13, false));
-    EXPECT_EQ(asked, (QList<std::pair<int, bool>>{{12, true}, {13, false}}));
-}

@@ -2,6 +2,7 @@
 // A real company database at the shipped schema's last step, the main log in the sandbox and a
 // clock the test moves.
 
+#include "companytemplate.h"
 #include "econtrol.h"
 #include "empresa.h"
 #include "installation.h"
@@ -26,8 +27,9 @@ protected:
                   "PasswordIterations=10\r\nInitialAdminPassword=Segredo1\r\n");
         Installation::Reload();
         SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+        const QString code =
+            CopyTemplateCompany(SandboxDir() + "/data", "Loja Nova", "COMERCIAL", QString(), "501234567");
         m_control = std::make_unique<TEControl>(SandboxDir() + "/data");
-        const QString code = m_control->CreateCompany("Loja Nova", "COMERCIAL", QString(), "501234567");
         m_company = m_control->OpenCompany(code, true);
         ASSERT_TRUE(m_company);
     }

@@ -1,16 +1,14 @@
 // A program that posts invoices without end, for the crash test: it is killed at a random moment
 // and the company must hold only whole postings afterwards.
 // Usage: tolmar_postloop <program folder> <data folder> <company code> <admin password>
-#include "dcco.h"
-#include "dstk.h"
+#include "companysession.h"
 #include "econtrol.h"
 #include "empresa.h"
 #include "fac.h"
-#include "facsaldo.h"
-#include "facvalid.h"
 #include "globals.h"
 #include "installation.h"
 #include "ktlog2.h"
+#include "postingdialogs.h"
 #include "programfolder.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
@@ -36,20 +34,11 @@ int main(int argc, char **argv)
     Globals().ControlDB = std::make_unique<TEControl>(QString::fromLocal8Bit(argv[2]));
     if (!Globals().ControlDB->Login(QStringLiteral("admin"), QString::fromLocal8Bit(argv[4])))
         return 3;
-    std::unique_ptr<TEmpresa> company = Globals().ControlDB->OpenCompany(code, false);
-    SqlConnection &db = company->Database();
-    TD td(*company);
-    td.OpenCompany(code);
-    td.Unattended = true;
-    td.RecalcBalances = [&td](const QString &keys) { RecalcDocumentBalances(td, keys); };
-    TDCCO accounts(db);
-    TDSTK stock(db);
-    TFAC fac(td);
-    fac.SetLedgers(&accounts, &stock);
-    SetFacValidationRunner([&db](TD &d, const QString &mode) {
-        ValidateDocument(db, CurrentValidationDoc(d), mode);
-        return true;
-    });
+    CompanySession session(Globals().ControlDB->OpenCompany(code, false));
+    session.SetPostingDialogs(std::make_unique<UnattendedPostingDialogs>());
+    SqlConnection &db = session.Company().Database();
+    TD &td = session.Data();
+    TFAC &fac = session.Invoicing();
     const int client = db.SelectValue(QStringLiteral("SELECT MIN(Serie) FROM ENT")).toInt();
 
     for (int i = 1;; ++i) {

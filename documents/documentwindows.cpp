@@ -1,0 +1,41 @@
+#include "documentwindows.h"
+
+#include "companysession.h"
+#include "facemdividaform.h"
+#include "facsaldoform.h"
+#include "facvalid.h"
+#include "okfactura.h"
+#include "postingdialogs.h"
+#include "td.h"
+
+namespace tolmar {
+
+namespace {
+
+class BalanceWindows : public TDBalanceServices
+{
+public:
+    explicit BalanceWindows(TD &td) : m_td(td) {}
+    void RecalcBalances(const QString &documents) override { TFACCalculaSaldo::RecalcBalances(m_td, documents); }
+    int PickUnpaid(int entity) override { return TFACEmDivida::SelectUnpaidInvoice(m_td, entity); }
+
+private:
+    TD &m_td;
+};
+
+class PostingWindows : public TFACPostingDialogs
+{
+public:
+    bool Validate(TD &td, const QString &mode) override { return RunValidationWindow(td, mode); }
+    bool ConfirmPost(TD &td, int number, bool cashVat) override { return RunConfirmPostWindow(td, number, cashVat); }
+};
+
+} // namespace
+
+void RegisterDocumentWindows(CompanySession &session)
+{
+    session.SetBalanceServices(std::make_unique<BalanceWindows>(session.Data()));
+    session.SetPostingDialogs(std::make_unique<PostingWindows>());
+}
+
+} // namespace tolmar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tolmar {
+
+class TD;
+
+// How posting and cancelling ask: the validation of the current document in a mode ("lancar",
+// "anular") and the confirmation of a posting. The program registers its windows; without them
+// the headless default below is used, and unattended or test callers inject their own.
+class TFACPostingDialogs
+{
+public:
+    virtual ~TFACPostingDialogs() = default;
+    // True when the checks of the mode passed on TD's current document; when false, the failure
+    // has been reported (the application's error handler, unless the dialogs report otherwise).
+    virtual bool Validate(TD &td, const QString &mode) = 0;
+    // True when the user confirms posting the current document with this number ("Sim").
+    virtual bool ConfirmPost(TD &td, int number, bool cashVat) = 0;
+};
+
+// No window: the checks run in place and a failure goes to the application's error handler; the
+// confirmation is the prompter's question, the summary as plain text.
+class HeadlessPostingDialogs : public TFACPostingDialogs
+{
+public:
+    bool Validate(TD &td, const QString &mode) override;
+    bool ConfirmPost(TD &td, int number, bool cashVat) override;
+};
+
+// Work nobody watches (an integration run, a benchmark): a failed check raises its message to the
+// caller and every posting is confirmed.
+class UnattendedPostingDialogs : public TFACPostingDialogs
+{
+public:
+    bool Validate(TD &td, const QString &mode) override;
+    bool ConfirmPost(TD &, int, bool) override { return true; }
+};
+
+// The summary lines of the confirmation without their markup, one text per line.
+QStringList ConfirmPlainLines(TD &td, int number, bool cashVat);
+
+} // namespace tolmar
