@@ -1,4 +1,5 @@
 #include "ddlupdater.h"
+#include "childtest.h"
 
 #include "ktlog2.h"
 #include "ktprogress.h"
@@ -459,16 +460,10 @@ const char *const kHoldVariable = "TOLMAR_UPGRADE_HOLD";
 // One upgrading program: this test executable running only the child test below.
 std::unique_ptr<QProcess> StartUpgrader(const QString &folder, int holdAt)
 {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kFolderVariable), folder);
-    env.insert(QLatin1String(kHoldVariable), QString::number(holdAt));
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=DDLUpdaterChild.DISABLED_Upgrade"),
-                    QStringLiteral("--gtest_also_run_disabled_tests")});
-    return process;
+    return test::StartChildTest(QStringLiteral("DDLUpdaterChild.DISABLED_Upgrade"),
+                                {{QLatin1String(kFolderVariable), folder},
+                                 {QLatin1String(kHoldVariable), QString::number(holdAt)}},
+                                QProcess::MergedChannels);
 }
 
 // Reads the program's output until the mark shows; false when it ends first.

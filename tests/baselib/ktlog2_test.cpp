@@ -1,5 +1,6 @@
 // Log files and their rotation into package generations.
 #include "ktlog2.h"
+#include "childtest.h"
 
 #include "ktexception.h"
 #include "ktobject.h"
@@ -571,16 +572,9 @@ TEST(LogRotation, ProgramsSharingOneLogLoseNoLine)
         const QString folder = SandboxProgramDir() + QStringLiteral("/round%1").arg(round);
         std::vector<std::unique_ptr<QProcess>> children;
         for (int who = 0; who < kWriters; ++who) {
-            auto child = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TOLMAR_LOG_WRITER_FOLDER"), folder);
-            env.insert(QStringLiteral("TOLMAR_LOG_WRITER"), QString::number(who));
-            child->setProcessEnvironment(env);
-            child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--gtest_also_run_disabled_tests"),
-                          QStringLiteral("--gtest_filter=LogWriterChild.DISABLED_WritesLines")});
-            children.push_back(std::move(child));
+            children.push_back(test::StartChildTest(QStringLiteral("LogWriterChild.DISABLED_WritesLines"),
+                                                    {{QStringLiteral("TOLMAR_LOG_WRITER_FOLDER"), folder},
+                                                     {QStringLiteral("TOLMAR_LOG_WRITER"), QString::number(who)}}));
         }
         for (const auto &child : children) {
             EXPECT_TRUE(child->waitForFinished(60000));

@@ -1,4 +1,5 @@
 #include "userkeystore.h"
+#include "childtest.h"
 
 #include "ktconfig.h"
 #include "sandbox.h"
@@ -258,29 +259,20 @@ TEST(UserKeyStoreChild, DISABLED_WritesValues)
 
 TEST(UserKeyStore, ConcurrentProgramsKeepEveryValue)
 {
-    QList<QProcess *> children;
-    for (const char *who : {"first", "second"}) {
-        auto *child = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TOLMAR_KEYSTORE_CONFIG"), ConfigHome());
-        env.insert(QStringLiteral("TOLMAR_KEYSTORE_WHO"), QString::fromLatin1(who));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=UserKeyStoreChild.DISABLED_WritesValues")});
-        children << child;
-    }
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char *who : {"first", "second"})
+        children.push_back(test::StartChildTest(QStringLiteral("UserKeyStoreChild.DISABLED_WritesValues"),
+                                                {{QStringLiteral("TOLMAR_KEYSTORE_CONFIG"), ConfigHome()},
+                                                 {QStringLiteral("TOLMAR_KEYSTORE_WHO"), QString::fromLatin1(who)}}));
     for (int i = 0; i < 40; ++i) {
         TKTConfig config(QStringLiteral("SHARED"));
         config.WriteInteger(QStringLiteral("parent\\n%1").arg(i), i);
         config.Save();
     }
-    for (QProcess *child : children) {
+    for (const auto &child : children) {
         EXPECT_TRUE(child->waitForFinished(60000));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child->exitCode(), 0);
-        delete child;
     }
 
     TKTConfig config(QStringLiteral("shared"));
