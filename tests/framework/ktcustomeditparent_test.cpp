@@ -40,7 +40,7 @@ public:
         auto *general = new QWidget;
         _PageControl->addTab(general, "Geral");
         name = new QLineEdit(general);
-        nameBinding = BindLineEdit(name, Source, "NOME");
+        BindLineEdit(name, Source, "NOME");
         pricesPage = new QWidget;
         _PageControl->addTab(pricesPage, "Preços");
         AddHiddenOnNew(pricesPage);
@@ -62,7 +62,6 @@ public:
     TSqlTable *prices;
     TDataSource *pricesSource;
     QLineEdit *name;
-    TFieldBinding *nameBinding;
     QWidget *pricesPage;
     QLabel *history;
     QList<bool> told;
