@@ -43,6 +43,8 @@ BarePoster::BarePoster(const QString &databasePath, const QString &user, const Q
                                     "ON CONFLICT (PRO) DO UPDATE SET SALDO = SALDO + excluded.SALDO"),
       m_audit(m_db.Handle(), "INSERT INTO FACAUDIT (FAC, \"USER\", DT, DESCR) VALUES (?, ?, ?, 'Documento lançado')")
 {
+    // Found before the first posting, so that no posting pays for it.
+    LoadSeries(QDate::currentDate().year());
 }
 
 BarePoster::~BarePoster() = default;

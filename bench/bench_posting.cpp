@@ -171,8 +171,10 @@ int Run(int documents, int more, const QList<int> &sizes)
     const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
     const QString work = folder + QStringLiteral("/run");
 
-    std::printf("Posting invoices of %d lines, one transaction each (synchronous=FULL); %d CPUs\n", kLinesPerDocument,
-                QThread::idealThreadCount());
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    std::printf("Posting invoices of %d lines, one transaction each (synchronous=FULL); %d CPUs, load %s\n",
+                kLinesPerDocument, QThread::idealThreadCount(), loadAverage.constData());
     std::printf("  %-16s %9s %11s %11s %15s %13s %11s\n", "", "docs/s", "CPU ms/doc", "wall ms/doc", "statements/doc",
                 "compiled/doc", "fsyncs/doc");
     std::printf("side by side, %d documents each, batches of %d, company of %d documents\n", documents, kBatch,
