@@ -1,35 +1,49 @@
-// Posting throughput: documents of five lines posted unattended in one company, against the bare
-// limit of this machine — one SQLite BEGIN IMMEDIATE/COMMIT with a comparable number of row
-// writes and one RSA-1024 SHA-1 signature per document. Prints documents per second for both.
-// Usage: bench_posting [documents]   (default 200)
-#include "companysession.h"
-#include "econtrol.h"
-#include "empresa.h"
-#include "fac.h"
-#include "globals.h"
+// Posting speed: the program posting invoices of five lines unattended (logging on, as it runs)
+// against the fair bare limit of this machine, interleaved in one process in batches so that
+// machine noise hits both; then the program at several company sizes, from snapshots of
+// companies grown to that size.
+//
+// The bare limit works on a copy of the same company (the program's own schema and data), writes
+// the same final rows per document with statements prepared once, in one transaction with the
+// same pragmas (rollback journal, synchronous=FULL) and signs with TKTSigner; the benchmark checks
+// that both companies end with the same rows. Statements are counted by the connection's trace,
+// fsyncs by a VFS wrapped around SQLite's default one.
+//
+// Usage: bench_posting [documents [more [sizes]]]
+//   documents  postings of each side in the side-by-side run (default 200)
+//   more       postings of each side at each company size (default 100)
+//   sizes      posted documents already in the company, comma-separated (default 1000,5000,20000)
+// The companies live in a temporary folder under $TMPDIR: point it at the disk to measure.
+#include "bareposter.h"
+#include "benchcompany.h"
 #include "installation.h"
-#include "ktsigner.h"
-#include "postingdialogs.h"
+#include "ktlog2.h"
 #include "programfolder.h"
-#include "sqlconnection.h"
-#include "sqltable.h"
-#include "td.h"
+#include "programposter.h"
+#include "sqlitecounters.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 using namespace tolmar;
+using namespace tolmar::bench;
 
 namespace {
 
-constexpr int kLines = 5;
+constexpr int kBatch = 20;
+constexpr int kSeedDocuments = 3;  // the series, the client's role and the balances exist before
+const QString kAdminPassword = QStringLiteral("bench-admin");
+const QString kKeyPassword = QStringLiteral("bench-key-password");
 
-bool MakeKey(const QString &folder, const QString &password)
+bool MakeKey(const QString &folder)
 {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
@@ -37,7 +51,7 @@ bool MakeKey(const QString &folder, const QString &password)
                    QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
                    QStringLiteral("/CN=bench"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"),
                    QStringLiteral("-out"), folder + QStringLiteral("/cert.pem"), QStringLiteral("-passout"),
-                   QStringLiteral("pass:") + password});
+                   QStringLiteral("pass:") + kKeyPassword});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         return false;
     QFile pem(folder + QStringLiteral("/signing.pem"));
@@ -50,77 +64,146 @@ bool MakeKey(const QString &folder, const QString &password)
     return pem.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
-double PostDocuments(const QString &folder, int count)
+struct Comparison
 {
-    Globals().ControlDB = std::make_unique<TEControl>(folder + QStringLiteral("/data"));
-    TEControl &control = *Globals().ControlDB;
-    const QString code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                               QStringLiteral("501234567"));
-    control.Login(QStringLiteral("admin"), QStringLiteral("bench-admin"));
-    double rate = 0;
+    PostingCost program;
+    PostingCost bare;
+    QStringList differences;
+};
+
+// Both sides post `documents` drafts, each on its own copy of the snapshot, alternating batches
+// (and which side goes first) so that a slow moment of the machine falls on both.
+Comparison Compare(const QString &snapshot, const QString &code, int documents, const QString &work)
+{
+    const QString programData = work + QStringLiteral("/program");
+    const QString bareData = work + QStringLiteral("/bare");
+    QDir(work).removeRecursively();
+    CopyFolder(snapshot, programData);
+    CopyFolder(snapshot, bareData);
+    Comparison result;
     {
-        CompanySession session(control.OpenCompany(code, false));
-        session.SetPostingDialogs(std::make_unique<UnattendedPostingDialogs>());
-        SqlConnection &db = session.Company().Database();
-        TD &td = session.Data();
-        TFAC &fac = session.Invoicing();
-        db.Exec(QStringLiteral("INSERT INTO ENT (Serie, Nome, Contrib, Morada, Zipcode, CodPais, Moeda) "
-                               "VALUES (1, 'Cliente', '501964843', 'Rua 1', '4000-001 Porto', '054400', 'EUR')"));
-        td.EntTable().Refresh();
-        // Only the posting is timed: the drafts are written as the editor would have left them.
-        qint64 postingNs = 0;
-        QElapsedTimer timer;
-        for (int i = 0; i < count; ++i) {
-            db.Exec(QStringLiteral("INSERT INTO FAC (Tipo, Tipo2, Data, Entidade, Moeda, Total, IvaPerc, TIPOIVA, Dias, "
-                                   "AFSTOCKS, Lancado, Numero, template) VALUES ('FT', 'nac', ?, 1, 'EUR', 61.5, 23, "
-                                   "'NOR', 30, 1, 0, 0, 0)"),
-                    {td.Now().date()});
-            const int doc = db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toInt();
-            for (int l = 0; l < kLines; ++l)
-                db.Exec(QStringLiteral("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO) VALUES (?, 1, 'P', 10, 10, 0)"),
-                        {doc});
-            td.FACTable().Refresh();
-            td.FACTable().Locate(QStringLiteral("Serie"), doc);
-            timer.start();
-            fac.PostDocument(true);
-            postingNs += timer.nsecsElapsed();
+        ProgramPoster program(programData, code, kAdminPassword);
+        BarePoster bare(CompanyDatabasePath(bareData, code), program.User(), program.InvoiceTypeName());
+        const StatementCounter bareCounter(bare.Handle());
+        for (int done = 0, round = 0; done < documents; ++round) {
+            const int n = std::min(kBatch, documents - done);
+            const QDate today = QDate::currentDate();
+            const QList<qint64> programDrafts = WriteDrafts(program.Handle(), n, today);
+            const QList<qint64> bareDrafts = WriteDrafts(bare.Handle(), n, today);
+            const auto postProgram = [&] {
+                for (const qint64 serie : programDrafts)
+                    program.Post(serie, result.program);
+            };
+            const auto postBare = [&] {
+                for (const qint64 serie : bareDrafts) {
+                    CostProbe probe(result.bare, bareCounter);
+                    bare.Post(serie, QDateTime::currentDateTime());
+                }
+            };
+            if (round % 2 == 0) {
+                postProgram();
+                postBare();
+            } else {
+                postBare();
+                postProgram();
+            }
+            done += n;
         }
-        rate = count / (postingNs / 1e9);
     }
-    Globals().ControlDB.reset();
-    return rate;
+    result.differences = DifferentRows(CompanyDatabasePath(programData, code), CompanyDatabasePath(bareData, code));
+    QDir(work).removeRecursively();
+    return result;
 }
 
-// The same durable work without the program: a transaction of comparable writes and a signature.
-double BareLimit(const QString &folder, int count)
+void PrintCost(const char *label, const PostingCost &cost)
 {
-    SqlConnection db(QStringLiteral("bare"), folder, QStringLiteral("bare.db"));
-    db.ExecScript(QStringLiteral("CREATE TABLE D (id INTEGER PRIMARY KEY, n INTEGER, total MONEY, sig TEXT, txt TEXT);"
-                                 "CREATE TABLE L (id INTEGER PRIMARY KEY, parent INTEGER, v MONEY);"
-                                 "CREATE TABLE M (id INTEGER PRIMARY KEY, link TEXT, v MONEY, saldo MONEY);"
-                                 "CREATE TABLE S (k TEXT PRIMARY KEY, saldo MONEY);"
-                                 "CREATE TABLE A (id INTEGER PRIMARY KEY, d INTEGER, t TEXT);"
-                                 "INSERT INTO S VALUES ('acc', 0);"));
-    TKTSigner signer;
-    QElapsedTimer timer;
-    timer.start();
-    QString previous;
-    for (int i = 1; i <= count; ++i) {
-        db.StartTransaction();
-        db.Exec(QStringLiteral("INSERT INTO D (n, total) VALUES (?, 61.5)"), {i});
-        const qint64 doc = db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-        for (int l = 0; l < kLines; ++l)
-            db.Exec(QStringLiteral("INSERT INTO L (parent, v) VALUES (?, 10)"), {doc});
-        const QString text = QStringLiteral("2026-12-17;2026-12-17T10:00:00;FT 1/") + QString::number(i)
-            + QStringLiteral(";61.50;") + previous;
-        previous = signer.SignText(text);
-        db.Exec(QStringLiteral("UPDATE D SET sig = ?, txt = ? WHERE id = ?"), {previous, text, doc});
-        db.Exec(QStringLiteral("INSERT INTO M (link, v, saldo) VALUES (?, 61.5, 0)"), {QStringLiteral("FAC") + QString::number(doc)});
-        db.Exec(QStringLiteral("UPDATE S SET saldo = saldo + 61.5 WHERE k = 'acc'"));
-        db.Exec(QStringLiteral("INSERT INTO A (d, t) VALUES (?, 'Documento lançado')"), {doc});
-        db.Commit();
+    std::printf("  %-16s %9.1f %11.2f %11.2f %15.1f %13.1f %11.2f\n", label, cost.PerSecond(), cost.CpuMs(),
+                cost.WallMs(), cost.PerDocument(cost.statements), cost.PerDocument(cost.compiled),
+                cost.PerDocument(cost.syncs));
+}
+
+void PrintComparison(const Comparison &c)
+{
+    PrintCost("program", c.program);
+    PrintCost("bare limit", c.bare);
+    std::printf("  %-16s %9.3f %11.1f %11.1f\n", "program/bare", c.bare.PerSecond() > 0 ? c.program.PerSecond() / c.bare.PerSecond() : 0,
+                c.bare.CpuMs() > 0 ? c.program.CpuMs() / c.bare.CpuMs() : 0,
+                c.bare.WallMs() > 0 ? c.program.WallMs() / c.bare.WallMs() : 0);
+    if (c.differences.isEmpty())
+        std::printf("  rows left: the same in both companies\n");
+    for (const QString &difference : c.differences)
+        std::printf("  ROWS DIFFER: %s\n", qPrintable(difference));
+    std::fflush(stdout);
+}
+
+QList<int> ParseSizes(const QString &text)
+{
+    QList<int> sizes;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes << part.toInt();
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+int Run(int documents, int more, const QList<int> &sizes)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    if (!MakeKey(folder)) {
+        std::fprintf(stderr, "bench_posting: openssl could not make a key\n");
+        return 1;
     }
-    return count / (timer.nsecsElapsed() / 1e9);
+    QFile ini(folder + QStringLiteral("/installation.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n"
+              "SigningKeyFile=signing.pem\r\nSigningKeyPassword=" + kKeyPassword.toUtf8() + "\r\n");
+    ini.close();
+    SetProgramFolder(folder);
+    Installation::Reload();
+    SetupLogPaths(folder, QStringLiteral("tolmar"));
+    if (!LoggingEnabled()) {
+        std::fprintf(stderr, "bench_posting: the program's log could not be set up\n");
+        return 1;
+    }
+
+    const QString seed = folder + QStringLiteral("/seed");
+    const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
+    const QString work = folder + QStringLiteral("/run");
+
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    std::printf("Posting invoices of %d lines, one transaction each (synchronous=FULL); %d CPUs, load %s\n",
+                kLinesPerDocument, QThread::idealThreadCount(), loadAverage.constData());
+    std::printf("  %-16s %9s %11s %11s %15s %13s %11s\n", "", "docs/s", "CPU ms/doc", "wall ms/doc", "statements/doc",
+                "compiled/doc", "fsyncs/doc");
+    std::printf("side by side, %d documents each, batches of %d, company of %d documents\n", documents, kBatch,
+                kSeedDocuments);
+    PrintComparison(Compare(seed, code, documents, work));
+
+    QString snapshot = seed;
+    QList<Comparison> bySize;
+    for (const int size : sizes) {
+        const QString next = folder + QStringLiteral("/size-") + QString::number(size);
+        CopyFolder(snapshot, next);
+        if (snapshot != seed)
+            QDir(snapshot).removeRecursively();
+        snapshot = next;
+        FillCompany(CompanyDatabasePath(snapshot, code), size);
+        std::printf("company of %d posted documents, %d more each\n",
+                    PostedDocuments(CompanyDatabasePath(snapshot, code)), more);
+        bySize << Compare(snapshot, code, more, work);
+        PrintComparison(bySize.last());
+    }
+    if (bySize.size() >= 2) {
+        const PostingCost &small = bySize.first().program;
+        const PostingCost &large = bySize.last().program;
+        std::printf("program per document, %d / %d documents: wall %.2f, CPU %.2f\n", sizes.last(), sizes.first(),
+                    small.WallMs() > 0 ? large.WallMs() / small.WallMs() : 0,
+                    small.CpuMs() > 0 ? large.CpuMs() / small.CpuMs() : 0);
+    }
+    ShutdownLogs();
+    return 0;
 }
 
 } // namespace
@@ -129,27 +212,20 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    const QString password = QStringLiteral("bench-key-password");
-    if (!MakeKey(folder, password)) {
-        std::fprintf(stderr, "bench_posting: openssl could not make a key\n");
-        return 1;
+    const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"))) {
+        std::printf("usage: bench_posting [documents [more [sizes]]]   (default 200 100 1000,5000,20000)\n");
+        return 0;
     }
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write("InitialAdminPassword=bench-admin\r\nPasswordIterations=1000\r\nSigningKeyFile=signing.pem\r\n"
-              "SigningKeyPassword=bench-key-password\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-
-    const double posted = PostDocuments(folder, count);
-    const double bare = BareLimit(folder, count);
-    std::printf("documents of %d lines: %d\n", kLines, count);
-    std::printf("posting (program):     %.1f documents/s\n", posted);
-    std::printf("bare limit (SQLite + RSA-1024 SHA-1): %.1f documents/s\n", bare);
-    std::printf("ratio program/bare:    %.2f\n", bare > 0 ? posted / bare : 0.0);
-    return 0;
+    const int documents = args.size() > 0 ? args.at(0).toInt() : 200;
+    const int more = args.size() > 1 ? args.at(1).toInt() : 100;
+    const QList<int> sizes = ParseSizes(args.size() > 2 ? args.at(2) : QStringLiteral("1000,5000,20000"));
+    try {
+        // Before any connection opens: every file SQLite opens from here on goes through it.
+        InstallSyncCounter();
+        return Run(documents, more, sizes);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_posting: %s\n", e.what());
+    }
+    return 1;
 }
