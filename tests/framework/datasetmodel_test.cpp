@@ -265,6 +265,47 @@ TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)
     EXPECT_TRUE(errors.first().contains("disk I/O error"));
 }
 
+// --- looked-up columns --------------------------------------------------------------------------
+
+TEST(DataSetModelLookup, LookedUpColumnsShowWhileARecordIsEdited)
+{
+    SqlBoundStore store;
+    store.db->ExecScript("CREATE TABLE G (ID INTEGER PRIMARY KEY, NOME VARCHAR(20));"
+                         "INSERT INTO G VALUES (1, 'um'), (2, 'dois'), (3, 'tres');");
+    TSqlTable groups(*store.db, "G");
+    groups.Open();
+    auto people = store.Make();
+    TFieldDef lookup;
+    lookup.name = "GRUPONOME";
+    lookup.kind = TFieldKind::Lookup;
+    lookup.type = TFieldType::ftString;
+    lookup.keyFields = {"GRUPO"};
+    lookup.lookupDataSet = &groups;
+    lookup.lookupKeyFields = {"ID"};
+    lookup.lookupResultField = "NOME";
+    people->AddField(lookup);
+    people->Open();
+    AddRecord(*people, "ana", "1", QDate(), false, 1);
+    AddRecord(*people, "bruno", "1", QDate(), false, 2);
+    AddRecord(*people, "carla", "1", QDate(), false, 1);
+    TDataSetModel model;
+    model.SetDataSet(people.get());
+    model.SetColumns({"NOME", "GRUPONOME"});
+    const auto text = [&model](int row) { return model.data(model.index(row, 1)).toString(); };
+
+    ASSERT_TRUE(people->Locate("NOME", "bruno"));
+    people->Edit();
+    people->FieldByName("GRUPO")->SetAsInteger(3);
+    EXPECT_EQ((QStringList{text(0), text(1), text(2)}), (QStringList{"um", "tres", "um"})); // pending value on the edited row
+    EXPECT_EQ(people->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(groups.FieldByName("ID")->AsInteger(), 1); // the looked-up table did not move
+
+    // The looked-up table changes: the grid shows the new name.
+    store.db->Exec("UPDATE G SET NOME = 'primeiro' WHERE ID = 1");
+    EXPECT_EQ(text(0), "primeiro");
+    EXPECT_EQ(people->FieldByName("GRUPO")->AsInteger(), 3); // the edit is untouched
+}
+
 // --- the view's current row ---------------------------------------------------------------------
 
 class ViewSyncTest : public ::testing::Test
