@@ -33,8 +33,6 @@ TDataSet::~TDataSet()
 {
     for (const auto &c : std::as_const(m_masterConnections))
         disconnect(c);
-    for (const auto &c : std::as_const(m_lookupConnections))
-        disconnect(c);
 }
 
 void TDataSet::Call(const Hook &hook, TDataSet &self)
@@ -69,7 +67,7 @@ void TDataSet::Open()
     m_state = TDataSetState::dsBrowse;
     m_stale = false;
     InvalidateCounts();
-    ConnectLookups();
+    m_lookups.Watch(this, m_extraFields, this);
     m_window.LoadFirst();
     WindowMoved();
     emit StateChanged();
@@ -201,38 +199,6 @@ void TDataSet::LoadBuffer()
     CalculateFields();
 }
 
-QVariant TDataSet::LookupValue(const TFieldDef &def, const QVariantList &keys)
-{
-    QString cacheKey = def.name;
-    for (const QVariant &key : keys) {
-        if (!key.isValid() || key.isNull())
-            return QVariant();
-        cacheKey += QChar(0x1f) + key.toString();
-    }
-    const auto cached = m_lookupCache.constFind(cacheKey);
-    if (cached != m_lookupCache.cend())
-        return cached.value();
-    const QVariant value = CoerceToFieldType(def.type, def.lookupDataSet->Lookup(def.lookupKeyFields, keys, def.lookupResultField));
-    // A grid scrolling over many keys must not grow it without end.
-    if (m_lookupCache.size() >= 4096)
-        m_lookupCache.clear();
-    m_lookupCache.insert(cacheKey, value);
-    return value;
-}
-
-void TDataSet::ConnectLookups()
-{
-    for (const auto &c : std::as_const(m_lookupConnections))
-        disconnect(c);
-    m_lookupConnections.clear();
-    m_lookupCache.clear();
-    for (const auto &field : m_fields) {
-        const TFieldDef &def = field->Def();
-        if (def.kind == TFieldKind::Lookup && def.lookupDataSet && def.lookupDataSet != this)
-            m_lookupConnections << connect(def.lookupDataSet, &TDataSet::DataSetChanged, this, [this] { m_lookupCache.clear(); });
-    }
-}
-
 void TDataSet::ComputeLookups()
 {
     const bool noRecord = !HasRecordInBuffer();
@@ -249,7 +215,7 @@ void TDataSet::ComputeLookups()
             const TField *key = FindField(name);
             keys << (key ? FieldValue(key->Index()) : QVariant());
         }
-        m_buffer[i] = LookupValue(def, keys);
+        m_buffer[i] = m_lookups.Value(def, keys);
     }
 }
 
@@ -714,46 +680,13 @@ void TDataSet::StoreRolledBack()
 
 void TDataSet::BuildSpec()
 {
-    m_order = TIndexDef();
-    if (!m_indexFieldNames.isEmpty()) {
-        m_order.fields = m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &f : m_order.fields)
-            f = f.trimmed();
-        // An index over the same fields lends its collation.
-        for (const TIndexDef &def : DoIndexDefs()) {
-            if (def.fields.size() >= m_order.fields.size()
-                && def.fields.mid(0, m_order.fields.size()).join(QLatin1Char(';')).compare(m_order.fields.join(QLatin1Char(';')), Qt::CaseInsensitive) == 0) {
-                m_order.caseInsensitive = def.caseInsensitive;
-                break;
-            }
-        }
-    } else if (!m_indexName.isEmpty()) {
-        bool found = false;
-        for (const TIndexDef &def : DoIndexDefs()) {
-            if (def.name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
-                m_order = def;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            throw EDatabaseError(QStringLiteral("Index '") + m_indexName + QStringLiteral("' not found"));
-    } else {
-        m_order.fields = DoPrimaryOrder();
-    }
-
+    m_order = ResolveOrder(m_indexName, m_indexFieldNames, DoIndexDefs(), DoPrimaryOrder());
     m_spec = TViewSpec();
     m_spec.orderFields = m_order.fields;
     m_spec.descending = m_order.descending;
     m_spec.caseInsensitive = m_order.caseInsensitive;
-    if (m_ranged) {
-        for (int i = 0; i < m_order.fields.size(); ++i) {
-            if (i < m_rangeStart.size())
-                m_spec.conditions << TViewSpec::Condition{m_order.fields.at(i), TViewSpec::Condition::AtLeast, m_rangeStart.at(i), m_order.caseInsensitive};
-            if (i < m_rangeEnd.size())
-                m_spec.conditions << TViewSpec::Condition{m_order.fields.at(i), TViewSpec::Condition::AtMost, m_rangeEnd.at(i), m_order.caseInsensitive};
-        }
-    }
+    if (m_ranged)
+        AddRangeConditions(m_spec, m_order, m_rangeStart, m_rangeEnd);
     if (m_master) {
         for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
             QVariant value;

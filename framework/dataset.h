@@ -3,7 +3,9 @@
 #include "field.h"
 #include "ktexception.h"
 #include "ktobject.h"
+#include "lookupcache.h"
 #include "recordwindow.h"
+#include "viewspec.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,43 +19,6 @@
 namespace tolmar {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-
-// An ordering of a dataset's records (an index of a table, or of a memory table).
-struct TIndexDef
-{
-    QString name;
-    QStringList fields;
-    bool descending = false;
-    bool unique = false;
-    bool caseInsensitive = false; // text fields compare without regard to letter case
-};
-
-// What the records in view must satisfy, and in which order they come. The dataset builds it
-// from its index, range, master record and filter; each store turns it into its own form.
-struct TViewSpec
-{
-    struct Condition
-    {
-        enum Op { Equal, AtLeast, AtMost };
-        QString field;
-        Op op = Equal;
-        QVariant value;
-        bool caseInsensitive = false;
-    };
-    QStringList orderFields;
-    bool descending = false;
-    bool caseInsensitive = false;
-    QList<Condition> conditions;
-    QString filterSql;          // SQL stores only: an extra WHERE clause with "?" parameters
-    QVariantList filterParams;
-};
-
-// How Locate compares: texts without regard to letter case, or the given texts as beginnings.
-struct TLocateOptions
-{
-    bool caseInsensitive = false;
-    bool partialKey = false;
-};
 
 // A cursor over records in one of two stores (a table or query of a database, or a memory table),
 // with the record states the editors and data modules work with: browse, edit and insert, old
@@ -216,8 +181,6 @@ private:
     void ClearBuffer();
     void CalculateFields();
     void ComputeLookups();
-    QVariant LookupValue(const TFieldDef &def, const QVariantList &keys);
-    void ConnectLookups();
     void SetState(TDataSetState state);
     void CheckActive() const;
     void CheckEditing() const;
@@ -254,8 +217,7 @@ private:
     TRecordWindow m_window;
     int m_count = -1;           // the view's count; -1 until asked
 
-    QHash<QString, QVariant> m_lookupCache; // by field and key values
-    QList<QMetaObject::Connection> m_lookupConnections;
+    TLookupCache m_lookups;
 
     QString m_indexName;
     QString m_indexFieldNames;

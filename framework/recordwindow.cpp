@@ -6,7 +6,7 @@ namespace {
 
 // Records read at a time as the cursor moves, and on each side of a record it lands on.
 constexpr int kPage = 64;
-constexpr int kHalf = 32;
+constexpr int kHalf = 16;
 // A long scroll drops what it left far behind.
 constexpr size_t kWindowLimit = 1024;
 
