@@ -29,11 +29,7 @@ TDataSet::TDataSet(QObject *parent)
 {
 }
 
-TDataSet::~TDataSet()
-{
-    for (const auto &c : std::as_const(m_masterConnections))
-        disconnect(c);
-}
+TDataSet::~TDataSet() = default;
 
 void TDataSet::Call(const Hook &hook, TDataSet &self)
 {
@@ -514,13 +510,9 @@ void TDataSet::BeginInsert()
         if (def.defaultValue.isValid())
             m_buffer[i] = CoerceToFieldType(def.type, def.defaultValue);
     }
-    if (m_master && m_master->Active()) {
-        for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
-            const TField *detail = FindField(m_detailFields.at(i));
-            const TField *master = m_master->FindField(m_masterFields.at(i));
-            if (detail && master)
-                m_buffer[detail->Index()] = CoerceToFieldType(detail->DataType(), master->Value());
-        }
+    for (const auto &[name, value] : m_masterLink.Keys()) {
+        if (const TField *detail = FindField(name))
+            m_buffer[detail->Index()] = CoerceToFieldType(detail->DataType(), value);
     }
     SetState(TDataSetState::dsInsert);
     ComputeLookups();
@@ -581,10 +573,25 @@ void TDataSet::Cancel()
     CheckActive();
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
-    Call(BeforeCancel, *this);
-    DropEdits();
-    emit StateChanged();
-    emit RecordChanged();
+    CancelEdits(false);
+}
+
+void TDataSet::CancelEdits(bool forced)
+{
+    const auto drop = [this] {
+        DropEdits();
+        emit StateChanged();
+        emit RecordChanged();
+    };
+    try {
+        Call(BeforeCancel, *this);
+    } catch (...) {
+        // A hook may refuse a cancel the user asked for, not one that already happened.
+        if (forced)
+            drop();
+        throw;
+    }
+    drop();
     Call(AfterCancel, *this);
 }
 
@@ -635,18 +642,21 @@ void TDataSet::Refresh()
     CheckActive();
     if (m_state != TDataSetState::dsBrowse)
         Post();
-    DoRefreshStore();
-    ReopenView(true);
+    Reread();
 }
 
 void TDataSet::StoreWritten()
 {
     if (!Active())
         return;
-    if (m_state != TDataSetState::dsBrowse) {
+    if (m_state != TDataSetState::dsBrowse)
         m_stale = true; // read again once the user posts or cancels
-        return;
-    }
+    else
+        Reread();
+}
+
+void TDataSet::Reread()
+{
     DoRefreshStore();
     ReopenView(true);
 }
@@ -656,24 +666,12 @@ void TDataSet::StoreRolledBack()
     if (!Active())
         return;
     if (m_state == TDataSetState::dsBrowse) {
-        DoRefreshStore();
-        ReopenView(true);
+        Reread();
         return;
     }
     // What was being edited went with the rollback: the record is cancelled as the user would.
     m_stale = true;
-    try {
-        Call(BeforeCancel, *this);
-    } catch (...) {
-        DropEdits();
-        emit StateChanged();
-        emit RecordChanged();
-        throw;
-    }
-    DropEdits();
-    emit StateChanged();
-    emit RecordChanged();
-    Call(AfterCancel, *this);
+    CancelEdits(true);
 }
 
 // --- order, searches, ranges, filters -----------------------------------------------------------------
@@ -687,17 +685,7 @@ void TDataSet::BuildSpec()
     m_spec.caseInsensitive = m_order.caseInsensitive;
     if (m_ranged)
         AddRangeConditions(m_spec, m_order, m_rangeStart, m_rangeEnd);
-    if (m_master) {
-        for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
-            QVariant value;
-            if (m_master->Active() && m_master->State() != TDataSetState::dsInsert && !m_master->IsEmpty()) {
-                if (const TField *f = m_master->FindField(m_masterFields.at(i)))
-                    value = f->Value();
-            }
-            // A master without a current record shows no details.
-            m_spec.conditions << TViewSpec::Condition{m_detailFields.at(i), TViewSpec::Condition::Equal, value, false};
-        }
-    }
+    m_masterLink.AddConditions(m_spec);
     m_spec.filterSql = m_filterSql;
     m_spec.filterParams = m_filterParams;
 }
@@ -833,23 +821,13 @@ void TDataSet::SetFilter(const QString &where, const QVariantList &params)
 
 void TDataSet::SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields)
 {
-    for (const auto &c : std::as_const(m_masterConnections))
-        disconnect(c);
-    m_masterConnections.clear();
-    m_master = master;
-    m_masterFields = masterFields;
-    m_detailFields = detailFields;
-    if (master) {
-        m_masterConnections << connect(master, &TDataSet::RecordChanged, this, &TDataSet::MasterChanged)
-                            << connect(master, &TDataSet::DataSetChanged, this, &TDataSet::MasterChanged)
-                            << connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
-    }
+    m_masterLink.Set(master, masterFields, detailFields, this, [this] { MasterChanged(); });
     ReopenView(false);
 }
 
 void TDataSet::MasterChanged()
 {
-    if (!Active() || !m_master)
+    if (!Active() || !m_masterLink.Master())
         return;
     // The details follow the master's current record, unless they are being edited.
     if (m_state != TDataSetState::dsBrowse)

@@ -4,6 +4,7 @@
 #include "ktexception.h"
 #include "ktobject.h"
 #include "lookupcache.h"
+#include "masterlink.h"
 #include "recordwindow.h"
 #include "viewspec.h"
 
@@ -120,7 +121,7 @@ public:
 
     // Shows only the records whose detailFields equal masterFields of the master's current record.
     void SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields);
-    TDataSet *MasterSource() const { return m_master; }
+    TDataSet *MasterSource() const { return m_masterLink.Master(); }
 
     // --- hooks ---------------------------------------------------------------------------------
     Hook BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit, BeforePost, AfterPost;
@@ -199,6 +200,10 @@ private:
     void PlaceAt(const TStoreRow &row);
     void GoTo(const TStoreRow &row);
     void DropEdits();
+    // Runs the cancel hooks around dropping the edits; a forced cancel drops them even when a
+    // hook fails.
+    void CancelEdits(bool forced);
+    void Reread();
     const TStoreRow *CurrentRow() const;
     bool HasRecordInBuffer() const;
     QVariantList Typed(const QVariantList &stored) const;
@@ -226,9 +231,7 @@ private:
     bool m_ranged = false;
     QString m_filterSql;
     QVariantList m_filterParams;
-    TDataSet *m_master = nullptr;
-    QStringList m_masterFields, m_detailFields;
-    QList<QMetaObject::Connection> m_masterConnections;
+    TMasterLink m_masterLink;
     TViewSpec m_spec;
 };
 

@@ -275,15 +275,7 @@ TEST(DataSetModelLookup, LookedUpColumnsShowWhileARecordIsEdited)
     TSqlTable groups(*store.db, "G");
     groups.Open();
     auto people = store.Make();
-    TFieldDef lookup;
-    lookup.name = "GRUPONOME";
-    lookup.kind = TFieldKind::Lookup;
-    lookup.type = TFieldType::ftString;
-    lookup.keyFields = {"GRUPO"};
-    lookup.lookupDataSet = &groups;
-    lookup.lookupKeyFields = {"ID"};
-    lookup.lookupResultField = "NOME";
-    people->AddField(lookup);
+    people->AddField(LookupField("GRUPONOME", {"GRUPO"}, &groups, {"ID"}, "NOME"));
     people->Open();
     AddRecord(*people, "ana", "1", QDate(), false, 1);
     AddRecord(*people, "bruno", "1", QDate(), false, 2);
