@@ -209,9 +209,13 @@ void SqlConnection::RemoveWriteWatch()
 
 void SqlConnection::OnRowWritten(void *self, int, const char *, const char *table, qint64)
 {
-    // Called inside the engine's step: only note the name, no statement may run here.
-    if (!IsInternalTable(table))
-        static_cast<SqlConnection *>(self)->m_rowWrites.insert(QString::fromUtf8(table).toLower());
+    // Called inside the engine's step for every row: only note the name, no statement may run
+    // here, and a run of rows of one table costs one comparison each.
+    auto *connection = static_cast<SqlConnection *>(self);
+    if (IsInternalTable(table) || connection->m_lastRowTable == table)
+        return;
+    connection->m_lastRowTable = table;
+    connection->m_rowWrites.insert(QString::fromUtf8(table).toLower());
 }
 
 int SqlConnection::OnAuthorize(void *self, int action, const char *name, const char *, const char *, const char *)
@@ -229,6 +233,7 @@ void SqlConnection::StatementDone()
     level.unite(m_rowWrites);
     level.unite(m_deleteTargets);
     m_rowWrites.clear();
+    m_lastRowTable.clear();
     m_deleteTargets.clear();
     // Outside a transaction a statement is durable once done; one begun by hand (a raw BEGIN)
     // holds its tables until its own COMMIT.
@@ -245,15 +250,15 @@ QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params,
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
-    m_deleteTargets.clear();
-    m_rowWrites.clear();
+    m_deleteTargets.clear(); // only this statement's own
     if (!query.prepare(sql))
         throw EDatabaseError(ErrorText(query.lastError()), sql);
     for (const QVariant &param : params)
         query.addBindValue(ToSqlValue(param));
     if (!query.exec()) {
         m_deleteTargets.clear();
-        m_rowWrites.clear();  // a failed statement changed nothing
+        m_rowWrites.clear(); // a failed statement changed nothing
+        m_lastRowTable.clear();
         throw EDatabaseError(ErrorText(query.lastError()), sql);
     }
     StatementDone();
@@ -315,7 +320,6 @@ void SqlConnection::ExecScript(const QString &script, const QString &label)
     const QByteArray utf8 = script.toUtf8();
     char *message = nullptr;
     m_deleteTargets.clear();
-    m_rowWrites.clear();
     const int rc = sqlite3_exec(handle, utf8.constData(), nullptr, nullptr, &message);
     // The statements before a failing one stay done: their tables count either way.
     StatementDone();

@@ -173,6 +173,7 @@ private:
     // transaction, [n] the writes of level n (the outermost transaction is 1).
     QList<QSet<QString>> m_written{QSet<QString>()};
     QSet<QString> m_rowWrites;       // reported by the engine row by row during the statement
+    QByteArray m_lastRowTable;       // the table of the last row reported
     QSet<QString> m_deleteTargets;   // DELETE statements prepared (a whole-table delete reports no rows)
 };
 
