@@ -1,6 +1,7 @@
 // Open tables on one connection stay consistent with the database: what one cursor, a raw
 // statement or a transaction writes is seen by the others, and a rollback touches only what it
 // undid.
+#include "ktmemtable.h"
 #include "sandbox.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
@@ -326,6 +327,60 @@ TEST_F(KeyWindows, OpeningAndSearchingReadOnlyAWindow)
     table.FindNearest({"N6"});
     db->Exec("UPDATE A SET COD = 'x' WHERE ID = 1"); // read again after a write
     EXPECT_LT(table.read, 400);
+}
+
+} // namespace
+
+namespace {
+
+// The memory store answers the same windows from its ordered records.
+TEST(MemoryKeyWindows, NavigationAcrossWindowsFollowsTheOrder)
+{
+    TKTMemTable table;
+    table.AddFieldDef("ID", TFieldType::ftAutoInc);
+    table.AddFieldDef("GRUPO", TFieldType::ftInteger);
+    table.AddIndexDef({"porGrupoDesc", {"GRUPO"}, true, false, false});
+    table.Open();
+    struct Row
+    {
+        qint64 id;
+        QVariant grupo;
+    };
+    QList<Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        table.Append();
+        const QVariant grupo = i % 10 == 0 ? QVariant() : QVariant(i % 7);
+        table.FieldByName("GRUPO")->SetValue(grupo);
+        table.Post();
+        rows << Row{table.FieldByName("ID")->AsLargeInt(), grupo};
+    }
+    table.SetIndexName("porGrupoDesc");
+    // Larger groups first, NULL last; ties in the order they were added.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        const int ga = a.grupo.isNull() ? -1 : a.grupo.toInt();
+        const int gb = b.grupo.isNull() ? -1 : b.grupo.toInt();
+        return ga > gb;
+    });
+    QList<qint64> expected;
+    for (const Row &r : rows)
+        expected << r.id;
+
+    QList<qint64> forward, backward;
+    for (table.First(); !table.Eof(); table.Next())
+        forward << table.FieldByName("ID")->AsLargeInt();
+    for (table.Last(); !table.Bof(); table.Prior())
+        backward.prepend(table.FieldByName("ID")->AsLargeInt());
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+
+    table.FindNearest({3});
+    const auto firstOf3 = std::find_if(rows.begin(), rows.end(), [](const Row &r) { return !r.grupo.isNull() && r.grupo.toInt() <= 3; });
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), firstOf3->id);
+    EXPECT_EQ(table.RecNo(), static_cast<int>(firstOf3 - rows.begin()) + 1);
+    table.SetPosition(250);
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), expected.at(250));
+    EXPECT_EQ(table.MoveBy(-100), -100);
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), expected.at(150));
 }
 
 } // namespace
