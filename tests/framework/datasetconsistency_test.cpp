@@ -174,14 +174,10 @@ protected:
                        "CREATE INDEX A_porGrupo ON A (GRUPO, NOME);"
                        "CREATE INDEX A_porNome ON A (NOME COLLATE NOCASE);"
                        "CREATE INDEX A_porCodDesc ON A (COD DESC);");
-        db->StartTransaction();
-        for (int i = 0; i < 1500; ++i) {
-            const QVariant grupo = i % 11 == 0 ? QVariant() : QVariant(i % 5);
-            const QString nome = QString(i % 2 ? "N%1" : "n%1").arg(i % 97, 2, 10, QChar('0'));
-            const QVariant cod = i % 13 == 0 ? QVariant() : QVariant(QString("c%1").arg(i % 50, 2, 10, QChar('0')));
-            db->Exec("INSERT INTO A (GRUPO, NOME, COD) VALUES (?, ?, ?)", {grupo, nome, cod});
-        }
-        db->Commit();
+        db->ExecScript("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 1499) "
+                       "INSERT INTO A (GRUPO, NOME, COD) SELECT CASE WHEN i % 11 = 0 THEN NULL ELSE i % 5 END, "
+                       "CASE WHEN i % 2 THEN 'N' ELSE 'n' END || printf('%02d', i % 97), "
+                       "CASE WHEN i % 13 = 0 THEN NULL ELSE 'c' || printf('%02d', i % 50) END FROM s ORDER BY i");
     }
     QList<qint64> Expected(const QString &where, const QString &order, const QVariantList &params = {})
     {
