@@ -247,6 +247,8 @@ void TDataSet::Reanchor(const TStoreRow *keep)
     TStoreRow fresh;
     if (!keep)
         m_window.LoadFirst();
+    else if (m_window.LoadInPlace(*keep))
+        ; // the common case: the record did not move in the order
     else if (DoReadRow(keep->id, &fresh))
         m_window.LoadAround(fresh, true);
     else

@@ -170,9 +170,10 @@ QList<TStoreRow> TKTMemTable::DoReadRows(const TRowRequest &request)
         return Slice(0, limit);
     case TRowRequest::Last:
         return Slice(count > limit ? count - limit : 0, count);
-    case TRowRequest::After: {
+    case TRowRequest::After:
+    case TRowRequest::From: {
         size_t from = LowerBound(request.anchor.values, request.anchor.id);
-        if (from < count && m_view[from] == request.anchor.id)
+        if (request.kind == TRowRequest::After && from < count && m_view[from] == request.anchor.id)
             ++from;
         return Slice(from, from + limit);
     }

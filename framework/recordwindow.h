@@ -23,6 +23,7 @@ struct TRowRequest
         First,   // the first `limit` records
         Last,    // the last `limit` records
         After,   // the `limit` records that follow `anchor` (which need not exist any more)
+        From,    // `anchor` itself when it is still in its place, and the records that follow it
         Before,  // the `limit` records that precede `anchor`
         AtLeast, // from the first record whose leading order fields are at least `keyValues`
         Offset   // from the record `offset` records after the first
@@ -52,6 +53,9 @@ public:
     // The records around the anchor; the anchor becomes current when it exists, else the record
     // that takes its place in the order (the next one, or the one before at the end).
     void LoadAround(const TStoreRow &anchor, bool exists);
+    // The same for a record that is still in its place in the order, in two reads; false (and
+    // the window left as it was) when it is gone or has moved.
+    bool LoadInPlace(const TStoreRow &anchor);
     // The records around a position counted from the view's start; false when the view is
     // shorter (the window is then left as it was).
     bool LoadAt(int position);

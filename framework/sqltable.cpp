@@ -374,6 +374,11 @@ QList<TStoreRow> TSqlTable::DoReadRows(const TRowRequest &request)
     case TRowRequest::After:
     case TRowRequest::Before:
         return ReadBeyond(OrderValues(request.anchor.values), request.anchor.id, request.kind == TRowRequest::After, false, limit);
+    case TRowRequest::From: {
+        // Row ids are whole numbers: "after the id one step back" takes the record itself too.
+        const qint64 before = m_spec.descending ? request.anchor.id + 1 : request.anchor.id - 1;
+        return ReadBeyond(OrderValues(request.anchor.values), before, true, false, limit);
+    }
     case TRowRequest::AtLeast: {
         QVariantList key;
         for (int k = 0; k < request.keyValues.size() && k < m_orderColumns.size(); ++k)
