@@ -55,14 +55,12 @@ QString DocumentNumbering::SuffixFor(const QString &origin) const
 
 void DocumentNumbering::RolledBack(const QSet<QString> &tables)
 {
-    if (!tables.isEmpty()) {
-        bool series = false;
-        for (const QString &table : tables)
-            series = series || table.compare(QLatin1String("FACSERIE"), Qt::CaseInsensitive) == 0;
-        if (!series)
+    for (const QString &table : tables) {
+        if (table.compare(QLatin1String("FACSERIE"), Qt::CaseInsensitive) == 0) {
+            m_cache.clear();
             return;
+        }
     }
-    m_cache.clear();
 }
 
 int DocumentNumbering::NextNumber(const QString &type, const QString &origin, QString &suffix, const QDate &date,

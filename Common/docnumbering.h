@@ -38,7 +38,7 @@ public:
     // "type-key-year" -> series number, as found or made.
     const QMap<QString, int> &Cache() const { return m_cache; }
     // A rollback of these tables may have taken new FACSERIE rows with it: the cache must not keep
-    // numbers that no row holds any more. An empty set means "unknown": everything is forgotten.
+    // numbers that no row holds any more. A rollback that wrote nothing leaves it as it is.
     void RolledBack(const QSet<QString> &tables);
 
 private:

@@ -45,7 +45,7 @@ TD::TD(TEmpresa &company, QObject *parent)
     SetUpEvents();
     // A transaction that rolled back may have taken new FACSERIE rows with it. The signal does
     // not say which tables the scope wrote: the numbering then forgets every series.
-    connect(&DB(), &SqlConnection::RolledBack, this, [this] { m_numbering->RolledBack({}); });
+    connect(&DB(), &SqlConnection::RolledBack, this, [this](const QSet<QString> &tables) { m_numbering->RolledBack(tables); });
     LogObject(this, QStringLiteral("  TD.Create: OK"));
 }
 

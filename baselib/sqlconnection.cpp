@@ -116,6 +116,7 @@ void SqlConnection::Open(const QString &path)
             throw DatabaseError(m_db.lastError(), QString());
         if (!Handle())
             throw EDatabaseError(QStringLiteral("The SQLite driver gives no engine handle"));
+        InstallWriteWatch();
         try {
             ApplyPragmas();
         } catch (const EDatabaseError &e) {
@@ -146,6 +147,7 @@ SqlConnection::~SqlConnection()
 {
     if (m_depth > 0)
         LogObjectMsg(QStringLiteral("Closing with an open transaction: it is rolled back"), this);
+    RemoveWriteWatch();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -191,18 +193,87 @@ bool SqlConnection::EngineInTransaction() const
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
+// --- Which tables writes touch ----------------------------------------------------------------
+
+namespace {
+
+bool IsInternalTable(const char *table)
+{
+    return !table || qstrnicmp(table, "sqlite_", 7) == 0;
+}
+
+} // namespace
+
+void SqlConnection::InstallWriteWatch()
+{
+    sqlite3 *handle = Handle();
+    sqlite3_update_hook(handle, &SqlConnection::OnRowWritten, this);
+    sqlite3_set_authorizer(handle, &SqlConnection::OnAuthorize, this);
+}
+
+void SqlConnection::RemoveWriteWatch()
+{
+    if (sqlite3 *handle = Handle()) {
+        sqlite3_update_hook(handle, nullptr, nullptr);
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+    }
+}
+
+void SqlConnection::OnRowWritten(void *self, int, const char *, const char *table, qint64)
+{
+    // Called inside the engine's step for every row: only note the name, no statement may run
+    // here, and a run of rows of one table costs one comparison each.
+    auto *connection = static_cast<SqlConnection *>(self);
+    if (IsInternalTable(table) || connection->m_lastRowTable == table)
+        return;
+    connection->m_lastRowTable = table;
+    connection->m_rowWrites.insert(QString::fromUtf8(table).toLower());
+}
+
+int SqlConnection::OnAuthorize(void *self, int action, const char *name, const char *, const char *, const char *)
+{
+    // A DELETE without WHERE empties the table in one go and reports no row; its target is known
+    // when the statement is prepared.
+    if (action == SQLITE_DELETE && !IsInternalTable(name))
+        static_cast<SqlConnection *>(self)->m_deleteTargets.insert(QString::fromUtf8(name).toLower());
+    return SQLITE_OK;
+}
+
+void SqlConnection::StatementDone()
+{
+    QSet<QString> &level = m_written[qMin(m_depth, static_cast<int>(m_written.size()) - 1)];
+    level.unite(m_rowWrites);
+    level.unite(m_deleteTargets);
+    m_rowWrites.clear();
+    m_lastRowTable.clear();
+    m_deleteTargets.clear();
+    // Outside a transaction a statement is durable once done; one begun by hand (a raw BEGIN)
+    // holds its tables until its own COMMIT.
+    if (m_depth > 0 || m_written.first().isEmpty() || EngineInTransaction())
+        return;
+    QSet<QString> done;
+    done.swap(m_written.first());
+    emit TablesChanged(done);
+}
+
 // --- Statements -----------------------------------------------------------------------------
 
 QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
+    m_deleteTargets.clear(); // only this statement's own
     if (!query.prepare(sql))
         throw DatabaseError(query.lastError(), sql);
     for (const QVariant &param : params)
         query.addBindValue(ToSqlValue(param));
-    if (!query.exec())
+    if (!query.exec()) {
+        m_deleteTargets.clear();
+        m_rowWrites.clear(); // a failed statement changed nothing
+        m_lastRowTable.clear();
         throw DatabaseError(query.lastError(), sql);
+    }
+    StatementDone();
     return query;
 }
 
@@ -260,7 +331,10 @@ void SqlConnection::ExecScript(const QString &script, const QString &label)
         throw EDatabaseError(QStringLiteral("The database is not open"), shown);
     const QByteArray utf8 = script.toUtf8();
     char *message = nullptr;
+    m_deleteTargets.clear();
     const int rc = sqlite3_exec(handle, utf8.constData(), nullptr, nullptr, &message);
+    // The statements before a failing one stay done: their tables count either way.
+    StatementDone();
     if (rc != SQLITE_OK) {
         const QString text = (rc & 0xff) == SQLITE_BUSY ? BusyText(m_filePath)
                                                          : QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
@@ -283,6 +357,7 @@ void SqlConnection::StartTransaction()
     else
         Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
     ++m_depth;
+    m_written.append(QSet<QString>());
 }
 
 void SqlConnection::Commit()
@@ -293,10 +368,16 @@ void SqlConnection::Commit()
         // A failed COMMIT leaves the transaction open: the depth stays for the caller's rollback.
         Exec(QStringLiteral("COMMIT"));
         m_depth = 0;
+        const QSet<QString> written = m_written.takeLast();
+        if (!written.isEmpty())
+            emit TablesChanged(written);
         emit Committed();
     } else {
         Exec(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
         --m_depth;
+        // What a released savepoint wrote now belongs to the level around it.
+        const QSet<QString> written = m_written.takeLast();
+        m_written.last().unite(written);
     }
 }
 
@@ -316,7 +397,8 @@ void SqlConnection::Rollback()
         Exec(QStringLiteral("RELEASE ") + name);
     }
     --m_depth;
-    emit RolledBack();
+    const QSet<QString> undone = m_written.takeLast();
+    emit RolledBack(undone);
 }
 
 // --- SqlTransaction ---------------------------------------------------------------------------

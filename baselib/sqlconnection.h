@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -146,8 +147,13 @@ public:
     QStringList DeclaredColumnTypes(const QString &sql);
 
 signals:
-    // After every rollback, nested or outermost: datasets re-read, caches are cleared.
-    void RolledBack();
+    // The tables (names in lower case) that writes changed, once they are durable: after the
+    // outermost commit with every table written inside the transaction, or right after a
+    // statement that ran outside any transaction.
+    void TablesChanged(const QSet<QString> &tables);
+    // After every rollback, nested or outermost, with the tables written inside the scope that
+    // was undone (names in lower case): only what showed them has to read again.
+    void RolledBack(const QSet<QString> &tables);
     // After the outermost commit.
     void Committed();
 
@@ -164,12 +170,25 @@ private:
     sqlite3 *Handle() const;
     bool EngineInTransaction() const;
     static QString SavepointName(int level);
+    void InstallWriteWatch();
+    void RemoveWriteWatch();
+    static void OnRowWritten(void *self, int operation, const char *database, const char *table, qint64 rowid);
+    static int OnAuthorize(void *self, int action, const char *name, const char *, const char *database, const char *);
+    // After a statement ran: its tables join the open level, or are announced when no
+    // transaction holds them back.
+    void StatementDone();
 
     QString m_connectionName;
     QString m_filePath;
     QSqlDatabase m_db;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     int m_depth = 0;
+    // Tables written per transaction level: [0] collects between statements outside a
+    // transaction, [n] the writes of level n (the outermost transaction is 1).
+    QList<QSet<QString>> m_written{QSet<QString>()};
+    QSet<QString> m_rowWrites;       // reported by the engine row by row during the statement
+    QByteArray m_lastRowTable;       // the table of the last row reported
+    QSet<QString> m_deleteTargets;   // DELETE statements prepared (a whole-table delete reports no rows)
 };
 
 // One transaction on a connection for the length of a scope: BEGIN IMMEDIATE, or a savepoint

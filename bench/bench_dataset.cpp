@@ -1,112 +1,270 @@
-// The dataset layer on a large table of a database file: opening in an index order, key searches
-// and scrolling, the steps every list page and editor takes.
+// The dataset layer on a table of a database file, against a bare QSqlQueryModel and bare sqlite3
+// on the same table and ORDER BY, at 1,000 and 100,000 rows: opening with the first page, the last
+// record, a key search in the middle and reading again after a write. The cost must not grow with
+// the table. After the Google Benchmark lines, a table gives every figure as a ratio to the
+// QSqlQueryModel one of the same step and size.
 #include "sqlconnection.h"
 #include "sqltable.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace tolmar;
 
 namespace {
 
-constexpr int kRows = 100'000;
+constexpr int kPage = 50;
+const int kSizes[] = {1'000, 100'000};
 
 QString Code(int n)
 {
     return QStringLiteral("A%1").arg(n, 6, 10, QLatin1Char('0'));
 }
 
-// One database file for every benchmark, filled once in a single transaction.
+const QString kOrder = QStringLiteral(" ORDER BY CODIGO, rowid");
+
+// One database file per size, filled once; codes in an order unlike the ids, so the index order is
+// not the table's own.
 struct Fixture
 {
     QTemporaryDir dir;
     std::unique_ptr<SqlConnection> db;
+    int rows;
 
-    Fixture()
+    explicit Fixture(int size)
+        : rows(size)
     {
-        db = std::make_unique<SqlConnection>(QStringLiteral("bench-dataset"), dir.path(), QStringLiteral("bench.db"));
+        db = std::make_unique<SqlConnection>(QStringLiteral("bench-dataset-%1").arg(size), dir.path(), QStringLiteral("bench.db"));
         db->ExecScript(QStringLiteral(
             "CREATE TABLE ART (ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20) NOT NULL, NOME VARCHAR(60), "
             "PRECO MONEY, DATA DATE, ACTIVO BOOLEAN);"
             "CREATE UNIQUE INDEX ART_porCodigo ON ART (CODIGO);"
             "CREATE INDEX ART_porNome ON ART (NOME COLLATE NOCASE);"));
-        db->StartTransaction();
-        // Codes in an order unlike the ids, so the index order is not the table's own.
-        for (int i = 0; i < kRows; ++i) {
-            const int n = static_cast<int>((static_cast<qint64>(i) * 7919) % kRows);
-            db->Exec(QStringLiteral("INSERT INTO ART (CODIGO, NOME, PRECO, DATA, ACTIVO) VALUES (?, ?, ?, ?, ?)"),
-                     {Code(n), QStringLiteral("Artigo número %1").arg(n), QVariant::fromValue(Currency(n) / 100),
-                      QDate(2020, 1, 1).addDays(n % 1500), n % 3 != 0});
-        }
-        db->Commit();
+        const QString last = QString::number(size - 1);
+        const QString count = QString::number(size);
+        db->ExecScript(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < ") + last
+                       + QStringLiteral("), n(k) AS (SELECT (i * 7919) % ") + count
+                       + QStringLiteral(" FROM s) INSERT INTO ART (CODIGO, NOME, PRECO, DATA, ACTIVO) "
+                                        "SELECT printf('A%06d', k), 'Artigo número ' || k, k / 100.0, "
+                                        "date('2020-01-01', '+' || (k % 1500) || ' days'), k % 3 <> 0 FROM n"));
     }
+    sqlite3 *Handle() const { return *static_cast<sqlite3 *const *>(db->Database().driver()->handle().constData()); }
+    // A record near the middle, a different one each time so no answer comes from the last search.
+    QString MiddleCode(int k) const { return Code(rows / 2 - rows / 20 + (k * 997) % (rows / 10)); }
 };
 
-Fixture &Data()
+// Owned by main, so the connections close before Qt's SQL layer goes away.
+std::map<int, std::unique_ptr<Fixture>> *g_fixtures = nullptr;
+
+Fixture &Data(int size)
 {
-    static Fixture fixture;
-    return fixture;
+    auto &f = (*g_fixtures)[size];
+    if (!f)
+        f = std::make_unique<Fixture>(size);
+    return *f;
 }
 
-void BM_OpenIndexedAndLast(benchmark::State &state)
+// --- the dataset layer ---------------------------------------------------------------------------
+
+void OpenTable(TSqlTable &table)
 {
-    SqlConnection &db = *Data().db;
+    table.SetIndexName(QStringLiteral("porCodigo"));
+    table.Open();
+}
+
+void ReadPage(TSqlTable &table)
+{
+    for (int i = 0; i < kPage && !table.Eof(); ++i, table.Next())
+        benchmark::DoNotOptimize(table.FieldByName(QStringLiteral("NOME"))->AsString());
+}
+
+void TableOpenPage(benchmark::State &state, int size)
+{
+    SqlConnection &db = *Data(size).db;
     for (auto _ : state) {
         TSqlTable table(db, QStringLiteral("ART"));
-        table.SetIndexName(QStringLiteral("porCodigo"));
-        table.Open();
+        OpenTable(table);
+        ReadPage(table);
+    }
+}
+
+void TableLast(benchmark::State &state, int size)
+{
+    SqlConnection &db = *Data(size).db;
+    for (auto _ : state) {
+        TSqlTable table(db, QStringLiteral("ART"));
+        OpenTable(table);
         table.Last();
         benchmark::DoNotOptimize(table.FieldByName(QStringLiteral("CODIGO"))->AsString());
     }
 }
-BENCHMARK(BM_OpenIndexedAndLast)->Unit(benchmark::kMillisecond);
 
-// Keys near the middle, a different one each time, so no answer comes from the last search.
-void BM_FindKeyMiddle(benchmark::State &state)
+void TableFindKey(benchmark::State &state, int size)
 {
-    TSqlTable table(*Data().db, QStringLiteral("ART"));
-    table.SetIndexName(QStringLiteral("porCodigo"));
-    table.Open();
+    Fixture &data = Data(size);
+    TSqlTable table(*data.db, QStringLiteral("ART"));
+    OpenTable(table);
     int k = 0;
     for (auto _ : state) {
-        const int n = kRows / 2 - 5000 + (k++ * 997) % 10000;
-        if (!table.FindKey({Code(n)}))
+        if (!table.FindKey({data.MiddleCode(k++)}))
             state.SkipWithError("key not found");
         benchmark::DoNotOptimize(table.FieldByName(QStringLiteral("NOME"))->AsString());
     }
 }
-BENCHMARK(BM_FindKeyMiddle)->Unit(benchmark::kMicrosecond);
 
-// What an editor does: open in an index order and go to one record. The first search after opening
-// also maps the records in view to their positions.
-void BM_OpenIndexedAndFindKey(benchmark::State &state)
+// A write on the table, then what the open view shows after it.
+void Write(SqlConnection &db, int k)
 {
-    SqlConnection &db = *Data().db;
+    db.Exec(QStringLiteral("UPDATE ART SET PRECO = ? WHERE ID = ?"), {k % 100, 1 + k % 50});
+}
+
+void TableAfterWrite(benchmark::State &state, int size)
+{
+    SqlConnection &db = *Data(size).db;
+    TSqlTable table(db, QStringLiteral("ART"));
+    OpenTable(table);
+    int k = 0;
     for (auto _ : state) {
-        TSqlTable table(db, QStringLiteral("ART"));
-        table.SetIndexName(QStringLiteral("porCodigo"));
-        table.Open();
-        if (!table.FindKey({Code(kRows / 2)}))
-            state.SkipWithError("key not found");
+        Write(db, k++); // the table reads itself again on the notice
         benchmark::DoNotOptimize(table.FieldByName(QStringLiteral("NOME"))->AsString());
     }
 }
-BENCHMARK(BM_OpenIndexedAndFindKey)->Unit(benchmark::kMillisecond);
+
+// --- a bare QSqlQueryModel -----------------------------------------------------------------------
+
+void ModelPage(QSqlQueryModel &model)
+{
+    for (int i = 0; i < kPage && i < model.rowCount(); ++i)
+        benchmark::DoNotOptimize(model.data(model.index(i, 2)));
+}
+
+void ModelOpenPage(benchmark::State &state, int size)
+{
+    const QSqlDatabase db = Data(size).db->Database();
+    for (auto _ : state) {
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db);
+        ModelPage(model);
+    }
+}
+
+void ModelLast(benchmark::State &state, int size)
+{
+    const QSqlDatabase db = Data(size).db->Database();
+    for (auto _ : state) {
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db);
+        while (model.canFetchMore())
+            model.fetchMore();
+        benchmark::DoNotOptimize(model.data(model.index(model.rowCount() - 1, 1)));
+    }
+}
+
+void ModelFindKey(benchmark::State &state, int size)
+{
+    Fixture &data = Data(size);
+    QSqlQueryModel model;
+    int k = 0;
+    for (auto _ : state) {
+        QSqlQuery query(data.db->Database());
+        query.prepare(QStringLiteral("SELECT * FROM ART WHERE CODIGO >= ?") + kOrder);
+        query.addBindValue(data.MiddleCode(k++));
+        query.exec();
+        model.setQuery(std::move(query));
+        benchmark::DoNotOptimize(model.data(model.index(0, 2)));
+    }
+}
+
+void ModelAfterWrite(benchmark::State &state, int size)
+{
+    SqlConnection &db = *Data(size).db;
+    QSqlQueryModel model;
+    int k = 0;
+    for (auto _ : state) {
+        Write(db, k++);
+        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db.Database());
+        ModelPage(model);
+    }
+}
+
+// --- bare sqlite3 ----------------------------------------------------------------------------------
+
+// Steps a prepared statement through up to `rows` rows, reading one column, and resets it.
+void Step(sqlite3_stmt *stmt, int rows)
+{
+    for (int i = 0; i < rows && sqlite3_step(stmt) == SQLITE_ROW; ++i)
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
+    sqlite3_reset(stmt);
+}
+
+struct Statement
+{
+    sqlite3_stmt *stmt = nullptr;
+    Statement(sqlite3 *db, const QString &sql) { sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+void BareOpenPage(benchmark::State &state, int size)
+{
+    sqlite3 *db = Data(size).Handle();
+    for (auto _ : state) {
+        Statement s(db, QStringLiteral("SELECT * FROM ART") + kOrder + QStringLiteral(" LIMIT 50"));
+        Step(s.stmt, kPage);
+    }
+}
+
+void BareLast(benchmark::State &state, int size)
+{
+    sqlite3 *db = Data(size).Handle();
+    for (auto _ : state) {
+        Statement s(db, QStringLiteral("SELECT * FROM ART ORDER BY CODIGO DESC, rowid DESC LIMIT 1"));
+        Step(s.stmt, 1);
+    }
+}
+
+void BareFindKey(benchmark::State &state, int size)
+{
+    Fixture &data = Data(size);
+    Statement s(data.Handle(), QStringLiteral("SELECT * FROM ART WHERE CODIGO >= ?") + kOrder + QStringLiteral(" LIMIT 1"));
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray code = data.MiddleCode(k++).toUtf8();
+        sqlite3_bind_text(s.stmt, 1, code.constData(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+        Step(s.stmt, 1);
+    }
+}
+
+void BareAfterWrite(benchmark::State &state, int size)
+{
+    Fixture &data = Data(size);
+    Statement page(data.Handle(), QStringLiteral("SELECT * FROM ART") + kOrder + QStringLiteral(" LIMIT 50"));
+    int k = 0;
+    for (auto _ : state) {
+        Write(*data.db, k++);
+        Step(page.stmt, kPage);
+    }
+}
 
 // 1,000 Next from the middle in index order, each time from records not read before.
-void BM_Scroll1000FromMiddle(benchmark::State &state)
+void TableScroll1000FromMiddle(benchmark::State &state, int size)
 {
-    TSqlTable table(*Data().db, QStringLiteral("ART"));
-    table.SetIndexName(QStringLiteral("porCodigo"));
-    table.Open();
+    Fixture &data = Data(size);
+    TSqlTable table(*data.db, QStringLiteral("ART"));
+    OpenTable(table);
+    int k = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        table.Refresh(); // drops the records read so far
-        table.SetPosition(kRows / 2);
+        table.FindKey({data.MiddleCode(k++)});
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
             table.Next();
@@ -115,7 +273,57 @@ void BM_Scroll1000FromMiddle(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_Scroll1000FromMiddle)->Unit(benchmark::kMillisecond);
+
+// --- the ratio table --------------------------------------------------------------------------------
+
+const char *const kSteps[] = {"open+page", "last", "findkey", "after-write"};
+const char *const kContenders[] = {"tsqltable", "qsqlquerymodel", "sqlite3"};
+
+// Keeps each run's time per iteration by name, and shows the usual lines.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nTime as a ratio to QSqlQueryModel (same step, same rows; lower is faster)\n");
+        std::printf("%-12s %8s %12s %16s %10s %14s\n", "step", "rows", "tsqltable", "qsqlquerymodel", "sqlite3", "model time");
+        for (const char *step : kSteps) {
+            for (const int size : kSizes) {
+                const auto time = [&](const char *who) {
+                    const auto it = seconds.find(std::string(step) + "/" + who + "/" + std::to_string(size));
+                    return it == seconds.end() ? -1.0 : it->second;
+                };
+                const double model = time("qsqlquerymodel");
+                if (model <= 0)
+                    continue;
+                std::printf("%-12s %8d %12.2f %16.2f %10.2f %11.3f ms\n", step, size, time("tsqltable") / model, 1.0,
+                            time("sqlite3") / model, model * 1e3);
+            }
+        }
+    }
+};
+
+using Body = void (*)(benchmark::State &, int);
+
+void Register(const char *step, const char *who, Body body)
+{
+    for (const int size : kSizes) {
+        benchmark::RegisterBenchmark((std::string(step) + "/" + who + "/" + std::to_string(size)).c_str(),
+                                     [body, size](benchmark::State &state) { body(state, size); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
 
 } // namespace
 
@@ -125,8 +333,25 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Data();
-    benchmark::RunSpecifiedBenchmarks();
+    const Body bodies[][3] = {
+        {TableOpenPage, ModelOpenPage, BareOpenPage},
+        {TableLast, ModelLast, BareLast},
+        {TableFindKey, ModelFindKey, BareFindKey},
+        {TableAfterWrite, ModelAfterWrite, BareAfterWrite},
+    };
+    for (size_t s = 0; s < std::size(kSteps); ++s) {
+        for (size_t c = 0; c < std::size(kContenders); ++c)
+            Register(kSteps[s], kContenders[c], bodies[s][c]);
+    }
+    Register("scroll1000", "tsqltable", TableScroll1000FromMiddle);
+    std::map<int, std::unique_ptr<Fixture>> fixtures;
+    g_fixtures = &fixtures;
+    for (const int size : kSizes)
+        Data(size);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "sqlconnection.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
 namespace tolmar {
 
 namespace {
@@ -21,14 +24,12 @@ bool SameValue(const QVariant &a, const QVariant &b)
 
 TDataSet::TDataSet(QObject *parent)
     : QObject(parent)
+    , m_window([this](const TRowRequest &request) { return DoReadRows(request); },
+               [this](const TStoreRow &row) { return DoCountBefore(row); })
 {
 }
 
-TDataSet::~TDataSet()
-{
-    for (const auto &c : std::as_const(m_masterConnections))
-        disconnect(c);
-}
+TDataSet::~TDataSet() = default;
 
 void TDataSet::Call(const Hook &hook, TDataSet &self)
 {
@@ -60,8 +61,11 @@ void TDataSet::Open()
     BuildSpec();
     DoOpenView(m_spec);
     m_state = TDataSetState::dsBrowse;
-    MoveTo(0);
-    m_bof = true;
+    m_stale = false;
+    InvalidateCounts();
+    m_lookups.Watch(this, m_extraFields, this);
+    m_window.LoadFirst();
+    WindowMoved();
     emit StateChanged();
     emit DataSetChanged();
     Call(AfterOpen, *this);
@@ -76,7 +80,8 @@ void TDataSet::Close()
     m_state = TDataSetState::dsInactive;
     m_buffer.clear();
     m_old.clear();
-    m_pos = -1;
+    m_window.Clear();
+    InvalidateCounts();
     m_eof = m_bof = true;
     m_fields.clear();
     emit StateChanged();
@@ -157,6 +162,24 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
 
 // --- the record buffer -------------------------------------------------------------------------------
 
+const TStoreRow *TDataSet::CurrentRow() const
+{
+    return m_window.Current();
+}
+
+bool TDataSet::HasRecordInBuffer() const
+{
+    return m_otherRecord || CurrentRow() || m_state != TDataSetState::dsBrowse;
+}
+
+QVariantList TDataSet::Typed(const QVariantList &stored) const
+{
+    QVariantList typed(FieldCount());
+    for (int i = 0; i < m_storedFieldCount && i < stored.size(); ++i)
+        typed[i] = CoerceToFieldType(m_fields[static_cast<size_t>(i)]->DataType(), stored.at(i));
+    return typed;
+}
+
 void TDataSet::ClearBuffer()
 {
     m_buffer = QVariantList(FieldCount());
@@ -164,33 +187,31 @@ void TDataSet::ClearBuffer()
 
 void TDataSet::LoadBuffer()
 {
-    ClearBuffer();
-    if (m_pos >= 0) {
-        const QVariantList row = DoViewRow(m_pos);
-        for (int i = 0; i < m_storedFieldCount && i < row.size(); ++i)
-            m_buffer[i] = CoerceToFieldType(m_fields[static_cast<size_t>(i)]->DataType(), row.at(i));
-    }
+    if (const TStoreRow *row = CurrentRow())
+        m_buffer = Typed(row->values);
+    else
+        ClearBuffer();
     ComputeLookups();
     CalculateFields();
 }
 
 void TDataSet::ComputeLookups()
 {
+    const bool noRecord = !HasRecordInBuffer();
     for (int i = m_storedFieldCount; i < FieldCount(); ++i) {
         const TFieldDef &def = m_fields[static_cast<size_t>(i)]->Def();
         if (def.kind != TFieldKind::Lookup || !def.lookupDataSet)
             continue;
+        if (noRecord) {
+            m_buffer[i] = QVariant();
+            continue;
+        }
         QVariantList keys;
-        bool anyNull = false;
         for (const QString &name : def.keyFields) {
             const TField *key = FindField(name);
-            const QVariant v = key ? FieldValue(key->Index()) : QVariant();
-            anyNull = anyNull || !v.isValid() || v.isNull();
-            keys << v;
+            keys << (key ? FieldValue(key->Index()) : QVariant());
         }
-        m_buffer[i] = anyNull || (m_pos < 0 && m_state == TDataSetState::dsBrowse)
-            ? QVariant()
-            : CoerceToFieldType(def.type, def.lookupDataSet->Lookup(def.lookupKeyFields, keys, def.lookupResultField));
+        m_buffer[i] = m_lookups.Value(def, keys);
     }
 }
 
@@ -201,16 +222,45 @@ void TDataSet::CalculateFields()
     bool any = false;
     for (int i = m_storedFieldCount; i < FieldCount(); ++i)
         any = any || m_fields[static_cast<size_t>(i)]->FieldKind() == TFieldKind::Calculated;
-    if (!any || (m_pos < 0 && m_state == TDataSetState::dsBrowse))
+    if (!any || !HasRecordInBuffer())
         return;
-    m_calculating = true;
-    try {
-        OnCalcFields(*this);
-    } catch (...) {
-        m_calculating = false;
-        throw;
-    }
-    m_calculating = false;
+    const QScopedValueRollback<bool> calculating(m_calculating, true);
+    OnCalcFields(*this);
+}
+
+void TDataSet::InvalidateCounts()
+{
+    m_count = -1;
+}
+
+// After the window moved to another record: the flags and the buffer follow.
+void TDataSet::WindowMoved()
+{
+    m_eof = m_bof = m_window.IsEmpty();
+    if (m_window.Complete())
+        m_count = m_window.Size();
+    LoadBuffer();
+}
+
+void TDataSet::Reanchor(const TStoreRow *keep)
+{
+    TStoreRow fresh;
+    if (!keep)
+        m_window.LoadFirst();
+    else if (m_window.LoadInPlace(*keep))
+        ; // the common case: the record did not move in the order
+    else if (DoReadRow(keep->id, &fresh))
+        m_window.LoadAround(fresh, true);
+    else
+        m_window.LoadAround(*keep, false);
+    WindowMoved();
+}
+
+void TDataSet::PlaceAt(const TStoreRow &row)
+{
+    if (!m_window.Place(row))
+        m_window.LoadAround(row, true);
+    WindowMoved();
 }
 
 // --- navigation -------------------------------------------------------------------------------------
@@ -227,60 +277,71 @@ void TDataSet::CheckEditing() const
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-void TDataSet::MoveTo(int position)
-{
-    const int count = DoViewCount();
-    if (count == 0) {
-        m_pos = -1;
-        m_eof = m_bof = true;
-    } else {
-        m_pos = qBound(0, position, count - 1);
-        m_eof = m_bof = false;
-    }
-    LoadBuffer();
-}
-
 bool TDataSet::IsEmpty() const
 {
-    return !Active() || const_cast<TDataSet *>(this)->DoViewCount() == 0;
+    return !Active() || m_window.IsEmpty();
 }
 
 int TDataSet::RecordCount()
 {
-    return Active() ? DoViewCount() : 0;
+    if (!Active())
+        return 0;
+    if (m_window.Complete())
+        return m_window.Size();
+    if (m_count < 0)
+        m_count = DoCountRows();
+    return m_count;
+}
+
+int TDataSet::Position() const
+{
+    return m_window.Position();
 }
 
 // Leaving a record that is being edited posts it first, as every list and editor expects.
-#define TOLMAR_LEAVE_RECORD()           \
-    CheckActive();                      \
-    if (m_state != TDataSetState::dsBrowse) \
+void TDataSet::LeaveRecord()
+{
+    CheckActive();
+    if (m_state != TDataSetState::dsBrowse)
         Post();
+}
+
+void TDataSet::ScrollDone()
+{
+    emit RecordChanged();
+    Call(AfterScroll, *this);
+}
 
 void TDataSet::First()
 {
-    TOLMAR_LEAVE_RECORD()
-    MoveTo(0);
+    LeaveRecord();
+    if (m_window.AtStart())
+        m_window.ToFirstHeld();
+    else
+        m_window.LoadFirst();
+    WindowMoved();
     m_bof = true;
-    emit RecordChanged();
-    Call(AfterScroll, *this);
+    ScrollDone();
 }
 
 void TDataSet::Last()
 {
-    TOLMAR_LEAVE_RECORD()
-    MoveTo(DoViewCount() - 1);
+    LeaveRecord();
+    if (m_window.AtEnd())
+        m_window.ToLastHeld();
+    else
+        m_window.LoadLast();
+    WindowMoved();
     m_eof = true;
-    emit RecordChanged();
-    Call(AfterScroll, *this);
+    ScrollDone();
 }
 
 void TDataSet::Next()
 {
-    TOLMAR_LEAVE_RECORD()
-    if (m_pos >= 0 && m_pos + 1 < DoViewCount()) {
-        MoveTo(m_pos + 1);
-        emit RecordChanged();
-        Call(AfterScroll, *this);
+    LeaveRecord();
+    if (m_window.StepForward()) {
+        WindowMoved();
+        ScrollDone();
     } else {
         m_eof = true;
     }
@@ -288,11 +349,10 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
-    TOLMAR_LEAVE_RECORD()
-    if (m_pos > 0) {
-        MoveTo(m_pos - 1);
-        emit RecordChanged();
-        Call(AfterScroll, *this);
+    LeaveRecord();
+    if (m_window.StepBack()) {
+        WindowMoved();
+        ScrollDone();
     } else {
         m_bof = true;
     }
@@ -300,58 +360,109 @@ void TDataSet::Prior()
 
 int TDataSet::MoveBy(int distance)
 {
-    TOLMAR_LEAVE_RECORD()
-    const int before = m_pos;
-    const int count = DoViewCount();
-    if (count == 0)
+    LeaveRecord();
+    int moved = 0;
+    while (moved < distance && m_window.StepForward())
+        ++moved;
+    while (moved > distance && m_window.StepBack())
+        --moved;
+    if (m_window.IsEmpty())
         return 0;
-    const int target = m_pos + distance;
-    MoveTo(target);
-    if (target >= count)
+    if (moved != 0)
+        WindowMoved();
+    if (moved < distance)
         m_eof = true;
-    if (target < 0)
+    if (moved > distance)
         m_bof = true;
-    if (m_pos != before) {
-        emit RecordChanged();
-        Call(AfterScroll, *this);
-    }
-    return m_pos - before;
+    if (moved != 0)
+        ScrollDone();
+    return moved;
 }
 
 void TDataSet::SetPosition(int position)
 {
-    TOLMAR_LEAVE_RECORD()
-    if (position == m_pos)
+    LeaveRecord();
+    if (m_window.IsEmpty() || position == Position())
         return;
-    MoveTo(position);
-    emit RecordChanged();
-    Call(AfterScroll, *this);
+    const TStoreRow *held = m_window.AtPosition(position);
+    if (held) {
+        const TStoreRow row = *held;
+        m_window.Place(row);
+    } else if (position <= 0) {
+        m_window.LoadFirst();
+    } else if (!m_window.LoadAt(position)) {
+        m_window.LoadLast(); // past the end: the last record
+    }
+    WindowMoved();
+    ScrollDone();
 }
 
-#undef TOLMAR_LEAVE_RECORD
-
 QVariant TDataSet::ValueAt(int position, int fieldIndex)
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount() || position < 0)
+        return QVariant();
+    if (const TStoreRow *held = m_window.AtPosition(position))
+        return RowValue(TStoreRow(*held), fieldIndex);
+    TRowRequest request;
+    request.kind = TRowRequest::Offset;
+    request.offset = position;
+    request.limit = 1;
+    const QList<TStoreRow> rows = DoReadRows(request);
+    return rows.isEmpty() ? QVariant() : RowValue(rows.first(), fieldIndex);
+}
+
+// --- records by identity ------------------------------------------------------------------------------
+
+QList<TStoreRow> TDataSet::ReadRows(const TRowRequest &request)
+{
+    if (!Active())
+        return {};
+    return DoReadRows(request);
+}
+
+QVariant TDataSet::RowValue(const TStoreRow &row, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
     // The record being edited shows its pending values; a new one is not in view until posted.
-    if (position == m_pos && m_state != TDataSetState::dsInsert)
+    const TStoreRow *current = CurrentRow();
+    if (current && current->id == row.id && m_state != TDataSetState::dsInsert)
         return FieldValue(fieldIndex);
-    if (fieldIndex < m_storedFieldCount) {
-        const QVariantList row = DoViewRow(position);
-        return fieldIndex < row.size() ? CoerceToFieldType(m_fields[static_cast<size_t>(fieldIndex)]->DataType(), row.at(fieldIndex))
-                                       : QVariant();
-    }
-    // Lookup and calculated values of another record: read them through the cursor.
-    if (m_state != TDataSetState::dsBrowse)
-        return QVariant();
-    const int keep = m_pos;
-    m_pos = position;
-    LoadBuffer();
-    const QVariant value = FieldValue(fieldIndex);
-    m_pos = keep;
-    LoadBuffer();
-    return value;
+    const TField &field = *m_fields[static_cast<size_t>(fieldIndex)];
+    if (fieldIndex < m_storedFieldCount)
+        return CoerceToFieldType(field.DataType(), row.values.value(fieldIndex));
+    // Looked-up and calculated values of another record are worked out on a buffer of its own;
+    // the current record's buffer is put back whatever happens.
+    QVariantList other = Typed(row.values);
+    const auto keep = qScopeGuard([this, saved = m_buffer]() mutable { m_buffer = std::move(saved); });
+    m_buffer = std::move(other);
+    const QScopedValueRollback<bool> otherRecord(m_otherRecord, true);
+    ComputeLookups();
+    if (field.FieldKind() == TFieldKind::Calculated)
+        CalculateFields();
+    return FieldValue(fieldIndex);
+}
+
+bool TDataSet::CurrentIdentity(qint64 *id) const
+{
+    const TStoreRow *row = CurrentRow();
+    if (row && id)
+        *id = row->id;
+    return row != nullptr;
+}
+
+bool TDataSet::MoveToIdentity(qint64 id)
+{
+    LeaveRecord();
+    const TStoreRow *current = CurrentRow();
+    if (current && current->id == id)
+        return true;
+    TStoreRow row;
+    if (!DoReadRow(id, &row))
+        return false;
+    PlaceAt(row);
+    ScrollDone();
+    return true;
 }
 
 // --- editing ----------------------------------------------------------------------------------------
@@ -371,12 +482,16 @@ void TDataSet::Edit()
         return;
     if (!DoCanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (DoViewCount() == 0) { // nothing to edit: a new record instead
+    if (m_window.IsEmpty()) { // nothing to edit: a new record instead
         Insert();
         return;
     }
     Call(BeforeEdit, *this);
-    LoadBuffer(); // the record as stored now
+    // The record as stored now.
+    TStoreRow fresh;
+    if (DoReadRow(CurrentRow()->id, &fresh))
+        m_window.ReplaceCurrent(fresh);
+    LoadBuffer();
     m_old = m_buffer;
     SetState(TDataSetState::dsEdit);
     Call(AfterEdit, *this);
@@ -397,13 +512,9 @@ void TDataSet::BeginInsert()
         if (def.defaultValue.isValid())
             m_buffer[i] = CoerceToFieldType(def.type, def.defaultValue);
     }
-    if (m_master && m_master->Active()) {
-        for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
-            const TField *detail = FindField(m_detailFields.at(i));
-            const TField *master = m_master->FindField(m_masterFields.at(i));
-            if (detail && master)
-                m_buffer[detail->Index()] = CoerceToFieldType(detail->DataType(), master->Value());
-        }
+    for (const auto &[name, value] : m_masterLink.Keys()) {
+        if (const TField *detail = FindField(name))
+            m_buffer[detail->Index()] = CoerceToFieldType(detail->DataType(), value);
     }
     SetState(TDataSetState::dsInsert);
     ComputeLookups();
@@ -439,14 +550,21 @@ void TDataSet::Post()
     Call(BeforePost, *this);
     CheckRequired();
     const QVariantList values = m_buffer.mid(0, m_storedFieldCount);
-    int position;
-    if (m_state == TDataSetState::dsInsert)
-        position = DoInsertRow(values);
-    else
-        position = DoUpdateRow(m_pos, m_old.mid(0, m_storedFieldCount), values);
+    TStoreRow posted;
+    if (m_state == TDataSetState::dsInsert) {
+        posted.id = DoInsertRow(values);
+    } else {
+        posted.id = CurrentRow()->id;
+        DoUpdateRow({posted.id, m_old.mid(0, m_storedFieldCount)}, values);
+    }
+    posted.values = values;
     m_old.clear();
     m_state = TDataSetState::dsBrowse;
-    MoveTo(position >= 0 ? position : m_pos);
+    m_stale = false;
+    InvalidateCounts();
+    // The record as the store holds it now, in its place in the order; one that left the view
+    // gives its place to its neighbour.
+    Reanchor(&posted);
     emit StateChanged();
     emit DataSetChanged();
     Call(AfterPost, *this);
@@ -457,13 +575,43 @@ void TDataSet::Cancel()
     CheckActive();
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
         return;
-    Call(BeforeCancel, *this);
+    CancelEdits(false);
+}
+
+void TDataSet::CancelEdits(bool forced)
+{
+    const auto drop = [this] {
+        DropEdits();
+        emit StateChanged();
+        emit RecordChanged();
+    };
+    try {
+        Call(BeforeCancel, *this);
+    } catch (...) {
+        // A hook may refuse a cancel the user asked for, not one that already happened.
+        if (forced)
+            drop();
+        throw;
+    }
+    drop();
+    Call(AfterCancel, *this);
+}
+
+void TDataSet::DropEdits()
+{
     m_old.clear();
     m_state = TDataSetState::dsBrowse;
-    MoveTo(m_pos);
-    emit StateChanged();
-    emit RecordChanged();
-    Call(AfterCancel, *this);
+    if (m_stale) {
+        // The store changed while the record was being edited: read what it holds now.
+        m_stale = false;
+        InvalidateCounts();
+        const TStoreRow *current = CurrentRow();
+        const TStoreRow keep = current ? *current : TStoreRow();
+        Reanchor(current ? &keep : nullptr);
+        emit DataSetChanged();
+    } else {
+        LoadBuffer();
+    }
 }
 
 void TDataSet::Delete()
@@ -473,15 +621,19 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (DoViewCount() == 0)
+    if (m_window.IsEmpty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!DoCanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     Call(BeforeDelete, *this);
-    DoDeleteRow(m_pos);
+    const TStoreRow gone = *CurrentRow();
+    DoDeleteRow(gone);
     m_old.clear();
     m_state = TDataSetState::dsBrowse;
-    MoveTo(m_pos);
+    m_stale = false;
+    InvalidateCounts();
+    m_window.LoadAround(gone, false);
+    WindowMoved();
     emit StateChanged();
     emit DataSetChanged();
     Call(AfterDelete, *this);
@@ -492,79 +644,50 @@ void TDataSet::Refresh()
     CheckActive();
     if (m_state != TDataSetState::dsBrowse)
         Post();
+    Reread();
+}
+
+void TDataSet::StoreWritten()
+{
+    if (!Active())
+        return;
+    if (m_state != TDataSetState::dsBrowse)
+        m_stale = true; // read again once the user posts or cancels
+    else
+        Reread();
+}
+
+void TDataSet::Reread()
+{
     DoRefreshStore();
     ReopenView(true);
 }
 
-void TDataSet::StoreChanged()
+void TDataSet::StoreRolledBack()
 {
     if (!Active())
         return;
-    // What was being edited no longer matches the store: start again from what it holds.
-    if (m_state != TDataSetState::dsBrowse) {
-        m_old.clear();
-        m_state = TDataSetState::dsBrowse;
-        emit StateChanged();
+    if (m_state == TDataSetState::dsBrowse) {
+        Reread();
+        return;
     }
-    DoRefreshStore();
-    ReopenView(true);
+    // What was being edited went with the rollback: the record is cancelled as the user would.
+    m_stale = true;
+    CancelEdits(true);
 }
 
 // --- order, searches, ranges, filters -----------------------------------------------------------------
 
 void TDataSet::BuildSpec()
 {
-    m_order = TIndexDef();
-    if (!m_indexFieldNames.isEmpty()) {
-        m_order.fields = m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &f : m_order.fields)
-            f = f.trimmed();
-        // An index over the same fields lends its collation.
-        for (const TIndexDef &def : DoIndexDefs()) {
-            if (def.fields.size() >= m_order.fields.size()
-                && def.fields.mid(0, m_order.fields.size()).join(QLatin1Char(';')).compare(m_order.fields.join(QLatin1Char(';')), Qt::CaseInsensitive) == 0) {
-                m_order.caseInsensitive = def.caseInsensitive;
-                break;
-            }
-        }
-    } else if (!m_indexName.isEmpty()) {
-        bool found = false;
-        for (const TIndexDef &def : DoIndexDefs()) {
-            if (def.name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
-                m_order = def;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            throw EDatabaseError(QStringLiteral("Index '") + m_indexName + QStringLiteral("' not found"));
-    } else {
-        m_order.fields = DoPrimaryOrder();
-    }
-
+    m_order = ResolveOrder(m_indexName, m_indexFieldNames, DoIndexDefs(), DoPrimaryOrder());
     m_spec = TViewSpec();
     m_spec.orderFields = m_order.fields;
     m_spec.descending = m_order.descending;
     m_spec.caseInsensitive = m_order.caseInsensitive;
-    if (m_ranged) {
-        for (int i = 0; i < m_order.fields.size(); ++i) {
-            if (i < m_rangeStart.size())
-                m_spec.conditions << TViewSpec::Condition{m_order.fields.at(i), TViewSpec::Condition::AtLeast, m_rangeStart.at(i), m_order.caseInsensitive};
-            if (i < m_rangeEnd.size())
-                m_spec.conditions << TViewSpec::Condition{m_order.fields.at(i), TViewSpec::Condition::AtMost, m_rangeEnd.at(i), m_order.caseInsensitive};
-        }
-    }
-    if (m_master) {
-        for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
-            QVariant value;
-            if (m_master->Active() && m_master->State() != TDataSetState::dsInsert && !m_master->IsEmpty()) {
-                if (const TField *f = m_master->FindField(m_masterFields.at(i)))
-                    value = f->Value();
-            }
-            // A master without a current record shows no details.
-            m_spec.conditions << TViewSpec::Condition{m_detailFields.at(i), TViewSpec::Condition::Equal, value, false};
-        }
-    }
+    if (m_ranged)
+        AddRangeConditions(m_spec, m_order, m_rangeStart, m_rangeEnd);
+    m_masterLink.AddConditions(m_spec);
     m_spec.filterSql = m_filterSql;
     m_spec.filterParams = m_filterParams;
 }
@@ -573,16 +696,14 @@ void TDataSet::ReopenView(bool keepRecord)
 {
     if (!Active())
         return;
-    const QVariant identity = keepRecord && m_pos >= 0 ? DoRowIdentity(m_pos) : QVariant();
+    const TStoreRow *current = keepRecord ? CurrentRow() : nullptr;
+    const TStoreRow keep = current ? *current : TStoreRow();
     BuildSpec();
     DoOpenView(m_spec);
-    int position = 0;
-    if (identity.isValid()) {
-        const int found = DoPositionOfIdentity(identity);
-        position = found >= 0 ? found : m_pos;
-    }
-    MoveTo(position);
-    if (!identity.isValid())
+    InvalidateCounts();
+    // The record that was current, by key, or the one that took its place in the order.
+    Reanchor(current ? &keep : nullptr);
+    if (!current)
         m_bof = true;
     emit DataSetChanged();
     emit RecordChanged();
@@ -610,37 +731,49 @@ void TDataSet::SetIndexFieldNames(const QString &fieldNames)
 
 bool TDataSet::FindKey(const QVariantList &values)
 {
-    CheckActive();
-    if (m_state != TDataSetState::dsBrowse)
-        Post();
+    LeaveRecord();
     const QStringList fields = m_order.fields.mid(0, values.size());
-    const int found = DoFindRow(fields, values, FindMode::Exact, {m_order.caseInsensitive, false});
-    if (found < 0)
+    TStoreRow row;
+    if (!DoLocate(fields, values, {m_order.caseInsensitive, false}, &row))
         return false;
-    SetPosition(found);
+    GoTo(row);
     return true;
 }
 
 void TDataSet::FindNearest(const QVariantList &values)
 {
-    CheckActive();
-    if (m_state != TDataSetState::dsBrowse)
-        Post();
-    const QStringList fields = m_order.fields.mid(0, values.size());
-    const int found = DoFindRow(fields, values, FindMode::Nearest, {m_order.caseInsensitive, false});
-    SetPosition(found >= 0 ? found : DoViewCount() - 1);
+    LeaveRecord();
+    TRowRequest request;
+    request.kind = TRowRequest::AtLeast;
+    request.keyValues = values.mid(0, m_order.fields.size());
+    const QList<TStoreRow> found = DoReadRows(request);
+    if (!found.isEmpty()) {
+        GoTo(found.first());
+        return;
+    }
+    // Past the end: the last record.
+    m_window.LoadLast();
+    WindowMoved();
+    ScrollDone();
 }
 
 bool TDataSet::Locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
 {
-    CheckActive();
-    if (m_state != TDataSetState::dsBrowse)
-        Post();
-    const int found = DoFindRow(fields, values, FindMode::Exact, options);
-    if (found < 0)
+    LeaveRecord();
+    TStoreRow row;
+    if (!DoLocate(fields, values, options, &row))
         return false;
-    SetPosition(found);
+    GoTo(row);
     return true;
+}
+
+void TDataSet::GoTo(const TStoreRow &row)
+{
+    const TStoreRow *current = CurrentRow();
+    const bool moves = !current || current->id != row.id;
+    PlaceAt(row);
+    if (moves)
+        ScrollDone();
 }
 
 bool TDataSet::Locate(const QString &field, const QVariant &value, LocateOptions options)
@@ -652,11 +785,11 @@ QVariant TDataSet::Lookup(const QStringList &keyFields, const QVariantList &valu
 {
     if (!Active())
         return QVariant();
-    const int found = DoFindRow(keyFields, values, FindMode::Exact, {});
-    if (found < 0)
+    TStoreRow row;
+    if (!DoLocate(keyFields, values, {}, &row))
         return QVariant();
     const TField *result = FieldByName(resultField);
-    return ValueAt(found, result->Index());
+    return RowValue(row, result->Index());
 }
 
 void TDataSet::SetRange(const QVariantList &startValues, const QVariantList &endValues)
@@ -690,23 +823,13 @@ void TDataSet::SetFilter(const QString &where, const QVariantList &params)
 
 void TDataSet::SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields)
 {
-    for (const auto &c : std::as_const(m_masterConnections))
-        disconnect(c);
-    m_masterConnections.clear();
-    m_master = master;
-    m_masterFields = masterFields;
-    m_detailFields = detailFields;
-    if (master) {
-        m_masterConnections << connect(master, &TDataSet::RecordChanged, this, &TDataSet::MasterChanged)
-                            << connect(master, &TDataSet::DataSetChanged, this, &TDataSet::MasterChanged)
-                            << connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
-    }
+    m_masterLink.Set(master, masterFields, detailFields, this, [this] { MasterChanged(); });
     ReopenView(false);
 }
 
 void TDataSet::MasterChanged()
 {
-    if (!Active() || !m_master)
+    if (!Active() || !m_masterLink.Master())
         return;
     // The details follow the master's current record, unless they are being edited.
     if (m_state != TDataSetState::dsBrowse)

@@ -3,7 +3,12 @@
 #include "field.h"
 #include "ktexception.h"
 #include "ktobject.h"
+#include "lookupcache.h"
+#include "masterlink.h"
+#include "recordwindow.h"
+#include "viewspec.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -16,43 +21,6 @@ namespace tolmar {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
-// An ordering of a dataset's records (an index of a table, or of a memory table).
-struct TIndexDef
-{
-    QString name;
-    QStringList fields;
-    bool descending = false;
-    bool unique = false;
-    bool caseInsensitive = false; // text fields compare without regard to letter case
-};
-
-// What the records in view must satisfy, and in which order they come. The dataset builds it
-// from its index, range, master record and filter; each store turns it into its own form.
-struct TViewSpec
-{
-    struct Condition
-    {
-        enum Op { Equal, AtLeast, AtMost };
-        QString field;
-        Op op = Equal;
-        QVariant value;
-        bool caseInsensitive = false;
-    };
-    QStringList orderFields;
-    bool descending = false;
-    bool caseInsensitive = false;
-    QList<Condition> conditions;
-    QString filterSql;          // SQL stores only: an extra WHERE clause with "?" parameters
-    QVariantList filterParams;
-};
-
-// How Locate compares: texts without regard to letter case, or the given texts as beginnings.
-struct TLocateOptions
-{
-    bool caseInsensitive = false;
-    bool partialKey = false;
-};
-
 // A cursor over records in one of two stores (a table or query of a database, or a memory table),
 // with the record states the editors and data modules work with: browse, edit and insert, old
 // values while editing, hooks around inserting, posting and deleting, index orders, key searches,
@@ -61,7 +29,6 @@ class TDataSet : public QObject, public KTObject
 {
     Q_OBJECT
 public:
-    enum class FindMode { Exact, Nearest };
     using LocateOptions = TLocateOptions;
     using Hook = std::function<void(TDataSet &)>;
 
@@ -88,6 +55,9 @@ public:
     QStringList FieldNames() const;
 
     // --- navigation ----------------------------------------------------------------------------
+    // A dataset holds a window of records around its current one and reads more by key as it
+    // moves, so nothing here reads the whole view; counts and positions are asked of the store
+    // only when wanted.
     void First();
     void Last();
     void Next();
@@ -98,11 +68,22 @@ public:
     bool IsEmpty() const;
     int RecordCount();
     // Current record, 0-based (-1 when empty); RecNo is 1-based as lists show it.
-    int Position() const { return m_pos; }
-    int RecNo() const { return m_pos + 1; }
+    int Position() const;
+    int RecNo() const { return Position() + 1; }
     void SetPosition(int position);
-    // The values of the record at a position without moving (grids read through it).
+    // The values of the record at a position without moving.
     QVariant ValueAt(int position, int fieldIndex);
+
+    // --- records by identity (grids) --------------------------------------------------------------
+    // Records of the view read without moving the cursor.
+    QList<TStoreRow> ReadRows(const TRowRequest &request);
+    // A field's value for a record read by ReadRows: stored, looked up or calculated; the record
+    // being edited shows its pending values. The cursor stays where it is, also on a failure.
+    QVariant RowValue(const TStoreRow &row, int fieldIndex);
+    // The identity of the current record; false when there is none.
+    bool CurrentIdentity(qint64 *id) const;
+    // Moves to the record with that identity; false when it is not in view.
+    bool MoveToIdentity(qint64 id);
 
     // --- editing -------------------------------------------------------------------------------
     void Edit();
@@ -140,7 +121,7 @@ public:
 
     // Shows only the records whose detailFields equal masterFields of the master's current record.
     void SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields);
-    TDataSet *MasterSource() const { return m_master; }
+    TDataSet *MasterSource() const { return m_masterLink.Master(); }
 
     // --- hooks ---------------------------------------------------------------------------------
     Hook BeforeInsert, AfterInsert, OnNewRecord, BeforeEdit, AfterEdit, BeforePost, AfterPost;
@@ -165,25 +146,33 @@ protected:
     virtual QList<TFieldDef> DoFieldDefs() = 0;           // the stored fields, at open
     virtual QList<TIndexDef> DoIndexDefs() const = 0;
     virtual QStringList DoPrimaryOrder() const = 0;        // the order with no index chosen
-    virtual void DoOpenView(const TViewSpec &view) = 0;    // (re)builds the ordered records
+    virtual void DoOpenView(const TViewSpec &view) = 0;    // takes the view's conditions and order
     virtual void DoCloseView() = 0;
-    virtual int DoViewCount() = 0;
-    virtual QVariantList DoViewRow(int position) = 0;      // stored field values
-    // Stores a record; answers its position in view (-1 when it left the view).
-    virtual int DoInsertRow(const QVariantList &values) = 0;
-    virtual int DoUpdateRow(int position, const QVariantList &oldValues, const QVariantList &values) = 0;
-    virtual void DoDeleteRow(int position) = 0;
-    virtual int DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options) = 0;
-    // Something that finds a record again after the view was rebuilt.
-    virtual QVariant DoRowIdentity(int position) = 0;
-    virtual int DoPositionOfIdentity(const QVariant &identity) = 0;
+    virtual QList<TStoreRow> DoReadRows(const TRowRequest &request) = 0;
+    virtual int DoCountRows() = 0;
+    // How many records of the view come before the record.
+    virtual int DoCountBefore(const TStoreRow &row) = 0;
+    // The record with that identity as stored now; false when it is not (or no longer) in view.
+    virtual bool DoReadRow(qint64 id, TStoreRow *row) = 0;
+    // Stores a record and answers its identity.
+    virtual qint64 DoInsertRow(const QVariantList &values) = 0;
+    virtual void DoUpdateRow(const TStoreRow &row, const QVariantList &values) = 0;
+    virtual void DoDeleteRow(const TStoreRow &row) = 0;
+    // The first record of the view, in order, whose fields equal the values.
+    virtual bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) = 0;
     virtual bool DoCanModify() const { return true; }
     // Before a refresh re-reads the view: stores drop what they cached or read their source again.
     virtual void DoRefreshStore() {}
 
-    // Stores call this when their records changed under the cursor (a rollback).
-    void StoreChanged();
+    // Stores call these when their records changed under the cursor. Written: what was done
+    // elsewhere is now durable; the view is read again around the current record, and a record
+    // being edited keeps its typed values (it is read again when posted or cancelled).
+    void StoreWritten();
+    // Rolled back: a record being edited is cancelled through the cancel hooks, then the view is
+    // read again.
+    void StoreRolledBack();
     const TViewSpec &CurrentSpec() const { return m_spec; }
+    const TIndexDef &CurrentOrder() const { return m_order; }
     int StoredFieldCount() const { return m_storedFieldCount; }
 
 private:
@@ -197,10 +186,27 @@ private:
     void CheckActive() const;
     void CheckEditing() const;
     void CheckRequired() const;
-    void MoveTo(int position);
     void BeginInsert();
     void MasterChanged();
     static void Call(const Hook &hook, TDataSet &self);
+    void LeaveRecord();
+    void ScrollDone();
+
+    void InvalidateCounts();
+    void WindowMoved();
+    // Reads the window again around the record (by key; the one that took its place when it is
+    // gone), or from the start when there is none.
+    void Reanchor(const TStoreRow *keep);
+    void PlaceAt(const TStoreRow &row);
+    void GoTo(const TStoreRow &row);
+    void DropEdits();
+    // Runs the cancel hooks around dropping the edits; a forced cancel drops them even when a
+    // hook fails.
+    void CancelEdits(bool forced);
+    void Reread();
+    const TStoreRow *CurrentRow() const;
+    bool HasRecordInBuffer() const;
+    QVariantList Typed(const QVariantList &stored) const;
 
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<TFieldDef> m_extraFields;
@@ -208,10 +214,15 @@ private:
     TDataSetState m_state = TDataSetState::dsInactive;
     QVariantList m_buffer;
     QVariantList m_old;
-    int m_pos = -1;
     bool m_eof = true;
     bool m_bof = true;
     bool m_calculating = false;
+    bool m_otherRecord = false; // the buffer holds another record for a moment (grids)
+    bool m_stale = false;       // the store changed while a record was being edited
+    TRecordWindow m_window;
+    int m_count = -1;           // the view's count; -1 until asked
+
+    TLookupCache m_lookups;
 
     QString m_indexName;
     QString m_indexFieldNames;
@@ -220,9 +231,7 @@ private:
     bool m_ranged = false;
     QString m_filterSql;
     QVariantList m_filterParams;
-    TDataSet *m_master = nullptr;
-    QStringList m_masterFields, m_detailFields;
-    QList<QMetaObject::Connection> m_masterConnections;
+    TMasterLink m_masterLink;
     TViewSpec m_spec;
 };
 

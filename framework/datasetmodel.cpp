@@ -1,10 +1,15 @@
 #include "datasetmodel.h"
 
 #include "fieldtext.h"
+#include "prompter.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
+
+#include <exception>
 
 namespace tolmar {
 
@@ -82,8 +87,8 @@ void TDataSetModel::SetDisplayFormat(const QString &fieldName, DisplayFormat for
 {
     m_formats.insert(fieldName.toUpper(), std::move(format));
     const int column = ColumnOfField(fieldName);
-    if (column >= 0 && m_rows > 0)
-        emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+    if (column >= 0 && !m_held.empty())
+        emit dataChanged(index(0, column), index(static_cast<int>(m_held.size()) - 1, column), {Qt::DisplayRole});
 }
 
 int TDataSetModel::ColumnOfField(const QString &fieldName) const
@@ -105,15 +110,122 @@ TField *TDataSetModel::ColumnField(int column) const
 QVariant TDataSetModel::Value(int row, const QString &fieldName) const
 {
     const TField *field = m_source ? m_source->FindField(fieldName) : nullptr;
-    if (!field || row < 0 || row >= m_rows)
+    return field ? ReadValue(row, field->Index()) : QVariant();
+}
+
+QVariant TDataSetModel::ReadValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= static_cast<int>(m_held.size()) || !SourceActive())
         return QVariant();
-    return DataSet()->ValueAt(row, field->Index());
+    return DataSet()->RowValue(m_held[static_cast<size_t>(row)], fieldIndex);
+}
+
+bool TDataSetModel::FetchPage(bool announce)
+{
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    if (!ds || m_fetchedAll)
+        return false;
+    // A grid page and then some.
+    constexpr int kFetch = 64;
+    TRowRequest request;
+    request.limit = kFetch;
+    if (m_held.empty()) {
+        request.kind = TRowRequest::First;
+    } else {
+        request.kind = TRowRequest::After;
+        request.anchor = m_held.back();
+    }
+    const QList<TStoreRow> rows = ds->ReadRows(request);
+    m_fetchedAll = rows.size() < kFetch;
+    if (rows.isEmpty())
+        return false;
+    const int first = static_cast<int>(m_held.size());
+    if (announce)
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (const TStoreRow &row : rows) {
+        m_rowOfId.insert(row.id, static_cast<int>(m_held.size()));
+        m_held.push_back(row);
+    }
+    if (announce)
+        endInsertRows();
+    return true;
+}
+
+int TDataSetModel::FindCurrentRow(bool announce)
+{
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    qint64 id = 0;
+    if (!ds || !ds->CurrentIdentity(&id))
+        return -1;
+    // As a query model does: fetch forward until the record is held.
+    for (;;) {
+        const auto at = m_rowOfId.constFind(id);
+        if (at != m_rowOfId.cend())
+            return at.value();
+        if (!FetchPage(announce))
+            return -1;
+    }
+}
+
+bool TDataSetModel::MoveDataSetToRow(int row)
+{
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    if (!ds || row < 0 || row >= static_cast<int>(m_held.size()))
+        return false;
+    return ds->MoveToIdentity(m_held[static_cast<size_t>(row)].id);
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_fetchedAll && SourceActive();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    try {
+        FetchPage(true);
+    } catch (...) {
+        m_fetchedAll = true; // no retry on every scroll
+        ReportFailure();
+    }
+}
+
+// Called from inside a catch. The handler may show a dialog: it runs once the grid has finished
+// painting, and the same failure is handed over once until the data changes.
+void TDataSetModel::ReportFailure() const
+{
+    const std::exception_ptr failure = std::current_exception();
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("unknown error");
+    }
+    if (text == m_reportedFailure)
+        return;
+    m_reportedFailure = text;
+    QTimer::singleShot(0, [failure] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            HandleApplicationError(e);
+        } catch (...) {
+            HandleApplicationError(std::runtime_error("unknown error"));
+        }
+    });
 }
 
 void TDataSetModel::Reset()
 {
     beginResetModel();
     m_columns.clear();
+    m_held.clear();
+    m_rowOfId.clear();
+    m_reportedFailure.clear();
     TDataSet *ds = SourceActive() ? DataSet() : nullptr;
     const QStringList names = !m_chosenFields.isEmpty() ? m_chosenFields : ds ? ds->FieldNames() : QStringList();
     for (int i = 0; i < names.size(); ++i) {
@@ -124,28 +236,36 @@ void TDataSetModel::Reset()
             column.fieldIndex = field->Index();
         m_columns << column;
     }
-    // Counting the records in view is cheap: stores know it without reading them.
-    m_rows = ds ? ds->RecordCount() : 0;
-    m_currentRow = ds ? ds->Position() : -1;
+    m_fetchedAll = ds == nullptr;
+    try {
+        FetchPage(false);
+        m_currentRow = FindCurrentRow(false);
+    } catch (...) {
+        m_fetchedAll = true;
+        m_currentRow = -1;
+        ReportFailure();
+    }
     endResetModel();
     emit CurrentRowChanged(m_currentRow);
 }
 
 void TDataSetModel::RecordMoved()
 {
-    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
-    if ((ds ? ds->RecordCount() : 0) != m_rows) {
-        Reset();
-        return;
-    }
     const int before = m_currentRow;
-    m_currentRow = ds ? ds->Position() : -1;
+    try {
+        m_currentRow = FindCurrentRow(true);
+    } catch (...) {
+        m_currentRow = -1;
+        ReportFailure();
+    }
+    m_reportedFailure.clear();
     const int last = static_cast<int>(m_columns.size()) - 1;
     if (last < 0)
         return;
+    const int rows = static_cast<int>(m_held.size());
     // Both rows repaint: the record left may have been reloaded (a cancelled edit), and views may
     // mark the current one.
-    if (before >= 0 && before < m_rows)
+    if (before >= 0 && before < rows)
         emit dataChanged(index(before, 0), index(before, last));
     if (m_currentRow >= 0 && m_currentRow != before)
         emit dataChanged(index(m_currentRow, 0), index(m_currentRow, last));
@@ -156,15 +276,16 @@ void TDataSetModel::RecordMoved()
 void TDataSetModel::RecordValuesChanged(TField *field)
 {
     // A whole-record change comes with RecordChanged or DataSetChanged, handled there.
-    if (!field || m_currentRow < 0 || m_currentRow >= m_rows || m_columns.isEmpty())
+    if (!field || m_currentRow < 0 || m_currentRow >= static_cast<int>(m_held.size()) || m_columns.isEmpty())
         return;
+    m_reportedFailure.clear();
     // Calculated and looked-up columns may follow the field: the whole row repaints.
     emit dataChanged(index(m_currentRow, 0), index(m_currentRow, static_cast<int>(m_columns.size()) - 1));
 }
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : static_cast<int>(m_held.size());
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -174,37 +295,42 @@ int TDataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size() || !SourceActive())
+    if (!index.isValid() || index.row() >= static_cast<int>(m_held.size()) || index.column() >= m_columns.size() || !SourceActive())
         return QVariant();
     const Column &column = m_columns.at(index.column());
-    TDataSet *ds = DataSet();
-    const TField *field = ds->Fields(column.fieldIndex);
+    const TField *field = DataSet()->Fields(column.fieldIndex);
     if (!field)
         return QVariant();
     const TFieldType type = field->DataType();
     const bool boolean = type == TFieldType::ftBoolean;
-    // Only the roles that show a value read the record.
-    switch (role) {
-    case Qt::DisplayRole: {
-        const QVariant value = ds->ValueAt(index.row(), column.fieldIndex);
-        const auto format = m_formats.constFind(column.fieldName.toUpper());
-        if (format != m_formats.constEnd() && *format)
-            return (*format)(value, index.row());
-        return boolean ? QString() : FieldValueText(type, value);
-    }
-    case Qt::EditRole:
-        return ds->ValueAt(index.row(), column.fieldIndex);
-    case Qt::CheckStateRole:
-        if (!boolean)
+    // Painting must never meet an exception: the cell stays empty and the handler hears once.
+    try {
+        // Only the roles that show a value read the record.
+        switch (role) {
+        case Qt::DisplayRole: {
+            const QVariant value = ReadValue(index.row(), column.fieldIndex);
+            const auto format = m_formats.constFind(column.fieldName.toUpper());
+            if (format != m_formats.constEnd() && *format)
+                return (*format)(value, index.row());
+            return boolean ? QString() : FieldValueText(type, value);
+        }
+        case Qt::EditRole:
+            return ReadValue(index.row(), column.fieldIndex);
+        case Qt::CheckStateRole:
+            if (!boolean)
+                return QVariant();
+            return CoerceToFieldType(type, ReadValue(index.row(), column.fieldIndex)).toBool() ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            if (IsNumericFieldType(type))
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            if (boolean)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
             return QVariant();
-        return CoerceToFieldType(type, ds->ValueAt(index.row(), column.fieldIndex)).toBool() ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-        if (IsNumericFieldType(type))
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-        if (boolean)
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        return QVariant();
-    default:
+        default:
+            return QVariant();
+        }
+    } catch (...) {
+        ReportFailure();
         return QVariant();
     }
 }
@@ -248,13 +374,12 @@ private:
     {
         if (m_syncing || !current.isValid() || !m_model)
             return;
-        TDataSet *ds = m_model->DataSet();
-        if (!ds || !m_model->DataSource()->Active() || ds->Position() == current.row())
+        if (!m_model->DataSet() || !m_model->DataSource()->Active() || m_model->CurrentRow() == current.row())
             return;
         try {
             QScopedValueRollback<bool> syncing(m_syncing, true);
             // Leaving a record being edited posts it; a refusal keeps the dataset where it was.
-            ds->SetPosition(current.row());
+            m_model->MoveDataSetToRow(current.row());
         } catch (...) {
             SelectCurrent();
             HandleDataControlError();

@@ -7,18 +7,22 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 
 namespace tolmar {
 
-// The records of a data source's dataset as a read-only table for grids. Rows are the records in
-// view and values are read through TDataSet::ValueAt when the grid asks for them, so a large
-// table is only read where the grid looks. Display texts: money with two decimals in the
-// Portuguese style ("0,00" for zero), dates in the short date format, booleans as a check state
-// with no text; EditRole gives the raw value; numbers are right-aligned. The model is reset when
-// the records in view change; the current record's row is repainted when it moves or a field
-// of it changes.
+// The records of a data source's dataset as a read-only table for grids. Rows are fetched a page
+// at a time from the start of the view as the grid scrolls (canFetchMore/fetchMore), and far
+// enough to hold the dataset's current record, so a large table is only read where the grid
+// looks. Looked-up and calculated values come through TDataSet::RowValue without moving the
+// dataset; the record being edited shows its pending values. Display texts: money with two
+// decimals in the Portuguese style ("0,00" for zero), dates in the short date format, booleans as
+// a check state with no text; EditRole gives the raw value; numbers are right-aligned. The model
+// is reset when the records in view change; the current record's row is repainted when it moves
+// or a field of it changes. A failure while reading a value goes to the application's error
+// handler once (not once per repaint) and the cell shows nothing.
 class TDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,12 +54,16 @@ public:
 
     // The dataset's current record as a row; -1 when there is none.
     int CurrentRow() const { return m_currentRow; }
+    // Moves the dataset to the record shown in a row; false when the row is not a record.
+    bool MoveDataSetToRow(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 signals:
     void CurrentRowChanged(int row);
@@ -71,8 +79,13 @@ private:
     void Reset();
     void RecordMoved();
     void RecordValuesChanged(TField *field);
-    void UpdateCurrentRow();
     bool SourceActive() const;
+    // Reads the next page of records; inside a reset no row signals are sent.
+    bool FetchPage(bool announce);
+    // Fetches until the dataset's current record is held; its row, or -1.
+    int FindCurrentRow(bool announce);
+    QVariant ReadValue(int row, int fieldIndex) const;
+    void ReportFailure() const;
 
     QPointer<TDataSource> m_source;
     TDataSource *m_ownSource = nullptr;
@@ -82,8 +95,11 @@ private:
     QHash<QString, QString> m_captions;          // by field name in upper case
     QHash<QString, DisplayFormat> m_formats;     // by field name in upper case
     QList<Column> m_columns;
-    int m_rows = 0;
+    std::vector<TStoreRow> m_held;       // the records fetched so far, from the view's start
+    QHash<qint64, int> m_rowOfId;
+    bool m_fetchedAll = true;
     int m_currentRow = -1;
+    mutable QString m_reportedFailure;   // the failure already handed over, until the data changes
 };
 
 // Keeps a view's current row and its model's current record together: choosing a row moves the

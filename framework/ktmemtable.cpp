@@ -99,16 +99,40 @@ bool TKTMemTable::InView(const QVariantList &values) const
     return true;
 }
 
-int TKTMemTable::CompareRows(qint64 a, qint64 b) const
+int TKTMemTable::CompareWithRow(const QVariantList &values, qint64 id, qint64 b) const
 {
-    const QVariantList &ra = m_rows.at(a);
     const QVariantList &rb = m_rows.at(b);
     for (const int i : m_orderIndexes) {
-        int c = CompareFieldValues(ra.at(i), rb.at(i), m_viewSpec.caseInsensitive);
+        const int c = CompareFieldValues(CoerceToFieldType(m_fieldDefs.at(i).type, values.value(i)), rb.at(i), m_viewSpec.caseInsensitive);
         if (c != 0)
             return m_viewSpec.descending ? -c : c;
     }
-    return a < b ? -1 : (a > b ? 1 : 0);
+    return id < b ? -1 : (id > b ? 1 : 0);
+}
+
+size_t TKTMemTable::LowerBound(const QVariantList &values, qint64 id) const
+{
+    const auto at = std::lower_bound(m_view.begin(), m_view.end(), id,
+                                     [&](qint64 other, qint64) { return CompareWithRow(values, id, other) > 0; });
+    return static_cast<size_t>(at - m_view.begin());
+}
+
+int TKTMemTable::ViewPosition(qint64 id) const
+{
+    const auto row = m_rows.find(id);
+    if (row == m_rows.end())
+        return -1;
+    const size_t at = LowerBound(row->second, id);
+    return at < m_view.size() && m_view[at] == id ? static_cast<int>(at) : -1;
+}
+
+QList<TStoreRow> TKTMemTable::Slice(size_t from, size_t to) const
+{
+    QList<TStoreRow> rows;
+    to = qMin(to, m_view.size());
+    for (size_t p = from; p < to; ++p)
+        rows << TStoreRow{m_view[p], m_rows.at(m_view[p])};
+    return rows;
 }
 
 void TKTMemTable::DoOpenView(const TViewSpec &view)
@@ -129,7 +153,7 @@ void TKTMemTable::DoOpenView(const TViewSpec &view)
         if (InView(values))
             m_view.push_back(id);
     }
-    std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return CompareRows(a, b) < 0; });
+    std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return CompareWithRow(m_rows.at(a), a, b) < 0; });
 }
 
 void TKTMemTable::DoCloseView()
@@ -137,11 +161,64 @@ void TKTMemTable::DoCloseView()
     m_view.clear();
 }
 
-QVariantList TKTMemTable::DoViewRow(int position)
+QList<TStoreRow> TKTMemTable::DoReadRows(const TRowRequest &request)
 {
-    if (position < 0 || position >= static_cast<int>(m_view.size()))
-        return {};
-    return m_rows.at(m_view[static_cast<size_t>(position)]);
+    const size_t limit = static_cast<size_t>(qMax(0, request.limit));
+    const size_t count = m_view.size();
+    switch (request.kind) {
+    case TRowRequest::First:
+        return Slice(0, limit);
+    case TRowRequest::Last:
+        return Slice(count > limit ? count - limit : 0, count);
+    case TRowRequest::After:
+    case TRowRequest::From: {
+        size_t from = LowerBound(request.anchor.values, request.anchor.id);
+        if (request.kind == TRowRequest::After && from < count && m_view[from] == request.anchor.id)
+            ++from;
+        return Slice(from, from + limit);
+    }
+    case TRowRequest::Before: {
+        const size_t to = LowerBound(request.anchor.values, request.anchor.id);
+        return Slice(to > limit ? to - limit : 0, to);
+    }
+    case TRowRequest::AtLeast: {
+        // The leading order fields against the key: the first record that is not before it.
+        const auto before = [&](qint64 id) {
+            const QVariantList &row = m_rows.at(id);
+            for (int k = 0; k < request.keyValues.size() && k < m_orderIndexes.size(); ++k) {
+                const int i = m_orderIndexes.at(k);
+                int c = CompareFieldValues(row.at(i), CoerceToFieldType(m_fieldDefs.at(i).type, request.keyValues.at(k)),
+                                           m_viewSpec.caseInsensitive);
+                if (m_viewSpec.descending)
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        };
+        const auto at = std::partition_point(m_view.begin(), m_view.end(), before);
+        const size_t from = static_cast<size_t>(at - m_view.begin());
+        return Slice(from, from + limit);
+    }
+    case TRowRequest::Offset: {
+        const size_t from = static_cast<size_t>(qMax(0, request.offset));
+        return Slice(from, from + limit);
+    }
+    }
+    return {};
+}
+
+int TKTMemTable::DoCountBefore(const TStoreRow &row)
+{
+    return static_cast<int>(LowerBound(row.values, row.id));
+}
+
+bool TKTMemTable::DoReadRow(qint64 id, TStoreRow *row)
+{
+    if (ViewPosition(id) < 0)
+        return false;
+    *row = TStoreRow{id, m_rows.at(id)};
+    return true;
 }
 
 void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self) const
@@ -169,17 +246,13 @@ void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self) const
     }
 }
 
-int TKTMemTable::PlaceInView(qint64 id)
+void TKTMemTable::PlaceInView(qint64 id)
 {
-    if (!InView(m_rows.at(id)))
-        return -1;
-    const auto at = std::upper_bound(m_view.begin(), m_view.end(), id,
-                                     [this](qint64 a, qint64 b) { return CompareRows(a, b) < 0; });
-    const auto inserted = m_view.insert(at, id);
-    return static_cast<int>(inserted - m_view.begin());
+    if (InView(m_rows.at(id)))
+        m_view.insert(m_view.begin() + static_cast<std::ptrdiff_t>(LowerBound(m_rows.at(id), id)), id);
 }
 
-int TKTMemTable::DoInsertRow(const QVariantList &values)
+qint64 TKTMemTable::DoInsertRow(const QVariantList &values)
 {
     CheckUnique(values, 0);
     const qint64 id = m_nextId++;
@@ -191,26 +264,29 @@ int TKTMemTable::DoInsertRow(const QVariantList &values)
             row[i] = static_cast<int>(id);
     }
     m_rows.emplace(id, row);
-    return PlaceInView(id);
+    PlaceInView(id);
+    return id;
 }
 
-int TKTMemTable::DoUpdateRow(int position, const QVariantList &, const QVariantList &values)
+void TKTMemTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
 {
-    const qint64 id = m_view.at(static_cast<size_t>(position));
-    CheckUnique(values, id);
-    m_rows[id] = values;
-    m_view.erase(m_view.begin() + position);
-    return PlaceInView(id);
+    CheckUnique(values, row.id);
+    const int at = ViewPosition(row.id);
+    if (at >= 0)
+        m_view.erase(m_view.begin() + at);
+    m_rows[row.id] = values;
+    PlaceInView(row.id);
 }
 
-void TKTMemTable::DoDeleteRow(int position)
+void TKTMemTable::DoDeleteRow(const TStoreRow &row)
 {
-    const qint64 id = m_view.at(static_cast<size_t>(position));
-    m_view.erase(m_view.begin() + position);
-    m_rows.erase(id);
+    const int at = ViewPosition(row.id);
+    if (at >= 0)
+        m_view.erase(m_view.begin() + at);
+    m_rows.erase(row.id);
 }
 
-int TKTMemTable::DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options)
+bool TKTMemTable::DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row)
 {
     QList<int> indexes;
     QVariantList wanted;
@@ -222,21 +298,25 @@ int TKTMemTable::DoFindRow(const QStringList &fields, const QVariantList &values
         wanted << CoerceToFieldType(m_fieldDefs.at(i).type, values.value(k));
     }
     const auto compareTo = [&](qint64 id) {
-        const QVariantList &row = m_rows.at(id);
+        const QVariantList &have = m_rows.at(id);
         for (int k = 0; k < indexes.size(); ++k) {
             const int i = indexes.at(k);
             if (options.partialKey && IsStringType(m_fieldDefs.at(i).type)) {
-                const QString have = row.at(i).toString().left(wanted.at(k).toString().size());
-                const int c = CompareFieldValues(have, wanted.at(k), options.caseInsensitive);
+                const QString start = have.at(i).toString().left(wanted.at(k).toString().size());
+                const int c = CompareFieldValues(start, wanted.at(k), options.caseInsensitive);
                 if (c != 0)
                     return c;
                 continue;
             }
-            const int c = CompareFieldValues(row.at(i), wanted.at(k), options.caseInsensitive);
+            const int c = CompareFieldValues(have.at(i), wanted.at(k), options.caseInsensitive);
             if (c != 0)
                 return c;
         }
         return 0;
+    };
+    const auto found = [&](size_t p) {
+        *row = TStoreRow{m_view[p], m_rows.at(m_view[p])};
+        return true;
     };
     // Fields that lead the current order are searched by halving, others record by record.
     bool leading = !m_viewSpec.descending && indexes.size() <= m_orderIndexes.size()
@@ -244,34 +324,16 @@ int TKTMemTable::DoFindRow(const QStringList &fields, const QVariantList &values
     for (int k = 0; leading && k < indexes.size(); ++k)
         leading = indexes.at(k) == m_orderIndexes.at(k);
     if (leading) {
-        const auto at = std::lower_bound(m_view.begin(), m_view.end(), 0,
-                                         [&](qint64 id, int) { return compareTo(id) < 0; });
-        if (at == m_view.end())
-            return -1;
-        if (mode == FindMode::Exact && compareTo(*at) != 0)
-            return -1;
-        return static_cast<int>(at - m_view.begin());
+        const auto at = std::partition_point(m_view.begin(), m_view.end(), [&](qint64 id) { return compareTo(id) < 0; });
+        if (at == m_view.end() || compareTo(*at) != 0)
+            return false;
+        return found(static_cast<size_t>(at - m_view.begin()));
     }
     for (size_t p = 0; p < m_view.size(); ++p) {
-        const int c = compareTo(m_view[p]);
-        if (c == 0 || (mode == FindMode::Nearest && c > 0))
-            return static_cast<int>(p);
+        if (compareTo(m_view[p]) == 0)
+            return found(p);
     }
-    return -1;
-}
-
-QVariant TKTMemTable::DoRowIdentity(int position)
-{
-    if (position < 0 || position >= static_cast<int>(m_view.size()))
-        return QVariant();
-    return m_view[static_cast<size_t>(position)];
-}
-
-int TKTMemTable::DoPositionOfIdentity(const QVariant &identity)
-{
-    const qint64 id = identity.toLongLong();
-    const auto it = std::find(m_view.begin(), m_view.end(), id);
-    return it == m_view.end() ? -1 : static_cast<int>(it - m_view.begin());
+    return false;
 }
 
 // --- Helpers ----------------------------------------------------------------------------------

@@ -39,22 +39,27 @@ protected:
     QStringList DoPrimaryOrder() const override;
     void DoOpenView(const TViewSpec &view) override;
     void DoCloseView() override;
-    int DoViewCount() override { return static_cast<int>(m_view.size()); }
-    QVariantList DoViewRow(int position) override;
-    int DoInsertRow(const QVariantList &values) override;
-    int DoUpdateRow(int position, const QVariantList &oldValues, const QVariantList &values) override;
-    void DoDeleteRow(int position) override;
-    int DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options) override;
-    QVariant DoRowIdentity(int position) override;
-    int DoPositionOfIdentity(const QVariant &identity) override;
+    QList<TStoreRow> DoReadRows(const TRowRequest &request) override;
+    int DoCountRows() override { return static_cast<int>(m_view.size()); }
+    int DoCountBefore(const TStoreRow &row) override;
+    bool DoReadRow(qint64 id, TStoreRow *row) override;
+    qint64 DoInsertRow(const QVariantList &values) override;
+    void DoUpdateRow(const TStoreRow &row, const QVariantList &values) override;
+    void DoDeleteRow(const TStoreRow &row) override;
+    bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) override;
 
 private:
     int FieldIndex(const QString &name) const;
     bool InView(const QVariantList &values) const;
-    // Negative when record a comes before b in the view's order (ids break ties).
-    int CompareRows(qint64 a, qint64 b) const;
-    int PlaceInView(qint64 id);
+    // Negative when the record (values, id) comes before record b in the view's order (ids break ties).
+    int CompareWithRow(const QVariantList &values, qint64 id, qint64 b) const;
+    // The first place in the view whose record does not come before (values, id).
+    size_t LowerBound(const QVariantList &values, qint64 id) const;
+    // The record's place in the view; -1 when it is not in view.
+    int ViewPosition(qint64 id) const;
+    void PlaceInView(qint64 id);
     void CheckUnique(const QVariantList &values, qint64 self) const;
+    QList<TStoreRow> Slice(size_t from, size_t to) const;
 
     QList<TFieldDef> m_fieldDefs;
     QList<TIndexDef> m_indexDefs;

@@ -3,7 +3,10 @@
 #include "sqlconnection.h"
 #include "valuecompare.h"
 
+#include "ktlog2.h"
+
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -12,11 +15,6 @@
 namespace tolmar {
 
 namespace {
-
-// Rows read around a requested one: a grid page and then some.
-constexpr int kFetchBefore = 16;
-constexpr int kFetchAfter = 112;
-constexpr size_t kCacheLimit = 8192;
 
 bool IsNullValue(const QVariant &v)
 {
@@ -94,8 +92,26 @@ TSqlTable::TSqlTable(SqlConnection &db, const QString &tableName, QObject *paren
     : TDataSet(parent)
     , m_db(db)
     , m_table(tableName)
+    , m_from(QStringLiteral(" FROM \"") + QString(tableName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'))
 {
-    connect(&m_db, &SqlConnection::RolledBack, this, [this] { StoreChanged(); });
+    connect(&m_db, &SqlConnection::TablesChanged, this, [this](const QSet<QString> &tables) { TablesWritten(tables, false); });
+    connect(&m_db, &SqlConnection::RolledBack, this, [this](const QSet<QString> &tables) { TablesWritten(tables, true); });
+}
+
+void TSqlTable::TablesWritten(const QSet<QString> &tables, bool rolledBack)
+{
+    if (m_writing || !Active() || !tables.contains(m_table.toLower()))
+        return;
+    // The notice comes from inside a commit or a rollback that already happened: a failure to
+    // read again is logged, never handed to the one who committed.
+    try {
+        if (rolledBack)
+            StoreRolledBack();
+        else
+            StoreWritten();
+    } catch (const std::exception &e) {
+        LogException(e, QStringLiteral("TSqlTable ") + m_table);
+    }
 }
 
 void TSqlTable::LoadColumns() const
@@ -195,11 +211,16 @@ QVariant TSqlTable::Bound(int column, const QVariant &value) const
     return CoerceToFieldType(m_defs.at(column).type, value);
 }
 
+bool TSqlTable::Nullable(int column) const
+{
+    const TFieldDef &def = m_defs.at(column);
+    return !def.required && def.type != TFieldType::ftAutoInc;
+}
+
 void TSqlTable::DoOpenView(const TViewSpec &view)
 {
     LoadColumns();
     m_spec = view;
-    m_cache.clear();
     QStringList conditions;
     m_whereParams.clear();
     for (const TViewSpec::Condition &c : view.conditions) {
@@ -213,124 +234,191 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
         conditions << QLatin1Char('(') + view.filterSql + QLatin1Char(')');
         m_whereParams << view.filterParams;
     }
-    m_where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-
-    QStringList order;
+    m_where = conditions.join(QStringLiteral(" AND "));
     m_orderColumns.clear();
-    const QString direction = view.descending ? QStringLiteral(" DESC") : QString();
     for (const QString &field : view.orderFields) {
-        order << Quoted(field) + (view.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()) + direction;
+        Quoted(field); // an unknown field fails here
         m_orderColumns << ColumnIndex(field);
     }
+}
+
+QString TSqlTable::OrderTerm(int k) const
+{
+    QString name = m_columnNames.at(m_orderColumns.at(k));
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"')
+        + (m_spec.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+}
+
+QString TSqlTable::OrderBy(bool reversed) const
+{
+    const QString direction = m_spec.descending != reversed ? QStringLiteral(" DESC") : QString();
+    QStringList order;
+    for (int k = 0; k < m_orderColumns.size(); ++k)
+        order << OrderTerm(k) + direction;
     order << QStringLiteral("rowid") + direction;
-    m_orderBy = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-
-    m_rowids.clear();
-    m_positionsValid = false;
-    QSqlQuery query = m_db.Exec(QStringLiteral("SELECT rowid FROM \"") + m_table + QLatin1Char('"') + m_where + m_orderBy, m_whereParams);
-    while (query.next())
-        m_rowids.push_back(query.value(0).toLongLong());
+    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 }
 
-void TSqlTable::DoCloseView()
+QList<TStoreRow> TSqlTable::Select(const Clause &extra, bool reversed, int limit, int offset)
 {
-    m_rowids.clear();
-    m_positions.clear();
-    m_positionsValid = false;
-    m_cache.clear();
-}
-
-QVariantList TSqlTable::ReadRow(qint64 rowid)
-{
-    const QList<QVariantList> rows = m_db.Select(QStringLiteral("SELECT * FROM \"") + m_table + QStringLiteral("\" WHERE rowid = ?"),
-                                                 {rowid});
-    if (rows.isEmpty())
-        return {};
-    m_cache[rowid] = rows.first();
-    return rows.first();
-}
-
-void TSqlTable::Fetch(int position)
-{
-    const int from = qMax(0, position - kFetchBefore);
-    const int to = qMin(static_cast<int>(m_rowids.size()), position + kFetchAfter);
-    QVariantList wanted;
-    for (int p = from; p < to; ++p) {
-        const qint64 rowid = m_rowids[static_cast<size_t>(p)];
-        if (m_cache.find(rowid) == m_cache.end())
-            wanted << rowid;
+    QStringList conditions;
+    QVariantList params;
+    if (!m_where.isEmpty()) {
+        conditions << m_where;
+        params << m_whereParams;
     }
-    if (wanted.isEmpty())
-        return;
-    if (m_cache.size() + static_cast<size_t>(wanted.size()) > kCacheLimit)
-        m_cache.clear();
-    const QList<QVariantList> rows = m_db.Select(QStringLiteral("SELECT rowid, * FROM \"") + m_table + QStringLiteral("\" WHERE rowid IN (")
-                                                     + Placeholders(static_cast<int>(wanted.size())) + QLatin1Char(')'),
-                                                 wanted);
+    if (!extra.sql.isEmpty()) {
+        conditions << extra.sql;
+        params << extra.params;
+    }
+    params << limit << offset;
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QList<QVariantList> rows = m_db.Select(QStringLiteral("SELECT rowid, *") + m_from + where + OrderBy(reversed)
+                                                     + QStringLiteral(" LIMIT ? OFFSET ?"),
+                                                 params);
+    QList<TStoreRow> out;
+    out.reserve(rows.size());
     for (const QVariantList &row : rows)
-        m_cache[row.first().toLongLong()] = row.mid(1);
+        out << TStoreRow{row.first().toLongLong(), row.mid(1)};
+    if (reversed)
+        std::reverse(out.begin(), out.end());
+    return out;
 }
 
-QVariantList TSqlTable::DoViewRow(int position)
+QVariantList TSqlTable::OrderValues(const QVariantList &values) const
 {
-    if (position < 0 || position >= static_cast<int>(m_rowids.size()))
-        return {};
-    const qint64 rowid = m_rowids[static_cast<size_t>(position)];
-    auto it = m_cache.find(rowid);
-    if (it == m_cache.end()) {
-        Fetch(position);
-        it = m_cache.find(rowid);
-        if (it == m_cache.end())
-            return {};
+    QVariantList key;
+    for (const int column : m_orderColumns)
+        key << Bound(column, values.value(column));
+    return key;
+}
+
+// In the database's order NULL comes before every value. "Forward" reads toward the end of the
+// view; with a descending order that is toward smaller values.
+TSqlTable::Clause TSqlTable::KeysetCondition(const QVariantList &key, qint64 id, bool forward, bool inclusive) const
+{
+    const bool greater = forward != m_spec.descending;
+    // From the innermost tie-breaker outwards: (side OR (equal AND inner)).
+    Clause inner;
+    if (inclusive) {
+        inner.sql = QStringLiteral("1");
+    } else {
+        inner.sql = greater ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?");
+        inner.params << id;
     }
-    return it->second;
-}
-
-bool TSqlTable::InView(qint64 rowid)
-{
-    QVariantList params{rowid};
-    params << m_whereParams;
-    const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" AND ") + m_where.mid(7);
-    return m_db.SelectValue(QStringLiteral("SELECT 1 FROM \"") + m_table + QStringLiteral("\" WHERE rowid = ?") + where, params).isValid();
-}
-
-int TSqlTable::CompareWithRow(const QVariantList &row, qint64 rowid, int position)
-{
-    const QVariantList other = DoViewRow(position);
-    for (const int column : std::as_const(m_orderColumns)) {
-        const TFieldType type = m_defs.at(column).type;
-        const int c = CompareFieldValues(CoerceToFieldType(type, row.value(column)), CoerceToFieldType(type, other.value(column)),
-                                         m_spec.caseInsensitive);
-        if (c != 0)
-            return m_spec.descending ? -c : c;
+    for (int k = static_cast<int>(key.size()) - 1; k >= 0; --k) {
+        const QString name = OrderTerm(k);
+        const QVariant &v = key.at(k);
+        const bool isNull = !v.isValid() || v.isNull();
+        Clause level;
+        if (isNull) {
+            level.sql = QLatin1Char('(') + (greater ? name + QStringLiteral(" IS NOT NULL") : QStringLiteral("0")) + QStringLiteral(" OR (")
+                + name + QStringLiteral(" IS NULL AND ") + inner.sql + QStringLiteral("))");
+            level.params = inner.params;
+        } else {
+            const QString side = greater ? name + QStringLiteral(" > ?")
+                : Nullable(m_orderColumns.at(k)) ? QLatin1Char('(') + name + QStringLiteral(" < ? OR ") + name + QStringLiteral(" IS NULL)")
+                                                 : name + QStringLiteral(" < ?");
+            level.sql = QLatin1Char('(') + side + QStringLiteral(" OR (") + name + QStringLiteral(" = ? AND ") + inner.sql + QStringLiteral("))");
+            level.params << v << v << inner.params;
+        }
+        inner = level;
     }
-    const qint64 otherId = m_rowids[static_cast<size_t>(position)];
-    const int c = rowid < otherId ? -1 : (rowid > otherId ? 1 : 0);
-    return m_spec.descending ? -c : c;
+    return inner;
 }
 
-int TSqlTable::PlaceRowid(qint64 rowid)
+QList<TStoreRow> TSqlTable::ReadBeyond(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit)
 {
-    if (!InView(rowid))
-        return -1;
-    const QVariantList row = ReadRow(rowid);
-    // The view is in order: halving finds the new record's place with a few reads.
-    int lo = 0;
-    int hi = static_cast<int>(m_rowids.size());
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (CompareWithRow(row, rowid, mid) < 0)
-            hi = mid;
+    const Clause keyset = KeysetCondition(key, id, forward, inclusive);
+    if (key.isEmpty())
+        return Select(keyset, !forward, limit);
+    // The exact condition above is an OR the engine cannot seek with; a bound on the first order
+    // field lets it start at the record through the index. NULLs sort apart, so the records of the
+    // other kind (NULL or not) that lie beyond come in a second read.
+    const bool greater = forward != m_spec.descending;
+    const QString first = OrderTerm(0);
+    const QVariant &v = key.first();
+    const bool isNull = !v.isValid() || v.isNull();
+    Clause near = keyset;
+    Clause far;
+    if (!isNull) {
+        near.sql += QStringLiteral(" AND ") + first + (greater ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        near.params << v;
+        if (!greater && Nullable(m_orderColumns.first()))
+            far.sql = first + QStringLiteral(" IS NULL");
+    } else {
+        near.sql += QStringLiteral(" AND ") + first + QStringLiteral(" IS NULL");
+        if (greater)
+            far.sql = first + QStringLiteral(" IS NOT NULL");
+    }
+    QList<TStoreRow> rows = Select(near, !forward, limit);
+    if (!far.sql.isEmpty() && rows.size() < limit) {
+        const QList<TStoreRow> more = Select(far, !forward, limit - static_cast<int>(rows.size()));
+        // Rows come in view order: what lies further from the record goes at the far end.
+        if (forward)
+            rows << more;
         else
-            lo = mid + 1;
+            rows = more + rows;
     }
-    m_rowids.insert(m_rowids.begin() + lo, rowid);
-    m_cache[rowid] = row;
-    m_positionsValid = false;
-    return lo;
+    return rows;
 }
 
-int TSqlTable::DoInsertRow(const QVariantList &values)
+QList<TStoreRow> TSqlTable::DoReadRows(const TRowRequest &request)
+{
+    const int limit = qMax(0, request.limit);
+    switch (request.kind) {
+    case TRowRequest::First:
+        return Select({}, false, limit);
+    case TRowRequest::Last:
+        return Select({}, true, limit);
+    case TRowRequest::After:
+    case TRowRequest::Before:
+        return ReadBeyond(OrderValues(request.anchor.values), request.anchor.id, request.kind == TRowRequest::After, false, limit);
+    case TRowRequest::From: {
+        // Row ids are whole numbers: "after the id one step back" takes the record itself too.
+        const qint64 before = m_spec.descending ? request.anchor.id + 1 : request.anchor.id - 1;
+        return ReadBeyond(OrderValues(request.anchor.values), before, true, false, limit);
+    }
+    case TRowRequest::AtLeast: {
+        QVariantList key;
+        for (int k = 0; k < request.keyValues.size() && k < m_orderColumns.size(); ++k)
+            key << Bound(m_orderColumns.at(k), request.keyValues.at(k));
+        return ReadBeyond(key, 0, true, true, limit);
+    }
+    case TRowRequest::Offset:
+        return Select({}, false, limit, qMax(0, request.offset));
+    }
+    return {};
+}
+
+int TSqlTable::DoCountRows()
+{
+    const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where;
+    return m_db.SelectValue(QStringLiteral("SELECT COUNT(*)") + m_from + where, m_whereParams).toInt();
+}
+
+int TSqlTable::DoCountBefore(const TStoreRow &row)
+{
+    const Clause before = KeysetCondition(OrderValues(row.values), row.id, false, false);
+    QVariantList params = m_whereParams;
+    params << before.params;
+    const QString where = QStringLiteral(" WHERE ") + (m_where.isEmpty() ? QString() : m_where + QStringLiteral(" AND ")) + before.sql;
+    return m_db.SelectValue(QStringLiteral("SELECT COUNT(*)") + m_from + where, params).toInt();
+}
+
+bool TSqlTable::DoReadRow(qint64 id, TStoreRow *row)
+{
+    QVariantList params{id};
+    params << m_whereParams;
+    const QString where = m_where.isEmpty() ? QString() : QStringLiteral(" AND ") + m_where;
+    const QList<QVariantList> rows = m_db.Select(QStringLiteral("SELECT rowid, *") + m_from + QStringLiteral(" WHERE rowid = ?") + where, params);
+    if (rows.isEmpty())
+        return false;
+    *row = TStoreRow{rows.first().first().toLongLong(), rows.first().mid(1)};
+    return true;
+}
+
+qint64 TSqlTable::DoInsertRow(const QVariantList &values)
 {
     QStringList columns;
     QVariantList params;
@@ -340,112 +428,67 @@ int TSqlTable::DoInsertRow(const QVariantList &values)
         columns << Quoted(m_columnNames.at(i));
         params << values.at(i);
     }
-    const QString table = QLatin1Char('"') + m_table + QLatin1Char('"');
+    const QScopedValueRollback<bool> writing(m_writing, true);
     if (columns.isEmpty())
-        m_db.Exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
+        m_db.Exec(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"));
     else
-        m_db.Exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+        m_db.Exec(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                       + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
                   params);
-    const qint64 rowid = m_db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-    return PlaceRowid(rowid);
+    return m_db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
-int TSqlTable::DoUpdateRow(int position, const QVariantList &oldValues, const QVariantList &values)
+void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
 {
-    const qint64 rowid = m_rowids.at(static_cast<size_t>(position));
     QStringList sets;
     QVariantList params;
-    bool moves = !m_where.isEmpty();
     for (int i = 0; i < m_defs.size() && i < values.size(); ++i) {
-        const QVariant &before = oldValues.value(i);
+        const QVariant &before = row.values.value(i);
         const QVariant &after = values.at(i);
         if (IsNullValue(before) == IsNullValue(after) && CompareFieldValues(before, after, false) == 0)
             continue;
         sets << Quoted(m_columnNames.at(i)) + QStringLiteral(" = ?");
         params << after;
-        moves = moves || m_orderColumns.contains(i);
     }
     if (sets.isEmpty())
-        return position;
-    params << rowid;
-    m_db.Exec(QStringLiteral("UPDATE \"") + m_table + QStringLiteral("\" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
+        return;
+    params << row.id;
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    m_db.Exec(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
               params);
-    m_cache.erase(rowid);
-    if (!moves)
-        return position;
-    m_rowids.erase(m_rowids.begin() + position);
-    m_positionsValid = false;
-    return PlaceRowid(rowid);
 }
 
-void TSqlTable::DoDeleteRow(int position)
+void TSqlTable::DoDeleteRow(const TStoreRow &row)
 {
-    const qint64 rowid = m_rowids.at(static_cast<size_t>(position));
-    m_db.Exec(QStringLiteral("DELETE FROM \"") + m_table + QStringLiteral("\" WHERE rowid = ?"), {rowid});
-    m_rowids.erase(m_rowids.begin() + position);
-    m_cache.erase(rowid);
-    m_positionsValid = false;
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    m_db.Exec(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
 }
 
-int TSqlTable::DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options)
+bool TSqlTable::DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row)
 {
-    if (fields.isEmpty())
-        return m_rowids.empty() ? -1 : 0;
+    Clause match;
     QStringList conditions;
-    QVariantList params = m_whereParams;
     const QString collate = options.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString();
-    if (mode == FindMode::Exact) {
-        for (int k = 0; k < fields.size(); ++k) {
-            const int column = ColumnIndex(fields.at(k));
-            const QString name = Quoted(fields.at(k));
-            const QVariant value = Bound(column, values.value(k));
-            if (IsNullValue(value)) {
-                conditions << name + QStringLiteral(" IS NULL");
-            } else if (options.partialKey && IsStringType(m_defs.at(column).type)) {
-                conditions << QStringLiteral("substr(") + name + QStringLiteral(", 1, ?) = ?") + collate;
-                params << value.toString().size() << value;
-            } else {
-                conditions << name + QStringLiteral(" = ?") + collate;
-                params << value;
-            }
+    for (int k = 0; k < fields.size(); ++k) {
+        const int column = ColumnIndex(fields.at(k));
+        const QString name = Quoted(fields.at(k));
+        const QVariant value = Bound(column, values.value(k));
+        if (IsNullValue(value)) {
+            conditions << name + QStringLiteral(" IS NULL");
+        } else if (options.partialKey && IsStringType(m_defs.at(column).type)) {
+            conditions << QStringLiteral("substr(") + name + QStringLiteral(", 1, ?) = ?") + collate;
+            match.params << value.toString().size() << value;
+        } else {
+            conditions << name + QStringLiteral(" = ?") + collate;
+            match.params << value;
         }
-    } else {
-        QStringList left;
-        for (int k = 0; k < fields.size(); ++k) {
-            left << Quoted(fields.at(k)) + collate;
-            params << Bound(ColumnIndex(fields.at(k)), values.value(k));
-        }
-        const QString op = m_spec.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
-        conditions << (fields.size() == 1 ? left.first() : QLatin1Char('(') + left.join(QStringLiteral(", ")) + QLatin1Char(')')) + op
-                + (fields.size() == 1 ? QStringLiteral("?") : QLatin1Char('(') + Placeholders(static_cast<int>(fields.size())) + QLatin1Char(')'));
     }
-    const QString where = (m_where.isEmpty() ? QStringLiteral(" WHERE ") : m_where + QStringLiteral(" AND ")) + conditions.join(QStringLiteral(" AND "));
-    const QVariant rowid = m_db.SelectValue(QStringLiteral("SELECT rowid FROM \"") + m_table + QLatin1Char('"') + where + m_orderBy + QStringLiteral(" LIMIT 1"),
-                                            params);
-    if (!rowid.isValid())
-        return -1;
-    return DoPositionOfIdentity(rowid);
-}
-
-QVariant TSqlTable::DoRowIdentity(int position)
-{
-    if (position < 0 || position >= static_cast<int>(m_rowids.size()))
-        return QVariant();
-    return m_rowids[static_cast<size_t>(position)];
-}
-
-int TSqlTable::DoPositionOfIdentity(const QVariant &identity)
-{
-    if (!m_positionsValid) {
-        m_positions.clear();
-        m_positions.reserve(m_rowids.size());
-        for (size_t p = 0; p < m_rowids.size(); ++p)
-            m_positions.emplace(m_rowids[p], static_cast<int>(p));
-        m_positionsValid = true;
-    }
-    const auto it = m_positions.find(identity.toLongLong());
-    return it == m_positions.end() ? -1 : it->second;
+    match.sql = conditions.join(QStringLiteral(" AND "));
+    const QList<TStoreRow> rows = Select(match, false, 1);
+    if (rows.isEmpty())
+        return false;
+    *row = rows.first();
+    return true;
 }
 
 // --- TSqlQuery ------------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include "dataset.h"
 #include "ktmemtable.h"
 
-#include <unordered_map>
+#include <QSet>
 
 namespace tolmar {
 
@@ -12,11 +12,13 @@ class SqlConnection;
 // Field type of a column as its table declares it ("MONEY", "VARCHAR(40)", "BOOLEAN", ...).
 TFieldDef FieldDefFromColumn(const QString &name, const QString &declaredType, bool notNull, bool rowidAlias);
 
-// A table of a database as a dataset. Only the row ids of the records in view are read when it
-// opens; their values are read a page at a time as the cursor or a grid reaches them, so a large
-// table opens at once, and key searches are answered by the database's indexes. Every value is
-// bound, and nothing keeps a statement open between calls, so commits and rollbacks never wait
-// for a cursor; after a rollback the table reads its records again.
+// A table of a database as a dataset. It reads windows of records through the view's order
+// (order fields, then the row id) with LIMIT, after or before a known record, so opening, the
+// first and last records and a key search cost the same on a small and a large table; counts are
+// asked only when wanted. Every value is bound, and nothing keeps a statement open between calls.
+// It listens to its connection: a durable write on its table (through another dataset, or any
+// statement) reads it again around the current record; a rollback of a scope that wrote the table
+// cancels an edit in progress and reads it again.
 class TSqlTable : public TDataSet
 {
     Q_OBJECT
@@ -32,30 +34,43 @@ protected:
     QList<TIndexDef> DoIndexDefs() const override;
     QStringList DoPrimaryOrder() const override;
     void DoOpenView(const TViewSpec &view) override;
-    void DoCloseView() override;
-    int DoViewCount() override { return static_cast<int>(m_rowids.size()); }
-    QVariantList DoViewRow(int position) override;
-    int DoInsertRow(const QVariantList &values) override;
-    int DoUpdateRow(int position, const QVariantList &oldValues, const QVariantList &values) override;
-    void DoDeleteRow(int position) override;
-    int DoFindRow(const QStringList &fields, const QVariantList &values, FindMode mode, LocateOptions options) override;
-    QVariant DoRowIdentity(int position) override;
-    int DoPositionOfIdentity(const QVariant &identity) override;
-    void DoRefreshStore() override { m_cache.clear(); }
+    void DoCloseView() override {}
+    QList<TStoreRow> DoReadRows(const TRowRequest &request) override;
+    int DoCountRows() override;
+    int DoCountBefore(const TStoreRow &row) override;
+    bool DoReadRow(qint64 id, TStoreRow *row) override;
+    qint64 DoInsertRow(const QVariantList &values) override;
+    void DoUpdateRow(const TStoreRow &row, const QVariantList &values) override;
+    void DoDeleteRow(const TStoreRow &row) override;
+    bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) override;
 
 private:
+    // A condition with its bound values.
+    struct Clause
+    {
+        QString sql;
+        QVariantList params;
+    };
+
     QString Quoted(const QString &field) const;
     int ColumnIndex(const QString &name) const;
     QVariant Bound(int column, const QVariant &value) const;
     void LoadColumns() const;
-    void Fetch(int position);
-    QVariantList ReadRow(qint64 rowid);
-    bool InView(qint64 rowid);
-    int PlaceRowid(qint64 rowid);
-    int CompareWithRow(const QVariantList &row, qint64 rowid, int position);
+    bool Nullable(int column) const;
+    QString OrderBy(bool reversed) const;
+    QString OrderTerm(int k) const;
+    // Records of the view that also meet `extra`, in view order or reversed, from the database.
+    QList<TStoreRow> Select(const Clause &extra, bool reversed, int limit, int offset = 0);
+    // The records that follow (forward) or precede a record given by its order values: `key`
+    // holds the leading order values, `id` the row id unless `inclusive` (a key search).
+    Clause KeysetCondition(const QVariantList &key, qint64 id, bool forward, bool inclusive) const;
+    QList<TStoreRow> ReadBeyond(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit);
+    QVariantList OrderValues(const QVariantList &values) const;
+    void TablesWritten(const QSet<QString> &tables, bool rolledBack);
 
     SqlConnection &m_db;
     QString m_table;
+    QString m_from; // " FROM \"<table>\""
     mutable QList<TFieldDef> m_defs;
     mutable QStringList m_columnNames;
     mutable QStringList m_pkColumns;
@@ -63,14 +78,10 @@ private:
     mutable bool m_columnsLoaded = false;
 
     TViewSpec m_spec;
-    QString m_where;        // " WHERE ..." of the view, or empty
+    QString m_where;        // the view's conditions joined by AND, or empty
     QVariantList m_whereParams;
-    QString m_orderBy;      // " ORDER BY ..."
     QList<int> m_orderColumns;
-    std::vector<qint64> m_rowids;
-    std::unordered_map<qint64, int> m_positions;
-    bool m_positionsValid = false;
-    std::unordered_map<qint64, QVariantList> m_cache;
+    bool m_writing = false; // its own statement is running: the notice it causes is not news
 };
 
 // The result of a select as a read-only dataset, read whole when it opens (results that are

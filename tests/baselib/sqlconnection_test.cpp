@@ -597,3 +597,112 @@ TEST(SqlConnection, SchemaHelpersDescribeTablesAsDeclared)
     EXPECT_TRUE(serIndexes[0].unique);
     EXPECT_EQ(serIndexes[0].ColumnNames(), (QStringList{QStringLiteral("Codigo"), QStringLiteral("Ano")}));
 }
+
+// ---- which tables writes touch ----
+
+namespace {
+
+// Every notice, in order: "changed a,b" or "rolledback a" (names sorted).
+struct Notices
+{
+    QStringList seen;
+
+    explicit Notices(SqlConnection &db)
+    {
+        QObject::connect(&db, &SqlConnection::TablesChanged, [this](const QSet<QString> &t) { seen << "changed " + Sorted(t); });
+        QObject::connect(&db, &SqlConnection::RolledBack, [this](const QSet<QString> &t) { seen << "rolledback " + Sorted(t); });
+    }
+    static QString Sorted(const QSet<QString> &tables)
+    {
+        QStringList names(tables.begin(), tables.end());
+        names.sort();
+        return names.join(',');
+    }
+    QStringList Take()
+    {
+        QStringList out;
+        out.swap(seen);
+        return out;
+    }
+};
+
+std::unique_ptr<SqlConnection> WithTables()
+{
+    auto db = OpenCompany();
+    db->ExecScript(QStringLiteral("CREATE TABLE Fac (ID INTEGER PRIMARY KEY AUTOINCREMENT, N TEXT);"
+                                  "CREATE TABLE Lin (N TEXT); CREATE TABLE Audit (N TEXT);"
+                                  "CREATE TRIGGER Fac_audit AFTER INSERT ON Fac BEGIN INSERT INTO Audit VALUES (new.N); END;"));
+    return db;
+}
+
+} // namespace
+
+TEST(SqlConnectionNotices, AWriteOutsideATransactionIsAnnouncedAtOnce)
+{
+    auto db = WithTables();
+    Notices notices(*db);
+    struct Case
+    {
+        const char *sql;
+        const char *notice; // empty: none
+    } cases[] = {
+        {"INSERT INTO Fac (N) VALUES ('a')", "changed audit,fac"}, // the trigger's table too
+        {"UPDATE Fac SET N = 'b'", "changed fac"},
+        {"UPDATE Fac SET N = 'b' WHERE 0", ""},
+        {"SELECT * FROM Fac", ""},
+        {"INSERT INTO Lin VALUES ('x')", "changed lin"},
+        {"DELETE FROM Lin", "changed lin"}, // emptied in one go: the engine reports no row
+    };
+    for (const Case &c : cases) {
+        db->Exec(QString::fromLatin1(c.sql));
+        EXPECT_EQ(notices.Take(), *c.notice ? QStringList{QString::fromLatin1(c.notice)} : QStringList()) << c.sql;
+    }
+    db->ExecScript(QStringLiteral("INSERT INTO Lin VALUES ('y'); DELETE FROM Audit;"));
+    EXPECT_EQ(notices.Take(), QStringList{"changed audit,lin"});
+    EXPECT_THROW(db->Exec(QStringLiteral("INSERT INTO Fac (ID, N) VALUES (1, 'dup')")), EDatabaseError);
+    EXPECT_EQ(notices.Take(), QStringList());
+}
+
+TEST(SqlConnectionNotices, ATransactionIsAnnouncedOnceAtItsCommit)
+{
+    auto db = WithTables();
+    Notices notices(*db);
+    db->StartTransaction();
+    db->Exec(QStringLiteral("INSERT INTO Lin VALUES ('1')"));
+    db->StartTransaction();
+    db->Exec(QStringLiteral("UPDATE Lin SET N = '2'"));
+    db->Exec(QStringLiteral("INSERT INTO Fac (N) VALUES ('kept')"));
+    db->Commit(); // a savepoint released: its tables wait for the outermost commit
+    EXPECT_EQ(notices.Take(), QStringList());
+    db->Commit();
+    EXPECT_EQ(notices.Take(), QStringList{"changed audit,fac,lin"});
+
+    // A hand-written BEGIN holds its tables back until its own COMMIT.
+    db->Exec(QStringLiteral("BEGIN"));
+    db->Exec(QStringLiteral("INSERT INTO Lin VALUES ('3')"));
+    EXPECT_EQ(notices.Take(), QStringList());
+    db->Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(notices.Take(), QStringList{"changed lin"});
+}
+
+TEST(SqlConnectionNotices, ARollbackNamesOnlyTheTablesOfItsScope)
+{
+    auto db = WithTables();
+    Notices notices(*db);
+    db->StartTransaction();
+    db->Exec(QStringLiteral("INSERT INTO Lin VALUES ('outer')"));
+    {
+        SqlTransaction inner(*db);
+        db->Exec(QStringLiteral("INSERT INTO Fac (N) VALUES ('undone')"));
+    } // left without a commit
+    EXPECT_EQ(notices.Take(), QStringList{"rolledback audit,fac"});
+    db->Commit();
+    EXPECT_EQ(notices.Take(), QStringList{"changed lin"}); // the undone tables are not news
+    db->StartTransaction();
+    db->Exec(QStringLiteral("DELETE FROM Lin"));
+    db->Rollback();
+    EXPECT_EQ(notices.Take(), QStringList{"rolledback lin"});
+    db->StartTransaction();
+    db->Rollback();
+    EXPECT_EQ(notices.Take(), QStringList{"rolledback "});
+}

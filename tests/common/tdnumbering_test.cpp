@@ -203,8 +203,8 @@ TEST_F(TDNumbering, ARolledBackSeriesIsNotRemembered)
     EXPECT_EQ(Db().SelectValue("SELECT COUNT(DISTINCT SERIE) FROM FACSERIE WHERE DOCTYPE='FT'").toInt(), 2);
 }
 
-// A rollback that says which tables it undid: only one that took FACSERIE rows makes the
-// numbering forget; one that does not say forgets everything.
+// A rollback says which tables it undid: only one that took FACSERIE rows makes the numbering
+// forget.
 TEST_F(TDNumbering, OnlyARollbackOfTheSeriesTableEmptiesTheCache)
 {
     Config().WriteBool("fac\\sufix\\numeracoes", true);
@@ -217,7 +217,7 @@ TEST_F(TDNumbering, OnlyARollbackOfTheSeriesTableEmptiesTheCache)
     EXPECT_TRUE(numbering.Cache().isEmpty());
     remember();
     numbering.RolledBack({});
-    EXPECT_TRUE(numbering.Cache().isEmpty());
+    EXPECT_EQ(numbering.Cache().value("FT-A-2025"), 1);
 }
 
 } // namespace

@@ -54,4 +54,19 @@ inline void AddRecord(TDataSet &ds, const QString &nome, const QString &valor, c
     ds.Post();
 }
 
+// A lookup field: the result field of the record of `from` whose key fields equal the key fields.
+inline TFieldDef LookupField(const QString &name, const QStringList &keyFields, TDataSet *from, const QStringList &fromKeys,
+                             const QString &result)
+{
+    TFieldDef def;
+    def.name = name;
+    def.kind = TFieldKind::Lookup;
+    def.type = TFieldType::ftString;
+    def.keyFields = keyFields;
+    def.lookupDataSet = from;
+    def.lookupKeyFields = fromKeys;
+    def.lookupResultField = result;
+    return def;
+}
+
 } // namespace tolmar::test

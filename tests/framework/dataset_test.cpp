@@ -1,4 +1,5 @@
 // The dataset behaviours, run on both stores: a table of a database and a memory table.
+#include "boundtables.h"
 #include "ktmemtable.h"
 #include "sandbox.h"
 #include "sqlconnection.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolmar;
+using tolmar::test::LookupField;
 
 namespace {
 
@@ -304,15 +306,7 @@ TYPED_TEST(DataSetTest, LookupAndCalculatedFields)
     this->Fill();
     auto &groups = *this->ds;
     auto people = this->store.Make("P");
-    TFieldDef lookup;
-    lookup.name = "GRUPONOME";
-    lookup.kind = TFieldKind::Lookup;
-    lookup.type = TFieldType::ftString;
-    lookup.keyFields = {"GRUPO"};
-    lookup.lookupDataSet = &groups;
-    lookup.lookupKeyFields = {"ID"};
-    lookup.lookupResultField = "NOME";
-    people->AddField(lookup);
+    people->AddField(LookupField("GRUPONOME", {"GRUPO"}, &groups, {"ID"}, "NOME"));
     TFieldDef doubled;
     doubled.name = "DOBRO";
     doubled.kind = TFieldKind::Calculated;

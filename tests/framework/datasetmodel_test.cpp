@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -139,38 +140,58 @@ TYPED_TEST(DataSetModelTest, FollowsTheDataSet)
 
 // --- a large table --------------------------------------------------------------------------------
 
-// Counts the records the grid makes the store read.
+// Counts the records the grid makes the store read; can be told to fail.
 class CountingTable : public TSqlTable
 {
 public:
     using TSqlTable::TSqlTable;
     int reads = 0;
+    bool failing = false;
 
 protected:
-    QVariantList DoViewRow(int position) override
+    QList<TStoreRow> DoReadRows(const TRowRequest &request) override
     {
-        ++reads;
-        return TSqlTable::DoViewRow(position);
+        if (failing)
+            throw EDatabaseError("disk I/O error");
+        const QList<TStoreRow> rows = TSqlTable::DoReadRows(request);
+        reads += static_cast<int>(rows.size());
+        return rows;
     }
 };
 
-TEST(DataSetModelLarge, AGridReadsOnlyTheRowsItShows)
+struct LargeTable
 {
     SqlBoundStore store;
-    store.Make();
-    store.db->ExecScript("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-                         "INSERT INTO T (NOME, VALOR, GRUPO) SELECT 'n' || i, i, i % 7 FROM n");
-    CountingTable table(*store.db, "T");
-    table.Open();
-    table.reads = 0;
+    std::unique_ptr<CountingTable> table;
+
+    explicit LargeTable(int rows)
+    {
+        store.Make();
+        store.db->ExecScript(QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO T (NOME, VALOR, GRUPO) SELECT 'n' || i, i, i %% 7 FROM n")
+                                 .arg(rows - 1)
+                                 .replace("%%", "%"));
+        table = std::make_unique<CountingTable>(*store.db, "T");
+        table->Open();
+        table->reads = 0;
+    }
+};
+
+TEST(DataSetModelLarge, AGridFetchesPagesAsItScrolls)
+{
+    LargeTable large(10000);
+    CountingTable &table = *large.table;
     TDataSetModel model;
     model.SetDataSet(&table);
-    EXPECT_EQ(model.rowCount(), 20000);
-    EXPECT_EQ(table.reads, 0);
+    const int page = model.rowCount();
+    EXPECT_GT(page, 0);
+    EXPECT_LT(page, 200);
+    EXPECT_LE(table.reads, page);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 2 * page);
     const int nome = model.ColumnOfField("NOME");
-    EXPECT_EQ(model.data(model.index(19999, nome)).toString(), "n19999");
-    EXPECT_EQ(model.data(model.index(19999, model.ColumnOfField("VALOR"))).toString(), "19.999,00");
-    EXPECT_LE(table.reads, 2);
+    EXPECT_EQ(model.data(model.index(2 * page - 1, nome)).toString(), QString("n%1").arg(2 * page - 1));
 
     QTableView view;
     view.setModel(&model);
@@ -180,10 +201,101 @@ TEST(DataSetModelLarge, AGridReadsOnlyTheRowsItShows)
     QApplication::processEvents();
     view.scrollToBottom();
     QApplication::processEvents();
-    table.Last();
-    QApplication::processEvents();
-    EXPECT_EQ(view.currentIndex().row(), 19999);
     EXPECT_LT(table.reads, 2000) << "the grid read rows it does not show";
+
+    // The grid's row follows the dataset's record, fetching as far as it.
+    ASSERT_TRUE(table.FindKey({5000}));
+    QApplication::processEvents();
+    EXPECT_GE(model.rowCount(), 5000);
+    EXPECT_EQ(model.data(model.index(view.currentIndex().row(), nome)).toString(), "n4999");
+}
+
+TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)
+{
+    LargeTable large(100);
+    CountingTable &table = *large.table;
+    table.Close();
+    TFieldDef calc;
+    calc.name = "CALC";
+    calc.kind = TFieldKind::Calculated;
+    calc.type = TFieldType::ftString;
+    table.AddField(calc);
+    bool calcFails = false;
+    table.OnCalcFields = [&calcFails](TDataSet &d) {
+        if (calcFails && d.FieldByName("NOME")->AsString() != "n0")
+            throw EDatabaseError("no such function: calc");
+        d.FieldByName("CALC")->SetAsString("c");
+    };
+    table.Open();
+    TDataSetModel model;
+    model.SetDataSet(&table);
+    QStringList errors;
+    SetApplicationErrorHandler([&errors](const std::exception &e) { errors << QString::fromUtf8(e.what()); });
+    const auto cleanup = qScopeGuard([] { SetApplicationErrorHandler({}); });
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 300);
+    view.show();
+    QApplication::processEvents();
+    // A calculated value of other rows fails on every repaint: handed over once.
+    calcFails = true;
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        view.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(model.data(model.index(1, model.ColumnOfField("CALC"))), QVariant());
+    EXPECT_EQ(model.data(model.index(1, model.ColumnOfField("NOME"))).toString(), "n1");
+    EXPECT_EQ(table.FieldByName("NOME")->AsString(), "n0"); // the cursor stayed
+    QApplication::processEvents();
+    ASSERT_EQ(errors.size(), 1) << errors.join("|").toStdString();
+    EXPECT_TRUE(errors.first().contains("no such function")) << errors.first().toStdString();
+
+    // The store itself fails while the grid reads its rows.
+    calcFails = false;
+    errors.clear();
+    table.failing = true;
+    model.SetColumns({"NOME", "VALOR"});
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        view.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_EQ(errors.size(), 1) << errors.join("|").toStdString();
+    EXPECT_TRUE(errors.first().contains("disk I/O error"));
+}
+
+// --- looked-up columns --------------------------------------------------------------------------
+
+TEST(DataSetModelLookup, LookedUpColumnsShowWhileARecordIsEdited)
+{
+    SqlBoundStore store;
+    store.db->ExecScript("CREATE TABLE G (ID INTEGER PRIMARY KEY, NOME VARCHAR(20));"
+                         "INSERT INTO G VALUES (1, 'um'), (2, 'dois'), (3, 'tres');");
+    TSqlTable groups(*store.db, "G");
+    groups.Open();
+    auto people = store.Make();
+    people->AddField(LookupField("GRUPONOME", {"GRUPO"}, &groups, {"ID"}, "NOME"));
+    people->Open();
+    AddRecord(*people, "ana", "1", QDate(), false, 1);
+    AddRecord(*people, "bruno", "1", QDate(), false, 2);
+    AddRecord(*people, "carla", "1", QDate(), false, 1);
+    TDataSetModel model;
+    model.SetDataSet(people.get());
+    model.SetColumns({"NOME", "GRUPONOME"});
+    const auto text = [&model](int row) { return model.data(model.index(row, 1)).toString(); };
+
+    ASSERT_TRUE(people->Locate("NOME", "bruno"));
+    people->Edit();
+    people->FieldByName("GRUPO")->SetAsInteger(3);
+    EXPECT_EQ((QStringList{text(0), text(1), text(2)}), (QStringList{"um", "tres", "um"})); // pending value on the edited row
+    EXPECT_EQ(people->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(groups.FieldByName("ID")->AsInteger(), 1); // the looked-up table did not move
+
+    // The looked-up table changes: the grid shows the new name.
+    store.db->Exec("UPDATE G SET NOME = 'primeiro' WHERE ID = 1");
+    EXPECT_EQ(text(0), "primeiro");
+    EXPECT_EQ(people->FieldByName("GRUPO")->AsInteger(), 3); // the edit is untouched
 }
 
 // --- the view's current row ---------------------------------------------------------------------

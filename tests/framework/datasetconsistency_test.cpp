@@ -1,0 +1,382 @@
+// Open tables on one connection stay consistent with the database: what one cursor, a raw
+// statement or a transaction writes is seen by the others, and a rollback touches only what it
+// undid.
+#include "ktmemtable.h"
+#include "sandbox.h"
+#include "sqlconnection.h"
+#include "sqltable.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+class Consistency : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SqlConnection> db;
+
+    void SetUp() override
+    {
+        db = std::make_unique<SqlConnection>("consistency", SandboxDir() + "/empresa", "empresa.db");
+        db->ExecScript("CREATE TABLE ENT (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOME VARCHAR(40) NOT NULL, SALDO MONEY);"
+                       "CREATE INDEX ENT_porNome ON ENT (NOME COLLATE NOCASE);"
+                       "CREATE TABLE MOV (ID INTEGER PRIMARY KEY AUTOINCREMENT, ENT INTEGER, VALOR MONEY);");
+        for (const char *nome : {"ana", "bruno", "carla", "duarte", "eva"})
+            db->Exec("INSERT INTO ENT (NOME) VALUES (?)", {QString::fromLatin1(nome)});
+    }
+    std::unique_ptr<TSqlTable> Open(const QString &table, const QString &index = QString())
+    {
+        auto t = std::make_unique<TSqlTable>(*db, table);
+        if (!index.isEmpty())
+            t->SetIndexName(index);
+        t->Open();
+        return t;
+    }
+    static QStringList Names(TDataSet &ds)
+    {
+        QStringList names;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            names << ds.FieldByName("NOME")->AsString();
+        return names;
+    }
+    static QString Nome(const TDataSet &ds) { return ds.FieldByName("NOME")->AsString(); }
+};
+
+TEST_F(Consistency, TwoCursorsOnOneTableSeeEachOther)
+{
+    auto a = Open("ENT", "porNome");
+    auto b = Open("ENT", "porNome");
+    ASSERT_TRUE(b->Locate("NOME", "carla"));
+
+    a->Append();
+    a->FieldByName("NOME")->SetAsString("beatriz");
+    a->Post();
+    EXPECT_EQ(b->RecordCount(), 6);
+    EXPECT_EQ(Nome(*b), "carla"); // kept by key
+    EXPECT_EQ(b->RecNo(), 4);     // and placed after the new one
+
+    ASSERT_TRUE(a->Locate("NOME", "carla"));
+    a->Edit();
+    a->FieldByName("NOME")->SetAsString("zita");
+    a->Post();
+    EXPECT_EQ(Nome(*b), "zita"); // the same record, with its new values, in its new place
+    EXPECT_EQ(b->RecNo(), 6);
+
+    ASSERT_TRUE(b->Locate("NOME", "duarte"));
+    ASSERT_TRUE(a->Locate("NOME", "duarte"));
+    a->Delete();
+    EXPECT_EQ(Nome(*b), "eva"); // gone: the next one takes its place
+    EXPECT_EQ(Names(*b), (QStringList{"ana", "beatriz", "bruno", "eva", "zita"}));
+}
+
+TEST_F(Consistency, ARawStatementIsSeenByAnOpenTable)
+{
+    auto ent = Open("ENT");
+    ent->Last();
+    db->Exec("UPDATE ENT SET SALDO = ? WHERE NOME = ?", {QVariant::fromValue(Currency::fromString("12.34")), "eva"});
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsCurrency(), Currency::fromString("12.34"));
+    db->Exec("DELETE FROM ENT");
+    EXPECT_TRUE(ent->IsEmpty());
+    EXPECT_EQ(ent->RecordCount(), 0);
+}
+
+TEST_F(Consistency, AWriteInsideATransactionIsReadOnceAtItsEnd)
+{
+    auto ent = Open("ENT");
+    auto mov = Open("MOV");
+    int entReads = 0, movReads = 0;
+    QObject::connect(ent.get(), &TDataSet::DataSetChanged, [&] { ++entReads; });
+    QObject::connect(mov.get(), &TDataSet::DataSetChanged, [&] { ++movReads; });
+    {
+        SqlTransaction posting(*db);
+        for (int i = 0; i < 10; ++i)
+            db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, ?)", {i});
+        db->Exec("UPDATE ENT SET SALDO = 45 WHERE ID = 1");
+        EXPECT_EQ(movReads, 0);
+        EXPECT_EQ(mov->RecordCount(), 0); // not yet: nothing told it
+        posting.Commit();
+    }
+    EXPECT_EQ(movReads, 1);
+    EXPECT_EQ(entReads, 1);
+    EXPECT_EQ(mov->RecordCount(), 10);
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsCurrency(), Currency(45));
+}
+
+TEST_F(Consistency, ARollbackElsewhereKeepsWhatTheUserTyped)
+{
+    auto ent = Open("ENT");
+    ent->Edit();
+    ent->FieldByName("NOME")->SetAsString("ana maria");
+    int entReads = 0;
+    QObject::connect(ent.get(), &TDataSet::DataSetChanged, [&] { ++entReads; });
+    db->StartTransaction();
+    {
+        SqlTransaction inner(*db);
+        db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 1)");
+    } // the savepoint is rolled back
+    db->Rollback();
+    EXPECT_EQ(ent->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Nome(*ent), "ana maria");
+    EXPECT_EQ(entReads, 0);
+    ent->Post();
+    EXPECT_EQ(db->SelectValue("SELECT NOME FROM ENT WHERE ID = 1").toString(), "ana maria");
+}
+
+TEST_F(Consistency, ARollbackOfTheScopeThatHeldTheRecordCancelsIt)
+{
+    auto ent = Open("ENT");
+    QStringList journal;
+    ent->BeforeCancel = [&journal](TDataSet &) { journal << "BeforeCancel"; };
+    ent->AfterCancel = [&journal](TDataSet &d) { journal << "AfterCancel " + Nome(d); };
+    db->StartTransaction();
+    ent->Append();
+    ent->FieldByName("NOME")->SetAsString("nova");
+    ent->Post(); // written inside the transaction
+    ent->Edit();
+    ent->FieldByName("NOME")->SetAsString("nova editada");
+    db->Rollback();
+    EXPECT_EQ(journal, (QStringList{"BeforeCancel", "AfterCancel eva"})); // its neighbour in the order
+    EXPECT_EQ(ent->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ent->RecordCount(), 5);
+    EXPECT_FALSE(ent->Locate("NOME", "nova"));
+}
+
+TEST_F(Consistency, AnEditKeepsItsValuesWhenOthersWriteItsTable)
+{
+    auto a = Open("ENT");
+    auto b = Open("ENT");
+    b->Edit();
+    b->FieldByName("SALDO")->SetAsCurrency(Currency(7));
+    a->Last();
+    a->Delete(); // "eva", another record
+    EXPECT_EQ(b->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(b->FieldByName("SALDO")->AsCurrency(), Currency(7));
+    b->Post();
+    EXPECT_EQ(b->RecordCount(), 4); // read again once posted
+    EXPECT_EQ(Names(*b), (QStringList{"ana", "bruno", "carla", "duarte"}));
+}
+
+// --- reading by key windows agrees with a plain ORDER BY ---------------------------------------------
+
+class KeyWindows : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SqlConnection> db = SqlConnection::OpenInMemory("keywindows");
+
+    void SetUp() override
+    {
+        // Many ties, NULLs in a nullable order field, names that differ only in case; more rows than
+        // a window holds so moving crosses many reads.
+        db->ExecScript("CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, GRUPO INTEGER, NOME VARCHAR(20) NOT NULL, COD VARCHAR(10));"
+                       "CREATE INDEX A_porGrupo ON A (GRUPO, NOME);"
+                       "CREATE INDEX A_porNome ON A (NOME COLLATE NOCASE);"
+                       "CREATE INDEX A_porCodDesc ON A (COD DESC);");
+        db->ExecScript("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 1499) "
+                       "INSERT INTO A (GRUPO, NOME, COD) SELECT CASE WHEN i % 11 = 0 THEN NULL ELSE i % 5 END, "
+                       "CASE WHEN i % 2 THEN 'N' ELSE 'n' END || printf('%02d', i % 97), "
+                       "CASE WHEN i % 13 = 0 THEN NULL ELSE 'c' || printf('%02d', i % 50) END FROM s ORDER BY i");
+    }
+    QList<qint64> Expected(const QString &where, const QString &order, const QVariantList &params = {})
+    {
+        QList<qint64> ids;
+        for (const QVariantList &row : db->Select("SELECT ID FROM A" + where + " ORDER BY " + order, params))
+            ids << row.first().toLongLong();
+        return ids;
+    }
+    static qint64 Id(const TDataSet &ds) { return ds.FieldByName("ID")->AsLargeInt(); }
+    static QList<qint64> Forward(TDataSet &ds)
+    {
+        QList<qint64> ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids << Id(ds);
+        return ids;
+    }
+    static QList<qint64> Backward(TDataSet &ds)
+    {
+        QList<qint64> ids;
+        for (ds.Last(); !ds.Bof(); ds.Prior())
+            ids.prepend(Id(ds));
+        return ids;
+    }
+};
+
+TEST_F(KeyWindows, NavigationAndSearchesAgreeWithTheOrder)
+{
+    const struct
+    {
+        const char *index;
+        const char *order; // the same order in SQL
+        QVariantList rangeFrom, rangeTo;
+        const char *rangeWhere;
+        QVariantList seek; // a key search on the leading order fields
+    } cases[] = {
+        {"", "ID", {}, {}, "", {700}},
+        {"porGrupo", "GRUPO, NOME, ID", {}, {}, "", {3, "n10"}},
+        {"porGrupo", "GRUPO, NOME, ID", {}, {}, "", {QVariant(), "N33"}},
+        {"porNome", "NOME COLLATE NOCASE, ID", {}, {}, "", {"n50"}},
+        {"porCodDesc", "COD DESC, ID DESC", {}, {}, "", {"c25"}},
+        {"porGrupo", "GRUPO, NOME, ID", {2}, {3}, " WHERE GRUPO >= 2 AND GRUPO <= 3", {3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " " + c.order);
+        TSqlTable table(*db, "A");
+        table.SetIndexName(c.index);
+        table.Open();
+        if (!c.rangeFrom.isEmpty())
+            table.SetRange(c.rangeFrom, c.rangeTo);
+        const QList<qint64> expected = Expected(c.rangeWhere, c.order);
+        EXPECT_EQ(Forward(table), expected);
+        EXPECT_EQ(Backward(table), expected);
+        EXPECT_EQ(table.RecordCount(), expected.size());
+
+        // FindNearest lands on the first record not before the key, FindKey on the first equal.
+        QStringList fields = table.OrderFields().mid(0, c.seek.size());
+        QStringList eq, ge;
+        QVariantList eqParams, geParams;
+        const bool desc = QString(c.order).contains("DESC");
+        const bool nocase = QString(c.order).contains("NOCASE");
+        for (int k = 0; k < fields.size(); ++k) {
+            const QString f = fields.at(k) + (nocase ? " COLLATE NOCASE" : "");
+            if (c.seek.at(k).isNull()) {
+                eq << fields.at(k) + " IS NULL";
+            } else {
+                eq << f + " = ?";
+                eqParams << c.seek.at(k);
+            }
+        }
+        QString where = QString(c.rangeWhere);
+        const QString join = where.isEmpty() ? " WHERE " : " AND ";
+        const QList<qint64> equal = Expected(where + join + eq.join(" AND "), c.order, eqParams);
+        ASSERT_FALSE(equal.isEmpty());
+        ASSERT_TRUE(table.FindKey(c.seek));
+        EXPECT_EQ(Id(table), equal.first());
+        EXPECT_EQ(table.RecNo(), expected.indexOf(equal.first()) + 1);
+        table.Next();
+        EXPECT_EQ(Id(table), expected.value(expected.indexOf(equal.first()) + 1));
+        table.Prior();
+        table.Prior();
+        EXPECT_EQ(Id(table), expected.value(expected.indexOf(equal.first()) - 1));
+        if (c.seek.size() == 1 && !c.seek.first().isNull()) {
+            const QString f = fields.first() + (nocase ? " COLLATE NOCASE" : "");
+            const QList<qint64> nearest = Expected(where + join + "(" + f + (desc ? " <= ? OR " : " >= ? AND ") + fields.first()
+                                                       + (desc ? " IS NULL)" : " IS NOT NULL)"),
+                                                   c.order, {c.seek.first()});
+            table.FindNearest(c.seek);
+            EXPECT_EQ(Id(table), nearest.first());
+        }
+        ASSERT_TRUE(table.Locate("COD", "c07"));
+        EXPECT_EQ(Id(table), Expected(where + join + "COD = 'c07'", c.order).first());
+        TLocateOptions partial;
+        partial.partialKey = true;
+        partial.caseInsensitive = true;
+        ASSERT_TRUE(table.Locate("NOME", "N4", partial));
+        EXPECT_EQ(Id(table), Expected(where + join + "NOME LIKE 'n4%'", c.order).first());
+        table.SetPosition(expected.size() / 2);
+        EXPECT_EQ(Id(table), expected.at(expected.size() / 2));
+        EXPECT_EQ(table.MoveBy(-200), -200);
+        EXPECT_EQ(Id(table), expected.at(expected.size() / 2 - 200));
+    }
+}
+
+TEST_F(KeyWindows, DetailsFollowTheirMaster)
+{
+    db->ExecScript("CREATE TABLE M (ID INTEGER PRIMARY KEY, GRUPO INTEGER);"
+                   "INSERT INTO M VALUES (1, 1), (2, 4), (3, NULL), (4, 9);");
+    TSqlTable master(*db, "M");
+    master.Open();
+    TSqlTable detail(*db, "A");
+    detail.SetIndexName("porNome");
+    detail.SetMasterSource(&master, {"GRUPO"}, {"GRUPO"});
+    detail.Open();
+    for (master.First(); !master.Eof(); master.Next()) {
+        const QVariant grupo = master.FieldByName("GRUPO")->Value();
+        const QList<qint64> expected = grupo.isNull() ? QList<qint64>() : Expected(" WHERE GRUPO = ?", "NOME COLLATE NOCASE, ID", {grupo});
+        EXPECT_EQ(Forward(detail), expected) << grupo.toInt();
+        EXPECT_EQ(Backward(detail), expected) << grupo.toInt();
+    }
+}
+
+TEST_F(KeyWindows, OpeningAndSearchingReadOnlyAWindow)
+{
+    // Counts the records the database hands over.
+    class Counting : public TSqlTable
+    {
+    public:
+        using TSqlTable::TSqlTable;
+        int read = 0;
+
+    protected:
+        QList<TStoreRow> DoReadRows(const TRowRequest &request) override
+        {
+            const QList<TStoreRow> rows = TSqlTable::DoReadRows(request);
+            read += static_cast<int>(rows.size());
+            return rows;
+        }
+    } table(*db, "A");
+    table.SetIndexName("porNome");
+    table.Open();
+    table.Last();
+    ASSERT_TRUE(table.FindKey({"n50"}));
+    table.FindNearest({"N6"});
+    db->Exec("UPDATE A SET COD = 'x' WHERE ID = 1"); // read again after a write
+    EXPECT_LT(table.read, 400);
+}
+
+} // namespace
+
+namespace {
+
+// The memory store answers the same windows from its ordered records.
+TEST(MemoryKeyWindows, NavigationAcrossWindowsFollowsTheOrder)
+{
+    TKTMemTable table;
+    table.AddFieldDef("ID", TFieldType::ftAutoInc);
+    table.AddFieldDef("GRUPO", TFieldType::ftInteger);
+    table.AddIndexDef({"porGrupoDesc", {"GRUPO"}, true, false, false});
+    table.Open();
+    struct Row
+    {
+        qint64 id;
+        QVariant grupo;
+    };
+    QList<Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        table.Append();
+        const QVariant grupo = i % 10 == 0 ? QVariant() : QVariant(i % 7);
+        table.FieldByName("GRUPO")->SetValue(grupo);
+        table.Post();
+        rows << Row{table.FieldByName("ID")->AsLargeInt(), grupo};
+    }
+    table.SetIndexName("porGrupoDesc");
+    // Larger groups first, NULL last; ties in the order they were added.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        const int ga = a.grupo.isNull() ? -1 : a.grupo.toInt();
+        const int gb = b.grupo.isNull() ? -1 : b.grupo.toInt();
+        return ga > gb;
+    });
+    QList<qint64> expected;
+    for (const Row &r : rows)
+        expected << r.id;
+
+    QList<qint64> forward, backward;
+    for (table.First(); !table.Eof(); table.Next())
+        forward << table.FieldByName("ID")->AsLargeInt();
+    for (table.Last(); !table.Bof(); table.Prior())
+        backward.prepend(table.FieldByName("ID")->AsLargeInt());
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+
+    table.FindNearest({3});
+    const auto firstOf3 = std::find_if(rows.begin(), rows.end(), [](const Row &r) { return !r.grupo.isNull() && r.grupo.toInt() <= 3; });
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), firstOf3->id);
+    EXPECT_EQ(table.RecNo(), static_cast<int>(firstOf3 - rows.begin()) + 1);
+    table.SetPosition(250);
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), expected.at(250));
+    EXPECT_EQ(table.MoveBy(-100), -100);
+    EXPECT_EQ(table.FieldByName("ID")->AsLargeInt(), expected.at(150));
+}
+
+} // namespace
