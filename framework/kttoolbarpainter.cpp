@@ -61,10 +61,9 @@ TKTToolbarPainter::TKTToolbarPainter(QObject *parent)
 TKTToolbarPainter::~TKTToolbarPainter()
 {
     LogObject(this, QStringLiteral("Destroy:..."));
+    // The filter goes with this object. The bar is not touched: the painter may be its child and
+    // be freed while the bar itself is half destroyed.
     m_picture = QPixmap();
-    // The filter goes with this object; the bar draws itself again.
-    if (QToolBar *toolbar = Toolbar())
-        toolbar->update();
     LogObject(this, QStringLiteral("Destroy: OK"));
 }
 

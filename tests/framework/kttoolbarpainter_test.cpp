@@ -193,6 +193,17 @@ TEST_F(AttachedPainter, DestructionIsLoggedAndAForgottenBarIsNoHarm)
     ASSERT_GE(start, 0) << log.toStdString();
     EXPECT_GT(log.indexOf(prefix + " Destroy: OK"), start);
     EXPECT_FALSE(log.contains("<-releasing events")); // nothing was left to release
+
+    // Owned by the bar it paints, it goes with the bar (the sanitizers watch this).
+    auto owner = std::make_unique<QToolBar>();
+    auto *owned = new TKTToolbarPainter(owner.get());
+    owned->Attach(owner.get());
+    owner->addAction("x");
+    owner->show();
+    owner->grab();
+    const QString ownedPrefix = LogObjectPrefix(owned);
+    owner.reset();
+    EXPECT_TRUE(Log().contains(ownedPrefix + " Destroy: OK"));
 }
 
 TEST_F(AttachedPainter, RendersTheMainToolbarForPeopleToSee)
