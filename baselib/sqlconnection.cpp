@@ -127,6 +127,7 @@ void SqlConnection::Open(const QString &path)
             throw EDatabaseError(OpenFailureText(e.DatabaseText()));
         }
     } catch (...) {
+        m_statements.clear();
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -148,6 +149,7 @@ SqlConnection::~SqlConnection()
     if (m_depth > 0)
         LogObjectMsg(QStringLiteral("Closing with an open transaction: it is rolled back"), this);
     RemoveWriteWatch();
+    m_statements.clear(); // every query must be gone before the connection is removed
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -239,8 +241,21 @@ int SqlConnection::OnAuthorize(void *self, int action, const char *name, const c
     return SQLITE_OK;
 }
 
+void SqlConnection::CountWrites(const QSet<QString> &tables)
+{
+    for (const QString &table : tables)
+        ++m_writeCounts[table];
+}
+
+qint64 SqlConnection::DataVersion()
+{
+    return SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 void SqlConnection::StatementDone()
 {
+    CountWrites(m_rowWrites);
+    CountWrites(m_deleteTargets);
     QSet<QString> &level = m_written[qMin(m_depth, static_cast<int>(m_written.size()) - 1)];
     level.unite(m_rowWrites);
     level.unite(m_deleteTargets);
@@ -258,20 +273,89 @@ void SqlConnection::StatementDone()
 
 // --- Statements -----------------------------------------------------------------------------
 
-QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params, bool forwardOnly)
+// A statement in use by a caller that reads it after Prepare returned: the cache hands it to no
+// one else meanwhile, and it is reset when the caller is done.
+struct SqlConnection::Lease
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(forwardOnly);
-    m_deleteTargets.clear(); // only this statement's own
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError(), sql);
-    for (const QVariant &param : params)
-        query.addBindValue(ToSqlValue(param));
+    SqlConnection *connection = nullptr;
+    QString key;
+    ~Lease()
+    {
+        if (!connection)
+            return;
+        const auto it = connection->m_statements.find(key);
+        if (it != connection->m_statements.end()) {
+            it->query.finish();
+            it->busy = false;
+        }
+    }
+};
+
+namespace {
+
+// Past this many distinct texts the cache starts again: texts built with a varying number of
+// values would otherwise grow it without end.
+constexpr int kStatementCacheLimit = 512;
+
+bool IsPlainWrite(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE"}) {
+        if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QSqlQuery SqlConnection::Prepare(const QString &sql, const QVariantList &params, bool forwardOnly, Lease *lease)
+{
+    // Compiling costs more than running most of the program's statements: the reusable ones are
+    // compiled once. A select is reusable only when its caller reads it whole before anything
+    // else runs (a lease); a write is done when it returns.
+    const bool reusable = lease || IsPlainWrite(sql);
+    const QString key = (forwardOnly ? QStringLiteral("F:") : QStringLiteral("S:")) + sql;
+    CachedStatement *cached = nullptr;
+    if (reusable) {
+        const auto it = m_statements.find(key);
+        if (it != m_statements.end() && !it->busy)
+            cached = &it.value();
+    }
+    QSqlQuery query;
+    if (cached) {
+        query = cached->query;
+        m_deleteTargets = cached->deleteTargets;
+    } else {
+        query = QSqlQuery(m_db);
+        query.setForwardOnly(forwardOnly);
+        m_deleteTargets.clear(); // only this statement's own
+        if (!query.prepare(sql))
+            throw DatabaseError(query.lastError(), sql);
+        if (reusable && !m_statements.contains(key)) {
+            if (m_statements.size() >= kStatementCacheLimit) {
+                // Keep the ones a caller is reading.
+                for (auto it = m_statements.begin(); it != m_statements.end();)
+                    it = it->busy ? std::next(it) : m_statements.erase(it);
+            }
+            cached = &m_statements.insert(key, CachedStatement{query, m_deleteTargets, false}).value();
+        }
+    }
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, ToSqlValue(params.at(i)));
     if (!query.exec()) {
         m_deleteTargets.clear();
         m_rowWrites.clear(); // a failed statement changed nothing
         m_lastRowTable.clear();
-        throw DatabaseError(query.lastError(), sql);
+        const EDatabaseError error = DatabaseError(query.lastError(), sql);
+        if (cached)
+            m_statements.remove(key);
+        throw error;
+    }
+    if (cached && lease) {
+        cached->busy = true;
+        lease->connection = this;
+        lease->key = key;
     }
     StatementDone();
     return query;
@@ -284,7 +368,8 @@ QSqlQuery SqlConnection::Exec(const QString &sql, const QVariantList &params)
 
 QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query = Prepare(sql, params, true);
+    Lease lease;
+    QSqlQuery query = Prepare(sql, params, true, &lease);
     QList<QVariantList> rows;
     const int count = query.record().count();
     while (query.next()) {
@@ -302,7 +387,8 @@ QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList
 
 QVariant SqlConnection::SelectValue(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query = Prepare(sql, params, true);
+    Lease lease;
+    QSqlQuery query = Prepare(sql, params, true, &lease);
     QVariant value;
     if (query.next())
         value = query.value(0);
@@ -398,6 +484,7 @@ void SqlConnection::Rollback()
     }
     --m_depth;
     const QSet<QString> undone = m_written.takeLast();
+    CountWrites(undone);
     emit RolledBack(undone);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -134,6 +135,14 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_depth > 0; }
+
+    // --- What changed since a reader last looked -----------------------------------------------
+
+    // How many statements of this connection have written the table (name without regard to
+    // case), rolled-back ones included: equal counts mean the table holds what it held.
+    quint64 WriteCount(const QString &table) const { return m_writeCounts.value(table.toLower()); }
+    // Changes whenever another connection commits to the database file.
+    qint64 DataVersion();
     int TransactionDepth() const { return m_depth; }
 
     // --- Schema -------------------------------------------------------------------------------
@@ -166,7 +175,11 @@ private:
     void ApplyPragmas();
     QString OpenFailureText(const QString &databaseText) const;
     EDatabaseError DatabaseError(const QSqlError &error, const QString &statement) const;
-    QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly);
+    // Runs the statement. A reusable one (a select read whole at once, or a plain write) comes
+    // from the statement cache, compiled once per connection; `lease` then marks it busy until
+    // the caller is done, so a nested call of the same text compiles a copy of its own.
+    struct Lease;
+    QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly, Lease *lease = nullptr);
     sqlite3 *Handle() const;
     bool EngineInTransaction() const;
     static QString SavepointName(int level);
@@ -189,6 +202,18 @@ private:
     QSet<QString> m_rowWrites;       // reported by the engine row by row during the statement
     QByteArray m_lastRowTable;       // the table of the last row reported
     QSet<QString> m_deleteTargets;   // DELETE statements prepared (a whole-table delete reports no rows)
+
+    // Statements compiled once and run again with new values; the tables a DELETE names are known
+    // only while compiling, so they are kept beside it.
+    struct CachedStatement
+    {
+        QSqlQuery query;
+        QSet<QString> deleteTargets;
+        bool busy = false;
+    };
+    QHash<QString, CachedStatement> m_statements;
+    QHash<QString, quint64> m_writeCounts;
+    void CountWrites(const QSet<QString> &tables);
 };
 
 // One transaction on a connection for the length of a scope: BEGIN IMMEDIATE, or a savepoint

@@ -644,6 +644,8 @@ void TDataSet::Refresh()
     CheckActive();
     if (m_state != TDataSetState::dsBrowse)
         Post();
+    if (!DoStoreChangedSinceRead())
+        return;
     Reread();
 }
 

@@ -163,6 +163,9 @@ protected:
     virtual bool DoCanModify() const { return true; }
     // Before a refresh re-reads the view: stores drop what they cached or read their source again.
     virtual void DoRefreshStore() {}
+    // Whether the stored records may differ from what the view last read; a refresh of a store
+    // that says no costs nothing.
+    virtual bool DoStoreChangedSinceRead() { return true; }
 
     // Stores call these when their records changed under the cursor. Written: what was done
     // elsewhere is now durable; the view is read again around the current record, and a record

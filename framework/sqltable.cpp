@@ -217,8 +217,17 @@ bool TSqlTable::Nullable(int column) const
     return !def.required && def.type != TFieldType::ftAutoInc;
 }
 
+bool TSqlTable::DoStoreChangedSinceRead()
+{
+    // Writes of this connection are counted per table; another program's show in the file's
+    // data version.
+    return m_db.WriteCount(m_table) != m_readWrites || m_db.DataVersion() != m_readVersion;
+}
+
 void TSqlTable::DoOpenView(const TViewSpec &view)
 {
+    m_readWrites = m_db.WriteCount(m_table);
+    m_readVersion = m_db.DataVersion();
     LoadColumns();
     m_spec = view;
     QStringList conditions;
@@ -239,6 +248,15 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
     for (const QString &field : view.orderFields) {
         Quoted(field); // an unknown field fails here
         m_orderColumns << ColumnIndex(field);
+    }
+    m_fixedPrefix = 0;
+    for (const QString &field : view.orderFields) {
+        bool fixed = false;
+        for (const TViewSpec::Condition &c : view.conditions)
+            fixed = fixed || (c.op == TViewSpec::Condition::Equal && c.field.compare(field, Qt::CaseInsensitive) == 0);
+        if (!fixed)
+            break;
+        ++m_fixedPrefix;
     }
 }
 
@@ -306,7 +324,7 @@ TSqlTable::Clause TSqlTable::KeysetCondition(const QVariantList &key, qint64 id,
         inner.sql = greater ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?");
         inner.params << id;
     }
-    for (int k = static_cast<int>(key.size()) - 1; k >= 0; --k) {
+    for (int k = static_cast<int>(key.size()) - 1; k >= qMin(m_fixedPrefix, static_cast<int>(key.size())); --k) {
         const QString name = OrderTerm(k);
         const QVariant &v = key.at(k);
         const bool isNull = !v.isValid() || v.isNull();
@@ -330,21 +348,22 @@ TSqlTable::Clause TSqlTable::KeysetCondition(const QVariantList &key, qint64 id,
 QList<TStoreRow> TSqlTable::ReadBeyond(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit)
 {
     const Clause keyset = KeysetCondition(key, id, forward, inclusive);
-    if (key.isEmpty())
+    const int lead = m_fixedPrefix;
+    if (key.size() <= lead)
         return Select(keyset, !forward, limit);
     // The exact condition above is an OR the engine cannot seek with; a bound on the first order
     // field lets it start at the record through the index. NULLs sort apart, so the records of the
     // other kind (NULL or not) that lie beyond come in a second read.
     const bool greater = forward != m_spec.descending;
-    const QString first = OrderTerm(0);
-    const QVariant &v = key.first();
+    const QString first = OrderTerm(lead);
+    const QVariant &v = key.at(lead);
     const bool isNull = !v.isValid() || v.isNull();
     Clause near = keyset;
     Clause far;
     if (!isNull) {
         near.sql += QStringLiteral(" AND ") + first + (greater ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
         near.params << v;
-        if (!greater && Nullable(m_orderColumns.first()))
+        if (!greater && Nullable(m_orderColumns.at(lead)))
             far.sql = first + QStringLiteral(" IS NULL");
     } else {
         near.sql += QStringLiteral(" AND ") + first + QStringLiteral(" IS NULL");

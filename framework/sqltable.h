@@ -44,6 +44,8 @@ protected:
     void DoDeleteRow(const TStoreRow &row) override;
     bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) override;
 
+    bool DoStoreChangedSinceRead() override;
+
 private:
     // A condition with its bound values.
     struct Clause
@@ -81,6 +83,12 @@ private:
     QString m_where;        // the view's conditions joined by AND, or empty
     QVariantList m_whereParams;
     QList<int> m_orderColumns;
+    // Leading order fields the view holds to one value: every record in view is equal on them,
+    // so reads by key order only by the fields after them (and seek through the index there).
+    int m_fixedPrefix = 0;
+    // What the table and the file were when the view was last built.
+    quint64 m_readWrites = 0;
+    qint64 m_readVersion = -1;
     bool m_writing = false; // its own statement is running: the notice it causes is not news
 };
 

@@ -6,7 +6,11 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -142,6 +146,94 @@ TEST_F(Consistency, ARollbackOfTheScopeThatHeldTheRecordCancelsIt)
     EXPECT_EQ(ent->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(ent->RecordCount(), 5);
     EXPECT_FALSE(ent->Locate("NOME", "nova"));
+}
+
+// A refresh reads again only when something may have changed: a write of this connection, or a
+// commit of another program on the file.
+TEST_F(Consistency, ARefreshSeesEveryChangeAndCostsNothingWithout)
+{
+    auto t = Open("ENT", "porNome");
+    ASSERT_TRUE(t->Locate("NOME", "carla"));
+    const quint64 before = db->WriteCount("ENT");
+    t->Refresh();
+    EXPECT_EQ(Nome(*t), "carla");
+    EXPECT_EQ(db->WriteCount("ent"), before);
+
+    // Another connection commits: this one's counts do not move, the file's version does.
+    {
+        SqlConnection other("consistency-other", SandboxDir() + "/empresa", "empresa.db");
+        other.Exec("INSERT INTO ENT (NOME) VALUES ('bela')");
+    }
+    t->Refresh();
+    EXPECT_EQ(Names(*t), QStringList({"ana", "bela", "bruno", "carla", "duarte", "eva"}));
+
+    // A write of this connection that was rolled back changed the table and changed it back.
+    db->StartTransaction();
+    db->Exec("UPDATE ENT SET NOME = 'zé' WHERE NOME = 'ana'");
+    db->Rollback();
+    EXPECT_EQ(db->WriteCount("ENT"), before + 2);
+    t->Refresh();
+    EXPECT_EQ(Names(*t).first(), "ana");
+}
+
+// A statement compiled once is run again with new values; one read inside a notice of its own
+// text gets a copy, so neither reader sees the other's rows.
+TEST_F(Consistency, ReusedStatementsNeverMixTheirReaders)
+{
+    const QString sql = "SELECT NOME FROM ENT WHERE NOME >= ? ORDER BY NOME";
+    QStringList nested;
+    QObject::connect(db.get(), &SqlConnection::TablesChanged, [&](const QSet<QString> &) {
+        for (const QVariantList &row : db->Select(sql, {"d"}))
+            nested << row.value(0).toString();
+    });
+    // A write made on the engine's handle directly is announced with the connection's next statement.
+    const QVariant handle = db->Database().driver()->handle();
+    ASSERT_EQ(sqlite3_exec(*static_cast<sqlite3 *const *>(handle.constData()), "INSERT INTO MOV (ENT) VALUES (9)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    QStringList outer;
+    for (const QVariantList &row : db->Select(sql, {"b"}))
+        outer << row.value(0).toString();
+    EXPECT_EQ(outer, QStringList({"bruno", "carla", "duarte", "eva"}));
+    EXPECT_EQ(nested, QStringList({"duarte", "eva"}));
+
+    // A reused write still works after the table changed shape, and a failing one is not kept.
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (?, ?)", {1, 2});
+    db->ExecScript("ALTER TABLE MOV ADD COLUMN NOTA TEXT");
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (?, ?)", {2, 3});
+    EXPECT_EQ(db->SelectValue("SELECT COUNT(*) FROM MOV").toInt(), 3);
+    db->ExecScript("CREATE UNIQUE INDEX MOV_porEnt ON MOV (ENT)");
+    EXPECT_THROW(db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (?, ?)", {2, 4}), EDatabaseError);
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (?, ?)", {3, 4});
+    EXPECT_EQ(db->SelectValue("SELECT SUM(ENT) FROM MOV").toInt(), 15);
+}
+
+// A range that holds the leading fields to one value reads by the fields after them: navigation
+// over a large group agrees with a plain ORDER BY.
+TEST_F(Consistency, ARangeOnLeadingFieldsNavigatesWithinTheGroup)
+{
+    db->ExecScript("CREATE INDEX MOV_porEntValor ON MOV (ENT, VALOR)");
+    db->StartTransaction();
+    for (int i = 0; i < 300; ++i)
+        db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (?, ?)", {i % 3, (i * 7) % 50});
+    db->Commit();
+    auto t = Open("MOV", "porEntValor");
+    t->SetRange({1}, {1});
+    QList<qint64> ids;
+    for (t->First(); !t->Eof(); t->Next())
+        ids << t->FieldByName("ID")->AsLargeInt();
+    QList<qint64> expected;
+    for (const QVariantList &row : db->Select("SELECT ID FROM MOV WHERE ENT = 1 ORDER BY VALOR, rowid"))
+        expected << row.value(0).toLongLong();
+    EXPECT_EQ(ids, expected);
+    QList<qint64> backwards;
+    for (t->Last(); !t->Bof(); t->Prior())
+        backwards << t->FieldByName("ID")->AsLargeInt();
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, expected);
+    ASSERT_TRUE(t->FindKey({1, 21}));
+    EXPECT_EQ(t->FieldByName("VALOR")->AsInteger(), 21);
+    EXPECT_EQ(t->FieldByName("ENT")->AsInteger(), 1);
 }
 
 TEST_F(Consistency, AnEditKeepsItsValuesWhenOthersWriteItsTable)
