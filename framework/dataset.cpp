@@ -644,8 +644,10 @@ void TDataSet::Refresh()
     CheckActive();
     if (m_state != TDataSetState::dsBrowse)
         Post();
-    if (!DoStoreChangedSinceRead())
+    if (!DoStoreChangedSinceRead()) {
+        emit RefreshedUnchanged();
         return;
+    }
     Reread();
 }
 
@@ -689,7 +691,11 @@ void TDataSet::BuildSpec()
     m_spec.caseInsensitive = m_order.caseInsensitive;
     if (m_ranged)
         AddRangeConditions(m_spec, m_order, m_rangeStart, m_rangeEnd);
+    const int before = static_cast<int>(m_spec.conditions.size());
     m_masterLink.AddConditions(m_spec);
+    m_masterValues.clear();
+    for (int i = before; i < m_spec.conditions.size(); ++i)
+        m_masterValues << m_spec.conditions.at(i).value;
     m_spec.filterSql = m_filterSql;
     m_spec.filterParams = m_filterParams;
 }
@@ -835,6 +841,18 @@ void TDataSet::MasterChanged()
         return;
     // The details follow the master's current record, unless they are being edited.
     if (m_state != TDataSetState::dsBrowse)
+        return;
+    // The master moved or was read again, but still names the same details that are shown: there
+    // is nothing new to read (a change of the details' own table comes as its own notice).
+    TViewSpec next;
+    m_masterLink.AddConditions(next);
+    QVariantList values;
+    for (const TViewSpec::Condition &c : std::as_const(next.conditions))
+        values << c.value;
+    bool same = values.size() == m_masterValues.size();
+    for (int i = 0; same && i < values.size(); ++i)
+        same = values.at(i).isNull() == m_masterValues.at(i).isNull() && values.at(i) == m_masterValues.at(i);
+    if (same && !DoStoreChangedSinceRead())
         return;
     ReopenView(false);
 }

@@ -139,6 +139,8 @@ signals:
     void RecordChanged();
     // The records in view changed (open, close, refresh, post, delete, a new order or range).
     void DataSetChanged();
+    // A refresh found nothing new to read here: details still check their own records.
+    void RefreshedUnchanged();
     void FieldChanged(tolmar::TField *field);
 
 protected:
@@ -235,6 +237,8 @@ private:
     QString m_filterSql;
     QVariantList m_filterParams;
     TMasterLink m_masterLink;
+    // The master's values the view was last built for.
+    QVariantList m_masterValues;
     TViewSpec m_spec;
 };
 

@@ -26,6 +26,7 @@ void TMasterLink::Set(TDataSet *master, const QStringList &masterFields, const Q
     if (master) {
         m_connections << QObject::connect(master, &TDataSet::RecordChanged, context, moved)
                       << QObject::connect(master, &TDataSet::DataSetChanged, context, moved)
+                      << QObject::connect(master, &TDataSet::RefreshedUnchanged, context, moved)
                       << QObject::connect(master, &QObject::destroyed, context, [this] { m_master = nullptr; });
     }
 }

@@ -236,6 +236,30 @@ TEST_F(Consistency, ARangeOnLeadingFieldsNavigatesWithinTheGroup)
     EXPECT_EQ(t->FieldByName("ENT")->AsInteger(), 1);
 }
 
+// Details follow their master without reading again while it names the same details and their
+// table is unchanged; a write of their table, even inside an open transaction, is read.
+TEST_F(Consistency, DetailsReadAgainOnlyWhenTheirMasterOrTheirTableChanged)
+{
+    auto ent = Open("ENT");
+    auto mov = std::make_unique<TSqlTable>(*db, "MOV");
+    mov->SetMasterSource(ent.get(), {"ID"}, {"ENT"});
+    mov->Open();
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (2, 7)");
+    ASSERT_TRUE(ent->Locate("ID", 1));
+    EXPECT_EQ(mov->RecordCount(), 1);
+
+    db->StartTransaction();
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 6)");
+    ent->Refresh(); // the same master record, but the details' table was written
+    EXPECT_EQ(mov->RecordCount(), 2);
+    ASSERT_TRUE(ent->Locate("ID", 2));
+    EXPECT_EQ(mov->RecordCount(), 1);
+    EXPECT_EQ(mov->FieldByName("VALOR")->AsInteger(), 7);
+    db->Rollback();
+    ASSERT_TRUE(ent->Locate("ID", 1));
+    EXPECT_EQ(mov->RecordCount(), 1);
+}
+
 TEST_F(Consistency, AnEditKeepsItsValuesWhenOthersWriteItsTable)
 {
     auto a = Open("ENT");
