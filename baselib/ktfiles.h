@@ -50,6 +50,9 @@ void ListEntries(const QString &mask, QStringList &list, bool fullPath);
 // Every matching file, and for every matching folder everything below it (descended with "*.*").
 // Folders reached through a symbolic link are not descended, so a link loop cannot recurse forever.
 void ListFilesRecursive(const QString &mask, QStringList &list, bool fullPath);
+// Copies every file and folder under `from` into `to` (created when missing), keeping the files'
+// modes; false, with the copy stopped, at the first file that cannot be copied.
+bool CopyFolderTree(const QString &from, const QString &to);
 
 // Creates a dialog without a parent, runs it modally and deletes it. Returns the dialog's result.
 int ShowModalForm(const std::function<QDialog *()> &factory);

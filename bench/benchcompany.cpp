@@ -1,9 +1,9 @@
 #include "benchcompany.h"
 
+#include "ktfiles.h"
 #include "rawsqlite.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 
@@ -53,16 +53,8 @@ void Run(RawDatabase &db, const QString &sql, const QVariantList &params)
 
 void CopyFolder(const QString &from, const QString &to)
 {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else if (!QFile::copy(path, target))
-            throw std::runtime_error("cannot copy " + path.toStdString());
-    }
+    if (!CopyFolderTree(from, to))
+        throw std::runtime_error("cannot copy " + from.toStdString());
 }
 
 QString CompanyDatabasePath(const QString &dataFolder, const QString &code)

@@ -5,34 +5,19 @@
 // ctest runs share them; a new build of the program (its schema is linked in) builds them again.
 
 #include "econtrol.h"
+#include "ktfiles.h"
 #include "sandbox.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <gtest/gtest.h>
 
 namespace tolmar::test {
-
-// Copies every file and folder under from into to (created when missing), keeping their modes.
-inline void CopyFolderTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            ASSERT_TRUE(QFile::copy(path, target)) << path.toStdString();
-    }
-}
 
 // The data folder dataFolder (control database and company folder) holding the company as
 // TEControl::CreateCompany makes it with these arguments; answers its code. The installation must
@@ -77,7 +62,7 @@ inline QString CopyTemplateCompany(const QString &dataFolder, const QString &nam
             EXPECT_TRUE(QDir().rename(building, folder));
         }
     }
-    CopyFolderTree(folder + QStringLiteral("/data"), dataFolder);
+    EXPECT_TRUE(CopyFolderTree(folder + QStringLiteral("/data"), dataFolder));
     return QString::fromUtf8(ReadFile(codeFile));
 }
 
