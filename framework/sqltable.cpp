@@ -345,10 +345,59 @@ TSqlTable::Clause TSqlTable::KeysetCondition(const QVariantList &key, qint64 id,
     return inner;
 }
 
+// The records beyond a key, one seek per order field: first those equal to the key on every field
+// but the last and beyond it on that one, then those equal on one field fewer, and so on. Each
+// read is an equality prefix and one bound, which the engine answers through the index however
+// many records share the first fields (a day of many movements).
+QList<TStoreRow> TSqlTable::ReadBeyondBySeeks(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit)
+{
+    const bool greater = forward != m_spec.descending;
+    const int lead = m_fixedPrefix;
+    const int n = static_cast<int>(key.size());
+    QList<TStoreRow> rows;
+    // Level n stands for the row id behind the last field (or, for a search, the records equal on
+    // every given field).
+    for (int level = n; level >= lead && rows.size() < limit; --level) {
+        Clause c;
+        QStringList terms;
+        for (int k = lead; k < level; ++k) {
+            terms << OrderTerm(k) + QStringLiteral(" = ?");
+            c.params << key.at(k);
+        }
+        if (level == n) {
+            if (!inclusive) {
+                terms << (greater ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
+                c.params << id;
+            }
+        } else {
+            const QString name = OrderTerm(level);
+            terms << (greater ? name + QStringLiteral(" > ?")
+                      : Nullable(m_orderColumns.at(level)) ? QLatin1Char('(') + name + QStringLiteral(" < ? OR ") + name + QStringLiteral(" IS NULL)")
+                                                           : name + QStringLiteral(" < ?"));
+            c.params << key.at(level);
+        }
+        if (terms.isEmpty())
+            continue;
+        c.sql = terms.join(QStringLiteral(" AND "));
+        const QList<TStoreRow> more = Select(c, !forward, limit - static_cast<int>(rows.size()));
+        // Each level lies further from the key than the one before.
+        if (forward)
+            rows << more;
+        else
+            rows = more + rows;
+    }
+    return rows;
+}
+
 QList<TStoreRow> TSqlTable::ReadBeyond(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit)
 {
-    const Clause keyset = KeysetCondition(key, id, forward, inclusive);
     const int lead = m_fixedPrefix;
+    bool known = key.size() > lead;
+    for (int k = lead; known && k < key.size(); ++k)
+        known = key.at(k).isValid() && !key.at(k).isNull();
+    if (known)
+        return ReadBeyondBySeeks(key, id, forward, inclusive, limit);
+    const Clause keyset = KeysetCondition(key, id, forward, inclusive);
     if (key.size() <= lead)
         return Select(keyset, !forward, limit);
     // The exact condition above is an OR the engine cannot seek with; a bound on the first order

@@ -67,6 +67,7 @@ private:
     // holds the leading order values, `id` the row id unless `inclusive` (a key search).
     Clause KeysetCondition(const QVariantList &key, qint64 id, bool forward, bool inclusive) const;
     QList<TStoreRow> ReadBeyond(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit);
+    QList<TStoreRow> ReadBeyondBySeeks(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit);
     QVariantList OrderValues(const QVariantList &values) const;
     void TablesWritten(const QSet<QString> &tables, bool rolledBack);
 
