@@ -6,7 +6,7 @@
 #include "lookupcache.h"
 #include "masterlink.h"
 #include "recordwindow.h"
-#include "viewspec.h"
+#include "viewdefinition.h"
 
 #include <QHash>
 #include <QObject>

@@ -31,7 +31,7 @@ void TMasterLink::Set(TDataSet *master, const QStringList &masterFields, const Q
     }
 }
 
-void TMasterLink::AddConditions(TViewSpec &spec) const
+void TMasterLink::AddConditions(TViewSpec &view) const
 {
     if (!m_master)
         return;
@@ -42,7 +42,7 @@ void TMasterLink::AddConditions(TViewSpec &spec) const
             if (const TField *f = m_master->FindField(m_masterFields.at(i)))
                 value = f->Value();
         }
-        spec.conditions << TViewSpec::Condition{m_detailFields.at(i), TViewSpec::Condition::Equal, value, false};
+        view.conditions << TViewSpec::Condition{m_detailFields.at(i), TViewSpec::Condition::Equal, value, false};
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewspec.h"
+#include "viewdefinition.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +29,7 @@ public:
              const std::function<void()> &moved);
     TDataSet *Master() const { return m_master; }
     // Detail field = the master's value; a master without a current record shows no details.
-    void AddConditions(TViewSpec &spec) const;
+    void AddConditions(TViewSpec &view) const;
     // The master's current values by detail field name, for a new detail record.
     QList<QPair<QString, QVariant>> Keys() const;
 

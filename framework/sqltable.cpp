@@ -571,6 +571,7 @@ void TSqlQuery::SetSQL(const QString &sql, const QVariantList &params)
 {
     m_sql = sql;
     m_params = params;
+    m_declared.reset();
 }
 
 void TSqlQuery::SetFieldType(const QString &name, TFieldType type)
@@ -599,7 +600,9 @@ void TSqlQuery::Run()
         }
         // A column read straight from a table takes the type its table declares, whatever the
         // rows happen to hold (a MONEY column of whole amounts is still money).
-        const QStringList declared = m_db.DeclaredColumnTypes(m_sql);
+        if (!m_declared)
+            m_declared = m_db.DeclaredColumnTypes(m_sql);
+        const QStringList &declared = *m_declared;
         for (int i = 0; i < record.count(); ++i) {
             TFieldDef def;
             def.name = record.fieldName(i);

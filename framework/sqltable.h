@@ -124,6 +124,8 @@ private:
     QString m_sql;
     QVariantList m_params;
     QHash<QString, TFieldType> m_types;
+    // The declared column types of m_sql, read once per text.
+    std::optional<QStringList> m_declared;
 };
 
 } // namespace tolmar

@@ -49,6 +49,6 @@ struct TLocateOptions
 TIndexDef ResolveOrder(const QString &indexName, const QString &indexFieldNames, const QList<TIndexDef> &indexes,
                        const QStringList &primaryOrder);
 // The conditions of a range over the order's leading fields.
-void AddRangeConditions(TViewSpec &spec, const TIndexDef &order, const QVariantList &from, const QVariantList &to);
+void AddRangeConditions(TViewSpec &view, const TIndexDef &order, const QVariantList &from, const QVariantList &to);
 
 } // namespace tolmar

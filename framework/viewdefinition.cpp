@@ -1,4 +1,4 @@
-#include "viewspec.h"
+#include "viewdefinition.h"
 
 #include "sqlconnection.h"
 
@@ -34,18 +34,18 @@ TIndexDef ResolveOrder(const QString &indexName, const QString &indexFieldNames,
     return order;
 }
 
-void AddRangeConditions(TViewSpec &spec, const TIndexDef &order, const QVariantList &from, const QVariantList &to)
+void AddRangeConditions(TViewSpec &view, const TIndexDef &order, const QVariantList &from, const QVariantList &to)
 {
     for (int i = 0; i < order.fields.size(); ++i) {
         // A field held to one value is an equality: the engine can then seek on the fields after it.
         if (i < from.size() && i < to.size() && from.at(i).isValid() && !from.at(i).isNull() && from.at(i) == to.at(i)) {
-            spec.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::Equal, from.at(i), order.caseInsensitive};
+            view.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::Equal, from.at(i), order.caseInsensitive};
             continue;
         }
         if (i < from.size())
-            spec.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::AtLeast, from.at(i), order.caseInsensitive};
+            view.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::AtLeast, from.at(i), order.caseInsensitive};
         if (i < to.size())
-            spec.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::AtMost, to.at(i), order.caseInsensitive};
+            view.conditions << TViewSpec::Condition{order.fields.at(i), TViewSpec::Condition::AtMost, to.at(i), order.caseInsensitive};
     }
 }
 
