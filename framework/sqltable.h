@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace tolmar {
 
 class SqlConnection;
