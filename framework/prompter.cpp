@@ -4,6 +4,8 @@
 #include "ktlog2.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace tolmar {
@@ -35,6 +37,13 @@ Prompter Prompter::Desktop()
             == QMessageBox::Yes;
     };
     p.beep = [] { QApplication::beep(); };
+    p.input = [](const QString &caption, const QString &prompt, QString &value) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(nullptr, caption, ForDisplay(prompt), QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = typed;
+        return ok;
+    };
     return p;
 }
 
@@ -76,6 +85,11 @@ void Beep()
 {
     if (CurrentPrompter().beep)
         CurrentPrompter().beep();
+}
+
+bool InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    return CurrentPrompter().input && CurrentPrompter().input(caption, prompt, value);
 }
 
 void SetApplicationErrorHandler(std::function<void(const std::exception &)> handler)

@@ -14,6 +14,9 @@ struct Prompter
     std::function<void(const QString &text)> error;
     std::function<bool(const QString &text)> askYesNo;
     std::function<void()> beep;
+    // An input box with its caption and prompt; `value` holds the initial text and receives what
+    // was typed. False when the user cancels.
+    std::function<bool(const QString &caption, const QString &prompt, QString &value)> input;
 
     // Message boxes on the desktop.
     static Prompter Desktop();
@@ -27,6 +30,8 @@ void ShowWarning(const QString &text);
 void ShowError(const QString &text);
 bool AskYesNo(const QString &text);
 void Beep();
+// False (value unchanged) when cancelled or when no input service is set.
+bool InputQuery(const QString &caption, const QString &prompt, QString &value);
 
 // An error that reached a UI entry point (a posted link, a button, a timer): handed to the
 // application's handler, which the main window replaces; by default it is logged and shown.
