@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -206,6 +207,16 @@ bool TStartForm::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         Guarded(QStringLiteral("TStartForm.NewCompanyPrompt"), [this] { FrameClicked(); });
     return QDialog::eventFilter(watched, event);
+}
+
+void TStartForm::keyPressEvent(QKeyEvent *event)
+{
+    // A stray Escape must not end the program: leaving is "Sair" or the close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TStartForm::reject()

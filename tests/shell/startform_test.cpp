@@ -483,6 +483,8 @@ TEST_F(StartFormTest, SairLeavesNoCompany)
     Select("ALFA");
     for (int i = 0; i < 2; ++i)
         ClickFrame();
+    QTest::keyClick(form.get(), Qt::Key_Escape); // only Sair and the close box leave
+    EXPECT_TRUE(form->isVisible());
     QTest::mouseClick(form->Button4(), Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(form->FrameClicks(), 0);
