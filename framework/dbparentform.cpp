@@ -44,6 +44,17 @@ QAction *MakeAction(QObject *owner, const QString &name, const QString &caption,
 
 } // namespace
 
+void SetUpListGrid(QTableView *grid, QMenu *popup)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, popup,
+                     [grid, popup](const QPoint &at) { popup->popup(grid->viewport()->mapToGlobal(at)); });
+}
+
 TDBParentForm::TDBParentForm(QWidget *parent)
     : TParentForm(parent)
     , m_source(new TDataSource(this))
@@ -98,13 +109,7 @@ TDBParentForm::TDBParentForm(QWidget *parent)
 
     m_grid->setModel(m_model);
     SyncViewWithDataSet(m_grid, m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+    SetUpListGrid(m_grid, m_popup);
 
     auto *layout = static_cast<QVBoxLayout *>(ContentPanel()->layout());
     layout->addWidget(m_tabs);
@@ -113,10 +118,13 @@ TDBParentForm::TDBParentForm(QWidget *parent)
     connect(m_introduzir, &QAction::triggered, this, [this] { RunGuarded([this] { IntroduzirExecute(); }); });
     connect(m_consultar, &QAction::triggered, this, [this] { RunGuarded([this] { ConsultarExecute(); }); });
     connect(m_apagar, &QAction::triggered, this, [this] { RunGuarded([this] { ApagarExecute(); }); });
+    // The button itself prints what the drop-down's first item prints.
     connect(m_imprimir, &QAction::triggered, this, [this] {
-        const QList<QAction *> items = m_imprimirPopup->actions();
-        if (!items.isEmpty())
-            items.first()->trigger();
+        RunGuarded([this] {
+            const QList<QAction *> items = m_imprimirPopup->actions();
+            if (!items.isEmpty())
+                items.first()->trigger();
+        });
     });
     connect(m_searchEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { RunGuarded([this, &text] { SearchChanged(text); }); });

@@ -30,6 +30,9 @@ struct TGridCellStyle
     QColor color;
 };
 
+// A list's grid: read-only, whole rows chosen one at a time, the popup on a right click.
+void SetUpListGrid(QTableView *grid, QMenu *popup);
+
 // The older list page (entities, documents): a table of the company shown in a grid under tabs,
 // with buttons to enter, open and delete records, a print drop-down and a nearest-key search. The
 // table is open only while the page is shown; its sort order and position are kept in the

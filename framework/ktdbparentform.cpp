@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "datasource.h"
+#include "dbparentform.h"
 #include "ktcore.h"
 #include "ktdialogs.h"
 #include "ktglyphs.h"
@@ -11,7 +12,6 @@
 #include "xlsxexport.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
 #include <QToolBar>
@@ -73,13 +73,7 @@ TKTDBParentForm::TKTDBParentForm(QWidget *parent)
     gridLayout->addWidget(m_grid);
     ContentPanel()->layout()->addWidget(m_gridPanel);
 
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { m_defaultPopup->popup(m_grid->viewport()->mapToGlobal(at)); });
+    SetUpListGrid(m_grid, m_defaultPopup);
     SetGridModel(m_sourceModel);
 
     connect(m_acInsert, &QAction::triggered, this, [this] { RunGuarded([this] { InsertExecute(); }); });

@@ -1,5 +1,7 @@
 #include "xlsxexport.h"
 
+#include "currency.h"
+
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
@@ -38,11 +40,13 @@ bool IsNumber(const QVariant &value)
 
 // Writes one cell; a value the sheet has no type for goes as the text the model shows.
 void WriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &value, const QString &shown,
-               lxw_format *dateFormat, lxw_format *dateTimeFormat)
+               lxw_format *moneyFormat, lxw_format *dateFormat, lxw_format *dateTimeFormat)
 {
     if (value.isNull() && shown.isEmpty())
         return;
-    if (IsNumber(value)) {
+    if (value.metaType() == QMetaType::fromType<Currency>()) {
+        worksheet_write_number(sheet, row, col, value.value<Currency>().toDouble(), moneyFormat);
+    } else if (IsNumber(value)) {
         worksheet_write_number(sheet, row, col, value.toDouble(), nullptr);
     } else if (value.typeId() == QMetaType::Bool) {
         worksheet_write_boolean(sheet, row, col, value.toBool(), nullptr);
@@ -73,6 +77,8 @@ void exportModelToXlsx(QAbstractItemModel *model, const QString &path)
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
+    lxw_format *moneyFormat = workbook_add_format(book);
+    format_set_num_format(moneyFormat, "#,##0.00");
     lxw_format *dateFormat = workbook_add_format(book);
     format_set_num_format(dateFormat, "dd/mm/yyyy");
     lxw_format *dateTimeFormat = workbook_add_format(book);
@@ -91,7 +97,7 @@ void exportModelToXlsx(QAbstractItemModel *model, const QString &path)
             const QString shown = model->data(index, Qt::DisplayRole).toString();
             if (!value.isValid())
                 value = shown;
-            WriteCell(sheet, lxw_row_t(r + 1), lxw_col_t(c), value, shown, dateFormat, dateTimeFormat);
+            WriteCell(sheet, lxw_row_t(r + 1), lxw_col_t(c), value, shown, moneyFormat, dateFormat, dateTimeFormat);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "currency.h"
 #include "sandbox.h"
 #include "xlsxexport.h"
 
@@ -25,11 +26,11 @@ QByteArray SheetXml(const QString &archive)
 
 std::unique_ptr<QStandardItemModel> SmallModel()
 {
-    auto model = std::make_unique<QStandardItemModel>(2, 4);
-    model->setHorizontalHeaderLabels({"Nome", "Valor", "Data", "Activo"});
-    const QVariantList first{"Ana", 12.5, QDate(2026, 3, 1), true};
-    const QVariantList second{QVariant(), -3, QDate(), false};
-    for (int c = 0; c < 4; ++c) {
+    auto model = std::make_unique<QStandardItemModel>(2, 5);
+    model->setHorizontalHeaderLabels({"Nome", "Valor", "Data", "Activo", "Saldo"});
+    const QVariantList first{"Ana", 12.5, QDate(2026, 3, 1), true, QVariant::fromValue(Currency(1234.5))};
+    const QVariantList second{QVariant(), -3, QDate(), false, QVariant::fromValue(Currency(-0.01))};
+    for (int c = 0; c < 5; ++c) {
         model->setData(model->index(0, c), first[c], Qt::EditRole);
         model->setData(model->index(1, c), second[c], Qt::EditRole);
     }
@@ -50,6 +51,8 @@ TEST(XlsxExport, CellsKeepTheirTypes)
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"C2\" s=\"\\d+\"><v>46082</v></c>"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains("<c r=\"D2\" t=\"b\"><v>1</v></c>"));
     EXPECT_TRUE(sheet.contains("<c r=\"D3\" t=\"b\"><v>0</v></c>"));
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"E2\" s=\"\\d+\"><v>1234.5</v></c>"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"E3\" s=\"\\d+\"><v>-0.01</v></c>")));
     // Empty values leave their cells out.
     EXPECT_FALSE(sheet.contains("r=\"A3\""));
     EXPECT_FALSE(sheet.contains("r=\"C3\""));
