@@ -74,6 +74,7 @@ TDBParentForm::TDBParentForm(QWidget *parent)
 {
     m_source->setObjectName(QStringLiteral("Source"));
     m_tabs->setObjectName(QStringLiteral("TabControl1"));
+    m_tabs->setExpanding(false);
     m_grid->setObjectName(QStringLiteral("grid2"));
     m_searchEdit->setObjectName(QStringLiteral("SearchEdit"));
     m_imprimirButton->setObjectName(QStringLiteral("imprimirButton"));

@@ -94,10 +94,9 @@ void TKTDBParentForm::SetGridModel(QAbstractItemModel *model)
 {
     // The link that keeps the dataset's record and the grid's row together belongs to the
     // dataset's model only.
-    for (QObject *child : m_grid->children()) {
-        if (child->objectName() == QLatin1String("DataSetSync"))
-            delete child;
-    }
+    const QList<QObject *> links =
+        m_grid->findChildren<QObject *>(QStringLiteral("DataSetSync"), Qt::FindDirectChildrenOnly);
+    qDeleteAll(links);
     m_grid->setModel(model);
     if (model == m_sourceModel)
         SyncViewWithDataSet(m_grid, m_sourceModel)->setObjectName(QStringLiteral("DataSetSync"));

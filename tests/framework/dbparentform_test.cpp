@@ -1,14 +1,18 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dbparentform.h"
+#include "artifacts.h"
 #include "editorharness.h"
 #include "ktcore.h"
+#include "ktglyphs.h"
 #include "kthistory.h"
 #include "pagefixtures.h"
 #include "sandbox.h"
 #include "sqltable.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -223,4 +227,20 @@ TEST_F(ListPage, ActionsAndPopupCarryTheirCaptions)
     EXPECT_EQ(captions, QStringList({"Introduzir", "Consultar", "Apagar"}));
     EXPECT_EQ(page->_Imprimir()->text(), "Imprimir");
     EXPECT_EQ(page->SearchEdit()->toolTip(), "Procurar");
+}
+
+TEST_F(ListPage, RendersOffscreen)
+{
+    TGR pictures; // the toolbar's pictures, as the program has them
+    auto shown = MakePage();
+    shown->TabList() << "C=Clientes";
+    shown->RebuildTabs();
+    shown->ImprimirPopup()->addAction("Listagem");
+    shown->Activate();
+    shown->ContentPanel()->resize(640, 300);
+    shown->ContentPanel()->show();
+    QCoreApplication::processEvents();
+    const QImage picture = shown->ContentPanel()->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(ArtifactPath("dbparentform-entities.png")));
 }
