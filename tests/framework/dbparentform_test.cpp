@@ -244,3 +244,22 @@ TEST_F(ListPage, RendersOffscreen)
     EXPECT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(ArtifactPath("dbparentform-entities.png")));
 }
+
+TEST_F(ListPage, PositionOnADateOrderIsRestored)
+{
+    db->ExecScript("CREATE TABLE DOC (ID INTEGER PRIMARY KEY, DATA DATE, VALOR MONEY);"
+                   "INSERT INTO DOC VALUES (1, '2026-03-01', 10), (2, '2025-12-31', 2.5), (3, '2026-01-15', 7);");
+    TSqlTable docs(*db, "DOC");
+    page->SetTable(&docs);
+    page->setObjectName("FACForm");
+    for (const char *field : {"DATA", "VALOR"}) {
+        page->Activate();
+        docs.SetIndexFieldNames(field);
+        docs.Locate("ID", 3);
+        page->Deactivate();
+        page->Activate();
+        EXPECT_EQ(docs.FieldByName("ID")->AsInteger(), 3) << field;
+        page->Deactivate();
+    }
+    page->SetTable(table.get());
+}
