@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -7,6 +8,8 @@ class QAction;
 class QToolBar;
 
 namespace tolmar {
+
+class TDataSource;
 
 // Base of the newer module pages (current accounts, supplier documents, products, stock, object
 // overview). Like the older pages it is hosted by the main window through its ContentPanel; its
@@ -22,6 +25,8 @@ public:
     QWidget *ContentPanel() const { return m_contentPanel; }
     QToolBar *formToolbar() const { return m_formToolbar; }
     QAction *acRefresh() const { return m_acRefresh; }
+    // What the page's grid and controls show.
+    TDataSource *Source() const { return m_source; }
 
     QString GetCaption() const { return m_caption; }
     // Stores the caption and shows it as the title.
@@ -36,13 +41,16 @@ public:
     virtual bool CanClose() { return true; }
 
 protected:
-    // What acRefresh does; nothing here.
+    // What acRefresh does; nothing here. Errors go to the application's handler.
     virtual void Refresh() {}
+    // The picture of the skeleton's list at that index, when the list exists.
+    static QIcon SkelIcon(int index);
 
 private:
     QWidget *m_contentPanel = nullptr;
     QToolBar *m_formToolbar = nullptr;
     QAction *m_acRefresh = nullptr;
+    TDataSource *m_source = nullptr;
     QString m_caption;
 };
 
