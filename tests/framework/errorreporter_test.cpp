@@ -6,6 +6,7 @@
 #include "ktexception.h"
 #include "ktlog2.h"
 #include "localhttpserver.h"
+#include "programfixture.h"
 #include "sandbox.h"
 
 #include <QDir>
@@ -104,16 +105,13 @@ TKTAppInfo Identity(const QString &appid, const QString &ws1id, const QString &e
     return info;
 }
 
-// Reports in the sandbox's logs folder, the error-report server set to `server`.
-class ErrorReports : public ::testing::Test
+// Reports in the sandbox's logs folder, the error-report server set to the test's own.
+class ErrorReports : public ProgramFixture
 {
 protected:
     void SetUp() override
     {
-        SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
-        InitAppInfo();
-        AppInfo().appid = QStringLiteral("QX7");
-        AppInfo().ws1id = QStringLiteral("tolmar");
+        ProgramFixture::SetUp();
         UseServer(m_server.BaseUrl());
     }
 
@@ -122,17 +120,10 @@ protected:
         WaitFor([] { return !TKTErrorUploader::Running(); });
         SetErrorReportClock({});
         SetErrorReportNumberSource({});
-        ShutdownLogs();
-        InitAppInfo();
-        WriteFile(SandboxProgramDir() + QStringLiteral("/installation.ini"), {});
-        Installation::Reload();
+        ProgramFixture::TearDown();
     }
 
-    static void UseServer(const QString &server)
-    {
-        WriteFile(SandboxProgramDir() + QStringLiteral("/installation.ini"), ("ErrorReportServer=" + server).toUtf8());
-        Installation::Reload();
-    }
+    static void UseServer(const QString &server) { SetInstallationValue(QStringLiteral("ErrorReportServer"), server); }
 
     // Writes a report without starting an upload.
     static QString Write(const QString &message)

@@ -4,6 +4,7 @@
 #include "ktappdata.h"
 #include "ktlog2.h"
 #include "localhttpserver.h"
+#include "programfixture.h"
 #include "sandbox.h"
 
 #include <QFile>
@@ -51,32 +52,22 @@ QString WupLog()
 }
 
 // A check against the test's own server: the installation names it, logs go to the sandbox.
-class UpdateCheck : public ::testing::Test
+class UpdateCheck : public ProgramFixture
 {
 protected:
     void SetUp() override
     {
+        ProgramFixture::SetUp();
         UseServer(m_server.BaseUrl());
-        SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
-        InitAppInfo();
-        AppInfo().appid = QStringLiteral("QX7");
-        AppInfo().ws1id = QStringLiteral("tolmar");
     }
 
     void TearDown() override
     {
         SetUpdateCheckTimeout(0);
-        ShutdownLogs();
-        InitAppInfo();
-        WriteFile(SandboxProgramDir() + QStringLiteral("/installation.ini"), {});
-        Installation::Reload();
+        ProgramFixture::TearDown();
     }
 
-    static void UseServer(const QString &server)
-    {
-        WriteFile(SandboxProgramDir() + QStringLiteral("/installation.ini"), ("UpdateServer=" + server).toUtf8());
-        Installation::Reload();
-    }
+    static void UseServer(const QString &server) { SetInstallationValue(QStringLiteral("UpdateServer"), server); }
 
     // Runs one check to its answer.
     std::optional<QString> Check(const QString &userText = QString())
@@ -256,7 +247,7 @@ TEST_F(UpdateCheck, SeveralChecksAtOnceEachDeliverTheirOwnAnswer)
     // The server answers each user a different version, the first one last.
     m_server.SetReplier([](const HttpRequest &request) {
         const QByteArray user = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("un")).toLatin1();
-        return HttpReply::Ok("version=" + user, user == "u1" ? 200 : 0);
+        return HttpReply::Ok("version=" + user, user == "u1" ? 400 : 0);
     });
     QObject context;
     QMap<QString, QString> results;
