@@ -169,6 +169,11 @@ void RunErrorDialog(const std::exception &e, const QString &text)
         runner(e, text);
         return;
     }
+    // A program without widgets (a console tool) still tells the user, through its prompter.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        ShowError(ErrorDialogMessage(e, text));
+        return;
+    }
     TKTErrorDialogForm form(e, text, QApplication::activeWindow());
     form.exec();
 }

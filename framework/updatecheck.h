@@ -17,7 +17,8 @@ using TKTUpdateCallback = std::function<void(const QString &version)>;
 // One background check of the current version on the update server. It copies the user text at
 // start, shares nothing with the caller, and delivers its one result on the user-interface thread
 // through the callback; a failure inside the callback is swallowed. The check frees itself when
-// done; callers keep no reference. When `context` is destroyed first, the callback is not called.
+// done; callers keep no reference. When `context` is destroyed first, the callback is not called
+// (a null context is never gone).
 class TKTPelvane1Thread
 {
 public:
