@@ -91,4 +91,14 @@ QString Installation::TimeServer() const
     return server.isEmpty() ? QStringLiteral("pool.ntp.org") : server;
 }
 
+QString Installation::UpdateServer() const
+{
+    return Value(QStringLiteral("UpdateServer")).trimmed();
+}
+
+QString Installation::ErrorReportServer() const
+{
+    return Value(QStringLiteral("ErrorReportServer")).trimmed();
+}
+
 } // namespace tolmar

@@ -38,6 +38,12 @@ public:
     QString TablePassword() const;
     // The clock synchronisation server, "host" or "host:port" (default "pool.ntp.org").
     QString TimeServer() const;
+    // The maker's servers, each a base address "http[s]://host[:port]" (a bare host means http).
+    // The update check asks <UpdateServer>/pelvane.php3; error reports go to
+    // <ErrorReportServer>/errorreport.php. Neither has a default: an installation that names no
+    // server sends nothing anywhere (the check answers "UNKNOWN", reports wait in the logs folder).
+    QString UpdateServer() const;
+    QString ErrorReportServer() const;
 
 private:
     QHash<QString, QString> m_values; // lower-case name -> value

@@ -1,26 +1,207 @@
 #include "updatecheck.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include "commatext.h"
+#include "installation.h"
+#include "ktappdata.h"
+#include "ktexception.h"
+#include "ktlog2.h"
+#include "makerserver.h"
+#include "programfolder.h"
+#include "systemfacts.h"
+#include "textcodec.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
 
 namespace tolmar {
 
-void TKTPelvane1Thread::Create(QObject *context, const TKTUpdateCallback &callback, const QString &)
+TOLMAR_DECLARE_EXCEPTION(EKTUpdateCheck, Exception)
+TOLMAR_DECLARE_EXCEPTION(EKTHttpError, Exception)
+
+namespace {
+
+const QString kLogName = QStringLiteral("wup");
+
+std::atomic<int> g_timeoutMs{kUpdateCheckTimeoutMs};
+
+QString FailureText(const std::exception &e, const QString &separator)
 {
-    // Placeholder until the request is built: answers "UNKNOWN" from the event loop.
-    QPointer<QObject> guard(context);
-    QMetaObject::invokeMethod(
-        context,
-        [guard, callback] {
-            if (!guard || !callback)
-                return;
-            try {
-                callback(QStringLiteral("UNKNOWN"));
-            } catch (...) {
-            }
-        },
-        Qt::QueuedConnection);
+    return ExceptionClassName(e) + separator + ExceptionMessage(e);
+}
+
+// One check: lives on the thread that started it, owns its network access and its copies of the
+// inputs, delivers once and deletes itself.
+class UpdateCheckJob : public QObject
+{
+public:
+    UpdateCheckJob(QObject *context, TKTUpdateCallback callback, QString userText)
+        : QObject(QCoreApplication::instance())
+        , m_context(context)
+        , m_hasContext(context != nullptr)
+        , m_callback(std::move(callback))
+        , m_userText(std::move(userText))
+    {
+    }
+
+    void Start()
+    {
+        QUrl url;
+        try {
+            const QString server = Installation::Current().UpdateServer();
+            if (server.isEmpty())
+                throw EKTUpdateCheck(QStringLiteral("no update server is set (UpdateServer in installation.ini)"));
+            const QByteArray query = BuildUpdateQuery(BootTickCount(), CollectUpdateRequestFields(m_userText));
+            url = MakerServerUrl(server, QByteArrayLiteral("/pelvane.php3?") + query);
+            if (!url.isValid())
+                throw EKTUpdateCheck(QStringLiteral("invalid update server address: ") + server);
+        } catch (const std::exception &e) {
+            LogNamed(kLogName, QStringLiteral("erro de pelvane: ") + FailureText(e, QStringLiteral(": ")));
+            // Delivered from the event loop all the same: callers expect the answer later, never
+            // inside their own call.
+            QTimer::singleShot(0, this, [this] { Deliver(); });
+            return;
+        }
+
+        m_network = new QNetworkAccessManager(this);
+        m_reply = m_network->get(QNetworkRequest(url));
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            if (m_reply)
+                m_reply->abort();
+        });
+        m_timer->start(g_timeoutMs.load());
+        connect(m_reply, &QNetworkReply::finished, this, [this] { Finished(); });
+    }
+
+private:
+    void Finished()
+    {
+        m_timer->stop();
+        try {
+            if (m_timedOut)
+                throw EKTHttpError(QStringLiteral("no answer within %1 ms").arg(m_timer->interval()));
+            if (m_reply->error() != QNetworkReply::NoError)
+                throw EKTHttpError(m_reply->errorString());
+            const QStringList lines = VersionReplyLines(m_reply->readAll());
+            LogNamed(kLogName, QStringLiteral("VersionResult: ") + ToCommaText(lines));
+            m_result = ParseVersionReply(lines);
+        } catch (const std::exception &e) {
+            LogNamed(kLogName, QStringLiteral("ERROR ") + FailureText(e, QStringLiteral(" ")));
+            m_result = kUnknownVersion;
+        }
+        m_reply->deleteLater();
+        m_reply = nullptr;
+        Deliver();
+    }
+
+    void Deliver()
+    {
+        try {
+            if (m_callback && (!m_hasContext || m_context))
+                m_callback(m_result);
+        } catch (...) {
+            // The caller's failure is not the check's business, and must not reach the event loop.
+        }
+        m_callback = nullptr;
+        deleteLater();
+    }
+
+    QPointer<QObject> m_context;
+    const bool m_hasContext;
+    TKTUpdateCallback m_callback;
+    const QString m_userText;
+    QString m_result = kUnknownVersion;
+    QNetworkAccessManager *m_network = nullptr;
+    QNetworkReply *m_reply = nullptr;
+    QTimer *m_timer = nullptr;
+    bool m_timedOut = false;
+};
+
+} // namespace
+
+void TKTPelvane1Thread::Create(QObject *context, const TKTUpdateCallback &callback, const QString &userText)
+{
+    try {
+        (new UpdateCheckJob(context, callback, userText))->Start();
+    } catch (...) {
+        // Not even the job could be made (no memory): no answer is the only honest outcome.
+    }
+}
+
+UpdateRequestFields CollectUpdateRequestFields(const QString &userText)
+{
+    UpdateRequestFields fields;
+    fields.sys = OsDescription();
+    fields.cname = HostName();
+    fields.un = userText.isEmpty() ? LogonUserName() : userText;
+    fields.hds = RootVolumeId();
+    fields.exe = ExeFileName().toLower();
+    fields.id = AppInfo().ws1id;
+    fields.appver = AppInfo().version;
+    return fields;
+}
+
+QByteArray BuildUpdateQuery(quint32 tick, const UpdateRequestFields &fields)
+{
+    const std::pair<const char *, const QString *> parameters[] = {
+        {"sys", &fields.sys}, {"cname", &fields.cname}, {"own", &fields.own},
+        {"company", &fields.company}, {"un", &fields.un}, {"hds", &fields.hds},
+        {"exe", &fields.exe}, {"id", &fields.id}, {"appver", &fields.appver},
+    };
+    QByteArray query = QByteArrayLiteral("ck=") + QByteArray::number(tick);
+    for (const auto &[name, value] : parameters) {
+        QString text = *value;
+        text.replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (text.isEmpty())
+            continue;
+        query += '&';
+        query += name;
+        query += '=';
+        query += QUrl::toPercentEncoding(text, QByteArrayLiteral("/"));
+    }
+    return query;
+}
+
+QStringList VersionReplyLines(const QByteArray &reply)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = DecodeLegacyText(reply).split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString ParseVersionReply(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.left(eq).trimmed().compare(QLatin1String("version"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString version = line.mid(eq + 1).trimmed();
+        return version.isEmpty() ? kUnknownVersion : version;
+    }
+    return kUnknownVersion;
+}
+
+void SetUpdateCheckTimeout(int ms)
+{
+    g_timeoutMs = ms > 0 ? ms : kUpdateCheckTimeoutMs;
+}
+
+bool StartUpdater()
+{
+    const QString folder = ProgramFolder();
+    return QProcess::startDetached(folder + QStringLiteral("/pelvane"), QStringList(), folder);
 }
 
 } // namespace tolmar
