@@ -132,10 +132,10 @@ StartDetachedService SetStartDetachedService(StartDetachedService service)
     return std::exchange(startDetachedService(), std::move(service));
 }
 
-bool StartDetached(const QString &program, const QStringList &arguments)
+bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     const StartDetachedService &service = startDetachedService();
-    return service ? service(program, arguments) : QProcess::startDetached(program, arguments);
+    return service ? service(program, arguments) : QProcess::startDetached(program, arguments, workingFolder);
 }
 
 bool ShellOpen(const QString &file, const QString &params)

@@ -20,8 +20,9 @@ using StartDetachedService = std::function<bool(const QString &program, const QS
 OpenUrlService SetOpenUrlService(OpenUrlService service);
 StartDetachedService SetStartDetachedService(StartDetachedService service);
 
-// Starts a program with an argument list, without waiting (through the replaceable starter).
-bool StartDetached(const QString &program, const QStringList &arguments);
+// Starts a program with an argument list, without waiting (through the replaceable starter), in
+// the given working folder (empty: the current one).
+bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder = QString());
 
 // Asks the desktop to open a file, folder or URL, or starts a program with parameters. Never a
 // shell string: with parameters (or when the file is an executable) the program is started on its

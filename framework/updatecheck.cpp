@@ -1,6 +1,7 @@
 #include "updatecheck.h"
 
 #include "commatext.h"
+#include "ktfiles.h"
 #include "installation.h"
 #include "ktappdata.h"
 #include "ktexception.h"
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -200,8 +200,10 @@ void SetUpdateCheckTimeout(int ms)
 
 bool StartUpdater()
 {
+    // In its own folder, whose files it replaces; through the replaceable starter, so the start
+    // form's tests can see the call.
     const QString folder = ProgramFolder();
-    return QProcess::startDetached(folder + QStringLiteral("/pelvane"), QStringList(), folder);
+    return StartDetached(folder + QStringLiteral("/pelvane"), QStringList(), folder);
 }
 
 } // namespace tolmar

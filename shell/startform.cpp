@@ -53,11 +53,6 @@ void SetColour(QLabel *label, const QColor &colour)
 
 } // namespace
 
-bool StartPelvaneUpdater()
-{
-    return StartDetached(ProgramFolder() + QStringLiteral("/pelvane"), {});
-}
-
 TStartForm::TStartForm(TEControl &control, QWidget *parent)
     : QDialog(parent)
     , m_control(control)
@@ -379,7 +374,7 @@ void TStartForm::EditCompany()
 
 void TStartForm::InstallUpdate()
 {
-    StartPelvaneUpdater();
+    StartUpdater();
     // No company is entered: the program ends and the updater can replace its files.
     reject();
 }

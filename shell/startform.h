@@ -105,7 +105,4 @@ private:
     QTimer *m_timer1 = nullptr;
 };
 
-// Starts the updater next to the program, without arguments.
-bool StartPelvaneUpdater();
-
 } // namespace tolmar
