@@ -79,19 +79,6 @@ void InvokeIfPresent(QWidget *page, const char *method)
         QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
 }
 
-// The opener of the integration window for the company's "integ\type"; empty when it has none.
-QString IntegrationOpener(int integType)
-{
-    switch (integType) {
-    case 2:
-        return QStringLiteral("QorIntegration");
-    case 3:
-        return QStringLiteral("XnetIntegration");
-    default:
-        return QString();
-    }
-}
-
 const MenuItemSpec *FindMenuItem(const QString &objectName)
 {
     for (const MenuSpec &menu : MainMenus())
@@ -484,21 +471,26 @@ void TMainForm::GoLink(const QString &link)
         core->Link(link);
 }
 
-void TMainForm::RunAction(const QString &name)
+bool TMainForm::RunEffect(Effect effect, const QString &target)
 {
-    const ActionSpec *spec = FindMainAction(name);
-    if (!spec)
-        return;
-    switch (spec->effect) {
+    switch (effect) {
     case Effect::Open:
-        Openers().Open(spec->target);
-        return;
+        Openers().Open(target);
+        return true;
     case Effect::Link:
-        GoLink(spec->target);
-        return;
+        GoLink(target);
+        return true;
     case Effect::Own:
         break;
     }
+    return false;
+}
+
+void TMainForm::RunAction(const QString &name)
+{
+    const ActionSpec *spec = FindMainAction(name);
+    if (!spec || RunEffect(spec->effect, spec->target))
+        return;
     if (name == QLatin1String("Sair"))
         close();
     else if (name == QLatin1String("Facturacao"))
@@ -514,18 +506,8 @@ void TMainForm::RunAction(const QString &name)
 void TMainForm::RunMenuItem(const QString &objectName)
 {
     const MenuItemSpec *item = FindMenuItem(objectName);
-    if (!item)
+    if (!item || RunEffect(item->effect, item->target))
         return;
-    switch (item->effect) {
-    case Effect::Open:
-        Openers().Open(item->target);
-        return;
-    case Effect::Link:
-        GoLink(item->target);
-        return;
-    case Effect::Own:
-        break;
-    }
     if (objectName == QLatin1String("xInteg"))
         xIntegClick();
     else if (objectName == QLatin1String("mnuAcertarRelogio"))
@@ -691,14 +673,13 @@ void TMainForm::RunFirstShowSteps()
 
     ApplyRestrictions();
     const int integType = m_session->Company().Config().ReadInteger(QStringLiteral("integ\\type"));
-    const QString integCaption = IntegrationEntryCaption(integType);
-    if (!integCaption.isEmpty()) {
+    const IntegrationEntry entry = IntegrationEntryFor(integType);
+    if (!entry.caption.isEmpty()) {
         QAction *integ = Action(QStringLiteral("xInteg"));
-        integ->setText(integCaption);
+        integ->setText(entry.caption);
         integ->setVisible(true);
-        const QString opener = IntegrationOpener(integType);
         // Type 1 has no integrator and raises when chosen; the others wait for theirs.
-        integ->setEnabled(opener.isEmpty() || Openers().HasOpener(opener));
+        integ->setEnabled(entry.opener.isEmpty() || Openers().HasOpener(entry.opener));
     }
 
     FreeSplash();
@@ -786,7 +767,7 @@ void TMainForm::GerarPDFs()
 void TMainForm::xIntegClick()
 {
     const int integType = m_session ? m_session->Company().Config().ReadInteger(QStringLiteral("integ\\type")) : 0;
-    const QString opener = IntegrationOpener(integType);
+    const QString opener = IntegrationEntryFor(integType).opener;
     if (opener.isEmpty())
         throw Exception(kNoIntegratorClass);
     Openers().Open(opener);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainformlogic.h"
 #include "modulehost.h"
 
 #include <QMainWindow>
@@ -107,6 +108,8 @@ private:
     void BuildCentre();
     void BuildStatusBar();
     QAction *MakeProxy(QAction *shared, const QString &objectName, const QString &caption);
+    // Opens or links as the entry says; false when the entry runs code of its own.
+    bool RunEffect(Effect effect, const QString &target);
     void RunAction(const QString &name);
     void RunMenuItem(const QString &objectName);
     void Guarded(const std::function<void()> &fn);

@@ -237,17 +237,17 @@ QString ClockQuestion(const QString &timeServer)
         + timeServer + QLatin1Char('.');
 }
 
-QString IntegrationEntryCaption(int integType)
+IntegrationEntry IntegrationEntryFor(int integType)
 {
     switch (integType) {
     case 1:
-        return QStringLiteral("Criar documentos a partir de Excel");
+        return {QStringLiteral("Criar documentos a partir de Excel"), QString()};
     case 2:
-        return QStringLiteral("Criar documentos de sistema externo (Qor)");
+        return {QStringLiteral("Criar documentos de sistema externo (Qor)"), QStringLiteral("QorIntegration")};
     case 3:
-        return QStringLiteral("Criar documentos de sistema externo (xnet)");
+        return {QStringLiteral("Criar documentos de sistema externo (xnet)"), QStringLiteral("XnetIntegration")};
     default:
-        return QString();
+        return {};
     }
 }
 

@@ -96,8 +96,14 @@ QString NormaliseHotfixId(const QString &typed);
 // The question before the PC clock is set from the time server.
 QString ClockQuestion(const QString &timeServer);
 
-// The caption of the integration entry for the company's "integ\type"; empty when it stays hidden.
-QString IntegrationEntryCaption(int integType);
+// The integration entry for the company's "integ\type": its caption (empty: it stays hidden) and
+// the opener of the integration window (empty: no integrator, choosing it raises).
+struct IntegrationEntry
+{
+    QString caption;
+    QString opener;
+};
+IntegrationEntry IntegrationEntryFor(int integType);
 // The message of an integration type that has no integrator.
 inline const QString kNoIntegratorClass = QStringLiteral("classe de integrador não instanciada");
 inline const QString kNoIntegrationConfigured = QStringLiteral("Não há integração configurada.");

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -123,13 +124,26 @@ TEST(MainFormLogic, HotfixIdIsTrimmedAndInCapitals)
     EXPECT_EQ(NormaliseHotfixId("   "), "");
 }
 
-TEST(MainFormLogic, IntegrationEntryCaptions)
+TEST(MainFormLogic, IntegrationEntries)
 {
-    EXPECT_EQ(IntegrationEntryCaption(0), "");
-    EXPECT_EQ(IntegrationEntryCaption(1), "Criar documentos a partir de Excel");
-    EXPECT_EQ(IntegrationEntryCaption(2), "Criar documentos de sistema externo (Qor)");
-    EXPECT_EQ(IntegrationEntryCaption(3), "Criar documentos de sistema externo (xnet)");
-    EXPECT_EQ(IntegrationEntryCaption(4), "");
+    struct Case
+    {
+        int type;
+        const char *caption;
+        const char *opener;
+    };
+    const Case cases[] = {
+        {0, "", ""},
+        {1, "Criar documentos a partir de Excel", ""},
+        {2, "Criar documentos de sistema externo (Qor)", "QorIntegration"},
+        {3, "Criar documentos de sistema externo (xnet)", "XnetIntegration"},
+        {4, "", ""},
+    };
+    for (const Case &c : cases) {
+        const IntegrationEntry entry = IntegrationEntryFor(c.type);
+        EXPECT_EQ(entry.caption, QString(c.caption)) << c.type;
+        EXPECT_EQ(entry.opener, QString(c.opener)) << c.type;
+    }
 }
 
 TEST(MainFormLogic, ClockQuestionNamesTheServer)
@@ -195,6 +209,11 @@ TEST_F(MainFormTest, AnAdministratorSeesEveryMenuAndEntry)
     EXPECT_EQ(f.findChild<QToolButton *>("btnCCorr")->text(), "C/Correntes");
     EXPECT_EQ(f.StatusPanel(0)->text(), "TOLMAR 2011");
     EXPECT_EQ(f.windowTitle(), "[empresa]");
+
+    // The hint of what the mouse is over goes to the last panel.
+    QStatusTipEvent tip("Voltar atrás");
+    QCoreApplication::sendEvent(&f, &tip);
+    EXPECT_EQ(f.StatusPanel(2)->text(), "Voltar atrás");
 }
 
 TEST_F(MainFormTest, ARestrictedUserKeepsOnlyWhatShowsNoValues)
@@ -366,6 +385,19 @@ TEST_F(MainFormTest, HostingDeactivatesThePageLeftAndActivatesThePageShownEvenWh
     f.CloseModulesAndCompany();
     old.ContentPanel()->setParent(&old);
     skel.ContentPanel()->setParent(&skel);
+}
+
+TEST_F(MainFormTest, RecordLinksOfEntitiesAndDocumentsOpenTheirEditor)
+{
+    ShownForm();
+    // No editor is registered in this test: the main data module says so, naming what was asked.
+    for (const char *obj : {"ENT", "FAC"}) {
+        messages.clear();
+        tc->EditLink(obj, "5");
+        DeliverLink();
+        EXPECT_EQ(messages, QStringList({QString("Falha Edit ") + obj + "5\rForm não encontrado"}));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 // --- First show ----------------------------------------------------------------------------------

@@ -4,20 +4,12 @@
 // dialog and update check.
 
 #include "artifacts.h"
-#include "companytemplate.h"
-#include "controlfixture.h"
-#include "econtrol.h"
-#include "empresa.h"
-#include "globals.h"
+#include "editorharness.h"
 #include "homeform.h"
-#include "ktconfig.h"
 #include "ktcore.h"
-#include "ktexception.h"
 #include "mainform.h"
 #include "openers.h"
-#include "passwordhash.h"
-#include "prompter.h"
-#include "sqltable.h"
+#include "tdfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +26,6 @@ protected:
         m_code = CopyTemplateCompany(SandboxDir() + "/data", "Loja Teste", "COMERCIAL", "LOJA", "501234567");
         Globals().ControlDB = std::make_unique<TEControl>(SandboxDir() + "/data");
         ASSERT_TRUE(Globals().ControlDB->Login("admin", kInitialAdminPassword));
-        Prompter p;
-        p.message = [this](const QString &t) { messages << t; };
-        p.warning = p.message;
-        p.error = p.message;
-        p.askYesNo = [this](const QString &t) {
-            questions << t;
-            return false;
-        };
-        p.beep = [] {};
-        SetPrompter(p);
         Openers().Clear();
         Openers().RegisterPage("HOM", [] { return new THomForm; });
         RegisterMainFormHandlers();
@@ -61,8 +43,6 @@ protected:
         Globals().CompanyCode.clear();
         Globals().CurrentEntity = 0;
         Globals().BusyLevel = 0;
-        SetApplicationErrorHandler(nullptr);
-        SetPrompter(Prompter());
         Openers().Clear();
         Installation::Reload();
     }
@@ -107,29 +87,17 @@ protected:
         return *form;
     }
 
-    // A user without full access, logged in instead of the administrator.
-    void LogInRestrictedUser()
-    {
-        TSqlTable &u = Globals().ControlDB->U();
-        u.Append();
-        u.FieldByName("un")->SetAsString("rita");
-        u.FieldByName("pw")->SetAsString(HashPassword("ritaguia", 10));
-        u.FieldByName("isenabled")->SetAsInteger(1);
-        u.FieldByName("nome")->SetAsString("Rita");
-        u.FieldByName("isAdmin")->SetAsBoolean(false);
-        u.Post();
-        ASSERT_TRUE(Globals().ControlDB->Login("rita", "guia"));
-        ASSERT_FALSE(Globals().ControlDB->SeesValues());
-    }
+    void LogInRestrictedUser() { LogInUserWithoutValues(); }
 
     const QString &Code() const { return m_code; }
 
     ScopedLogs logs;
+    ScriptedUser user;             // its questions are answered No
+    QStringList &messages = user.messages;
+    QStringList &questions = user.questions;
     std::unique_ptr<TC> tc;
     std::unique_ptr<TMainForm> form;
-    QStringList messages;
-    QStringList questions;
-    QStringList errors;
+    QStringList errors;            // what reached the error dialog
     QStringList updateChecks;
     QStringList inputs;
     QString typed; // what the input box answers; null: cancelled
