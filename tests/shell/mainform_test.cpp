@@ -400,6 +400,21 @@ TEST_F(MainFormTest, RecordLinksOfEntitiesAndDocumentsOpenTheirEditor)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
+TEST_F(MainFormTest, RecalcFacRecalculatesTheInvoiceBalancesAndSaysSo)
+{
+    TMainForm &f = ShownForm();
+    SqlConnection &db = Globals().Company->Database();
+    db.Exec("INSERT INTO FAC (Tipo, Numero, Moeda, Total, Saldo) VALUES ('FT', 1, 'EUR', 100, 0)");
+    db.Exec("INSERT INTO FAC (Tipo, Numero, Moeda, Total, Saldo) VALUES ('NC', 1, 'EUR', 40, 7)");
+    messages.clear();
+    f.Action("RecalcFac")->trigger();
+    EXPECT_EQ(messages, QStringList({"Saldos de facturas recalculados."}));
+    EXPECT_EQ(db.SelectValue("SELECT Saldo FROM FAC WHERE Tipo = 'FT'").toDouble(), 100.0);
+    EXPECT_EQ(db.SelectValue("SELECT Saldo FROM FAC WHERE Tipo = 'NC'").toDouble(), 7.0); // not an invoice
+    EXPECT_EQ(Globals().BusyLevel, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
 // --- First show ----------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, FirstShowOpensTheCompanyAndHostsTheRenderedHomePage)
