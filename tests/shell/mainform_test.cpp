@@ -290,6 +290,9 @@ TEST_F(MainFormTest, AnEntryIsDisabledUntilWhatItOpensIsRegistered)
         Openers().RegisterPage("HOM", [] { return new THomForm; });
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    // The core keeps its handlers for the process: none may point at this test's counter.
+    registerCommandHandler("SPR", [](const QString &) {});
+    RegisterEditHandler("PROMAR", [](const QString &) {});
 }
 
 TEST_F(MainFormTest, HotfixTakesTheTypedIdInCapitals)
