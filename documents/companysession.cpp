@@ -1,6 +1,7 @@
 #include "companysession.h"
 
 #include "dcco.h"
+#include "dffo.h"
 #include "dstk.h"
 #include "empresa.h"
 #include "fac.h"
@@ -48,7 +49,18 @@ struct CompanySession::Hooks
     std::unique_ptr<TFACPostingDialogs> dialogs;
 };
 
-CompanySession::CompanySession(std::unique_ptr<TEmpresa> company) : m_company(std::move(company))
+CompanySession::CompanySession(std::unique_ptr<TEmpresa> company)
+    : m_ownedCompany(std::move(company)), m_company(m_ownedCompany.get())
+{
+    Open();
+}
+
+CompanySession::CompanySession(TEmpresa &company) : m_company(&company)
+{
+    Open();
+}
+
+void CompanySession::Open()
 {
     TEmpresa &c = *m_company;
     const QString code = c.Code();
@@ -62,6 +74,9 @@ CompanySession::CompanySession(std::unique_ptr<TEmpresa> company) : m_company(st
     LogMain(QStringLiteral("Opening DSTK:..."));
     m_stock = std::make_unique<TDSTK>(c.Database(), CompanyLedgerClock(*m_td));
     LogMain(QStringLiteral("Opening DSTK: OK"));
+    LogMain(QStringLiteral("Opening DFFO:..."));
+    m_supplierDocs = std::make_unique<TDFFO>(c.Database());
+    LogMain(QStringLiteral("Opening DFFO: OK"));
     m_fac = std::make_unique<TFAC>(*m_td);
     m_hooks = std::make_unique<Hooks>(*m_td, *m_accounts, *m_fac);
 
@@ -88,11 +103,12 @@ CompanySession::~CompanySession()
     m_fac->SetPostingDialogs(nullptr);
     m_fac->SetLedgers(nullptr, nullptr);
     m_hooks.reset();
-    m_fac.reset();
+    m_supplierDocs.reset();
     m_stock.reset();
     m_accounts.reset();
+    m_fac.reset();
     m_td.reset();
-    m_company.reset();
+    m_ownedCompany.reset();
 }
 
 TDEditorRegistry &CompanySession::Editors() const

@@ -10,6 +10,7 @@ class TD;
 class TDBalanceServices;
 class TDCCO;
 class TDEditorRegistry;
+class TDFFO;
 class TDSTK;
 class TEmpresa;
 class TFAC;
@@ -28,6 +29,8 @@ class CompanySession
 {
 public:
     explicit CompanySession(std::unique_ptr<TEmpresa> company);
+    // The same on a company owned elsewhere (the program's open company), which must outlive it.
+    explicit CompanySession(TEmpresa &company);
     ~CompanySession();
 
     CompanySession(const CompanySession &) = delete;
@@ -37,6 +40,7 @@ public:
     TD &Data() const { return *m_td; }
     TDCCO &Accounts() const { return *m_accounts; }
     TDSTK &Stock() const { return *m_stock; }
+    TDFFO &SupplierDocuments() const { return *m_supplierDocs; }
     TFAC &Invoicing() const { return *m_fac; }
     // Record editors and the new-document chooser of the main data module.
     TDEditorRegistry &Editors() const;
@@ -48,11 +52,15 @@ public:
 private:
     struct Hooks;
 
+    void Open();
+
     // Declared in the order of creation: destroyed in reverse.
-    std::unique_ptr<TEmpresa> m_company;
+    std::unique_ptr<TEmpresa> m_ownedCompany;
+    TEmpresa *m_company = nullptr;
     std::unique_ptr<TD> m_td;
     std::unique_ptr<TDCCO> m_accounts;
     std::unique_ptr<TDSTK> m_stock;
+    std::unique_ptr<TDFFO> m_supplierDocs;
     std::unique_ptr<TFAC> m_fac;
     std::unique_ptr<Hooks> m_hooks;
 };

@@ -174,6 +174,16 @@ void RegisterEventCallback(int number, TKTEventCallback callback)
     Core().events.Put(QString::number(number), std::move(callback));
 }
 
+bool HasCommandHandler(const QString &name)
+{
+    return Core().commands.Find(name) != nullptr;
+}
+
+bool HasEditHandler(const QString &objectCode)
+{
+    return Core().editObjects.Find(objectCode) != nullptr;
+}
+
 void SplitDOBJ(const QString &typedId, QString &cls, QString &key)
 {
     const qsizetype colon = typedId.indexOf(QLatin1Char(':'));

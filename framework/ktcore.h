@@ -34,6 +34,10 @@ void RegisterEditHandler(const QString &objectCode, TKTCommandHandler handler);
 void RegisterDOBJHandler(const QString &classCode, TKTDOBJHandler handler);
 void RegisterSchemeHandler(const QString &prefix, TKTCommandHandler handler);
 void RegisterEventCallback(int number, TKTEventCallback callback);
+// Whether a link to the command or to the record editor of the object would find a handler, so
+// that a window can offer only what leads somewhere.
+bool HasCommandHandler(const QString &name);
+bool HasEditHandler(const QString &objectCode);
 
 // A typed object id split into its class and key ("ENT:12" or "ENT12").
 void SplitDOBJ(const QString &typedId, QString &cls, QString &key);

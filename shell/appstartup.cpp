@@ -2,15 +2,21 @@
 
 #include "datafolder.h"
 #include "econtrol.h"
+#include "empresa.h"
 #include "globals.h"
 #include "ktappdata.h"
 #include "ktdates.h"
+#include "ktconfig.h"
+#include "ktcore.h"
 #include "ktexception.h"
+#include "ktglyphs.h"
 #include "ktlang.h"
 #include "ktlog2.h"
 #include "ktwait.h"
 #include "ktwin7.h"
 #include "loginform.h"
+#include "homeform.h"
+#include "openers.h"
 #include "programfolder.h"
 #include "splashform.h"
 #include "startdiag.h"
@@ -50,6 +56,8 @@ StartupServices StartupServices::Interactive()
         TloginForm form(control);
         form.exec();
     };
+    s.runEventLoop = [] { return QApplication::exec(); };
+    s.mainForm = MainFormServices::Desktop();
     return s;
 }
 
@@ -88,6 +96,10 @@ void AppStartup::InitUnits()
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
     GlobalsInit();
+    RegisterMainFormHandlers();
+    // The home page until its own unit supplies it.
+    if (!Openers().HasPage(QStringLiteral("HOM")))
+        Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
 }
 
 int AppStartup::Body()
@@ -175,11 +187,69 @@ int AppStartup::RunApplication()
         FreeSplash();
         return 0;
     }
-    // The company choice is the next stage; this build has none yet, so the program ends here as
-    // cleanly as leaving that choice would.
-    LogMain(QStringLiteral("Nothing more to run in this build, exiting..."));
-    FreeSplash();
-    return 0;
+
+    SplashStatus(QStringLiteral(" "));
+    if (m_services.runStartForm)
+        m_services.runStartForm(*g.ControlDB);
+    if (!g.Company) {
+        FreeSplash();
+        return 0;
+    }
+    g.LettersFolder = g.Company->Folder();
+    return RunMainWindow();
+}
+
+// The windows and data modules the application owns, in the order of creation; they are destroyed
+// in reverse at exit. The main data module, the invoicing module and the ledgers need the open
+// company, so the main window creates them with the company session at its first show; its
+// release is the first step of the exit.
+int AppStartup::RunMainWindow()
+{
+    GlobalsState &g = Globals();
+    SplashStatus(QStringLiteral("Iniciar aplicação"));
+    LogMain(QStringLiteral("Application.initialize: OK"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("TOLMAR 2011"));
+
+    SplashStatus(QStringLiteral("Testar sistema"));
+    MainFormServices services = m_services.mainForm;
+    services.splashStatus = [this](const QString &text) { SplashStatus(text); };
+    services.freeSplash = [this] { FreeSplash(); };
+    auto mainForm = std::make_unique<TMainForm>(std::move(services));
+    m_mainForm = mainForm.get();
+    m_appObjects.push_back(std::move(mainForm));
+    m_appObjects.push_back(std::make_unique<TKTGlyphs>());
+    LogMain(QStringLiteral("  Mainform created: OK"));
+    m_appObjects.push_back(std::make_unique<TC>());
+    LogMain(QStringLiteral("  KTCore created: OK"));
+    m_appObjects.push_back(std::make_unique<TGlyphs>());
+    LogMain(QStringLiteral("  Glyphs 2.0 created: OK"));
+    LogMain(QStringLiteral("  config.per: OK"));
+
+    g.CompanyName = g.Company->EmpresaStore().ReadString(QStringLiteral("nome"));
+    LogMain(QStringLiteral("Empresa \"") + g.CompanyName + QLatin1Char('"'));
+
+    SplashStatus(QStringLiteral("Iniciar recursos"));
+    m_appObjects.push_back(std::make_unique<TGR>());
+    LogMain(QStringLiteral("  TGR created: OK"));
+
+    SplashStatus(QStringLiteral("Base de dados"));
+    LogMain(QStringLiteral("  Creating main datamodule:..."));
+    LogMain(QStringLiteral("  Creating main datamodule: OK"));
+    LogMain(QStringLiteral("  Creating FAC datamodule:..."));
+    LogMain(QStringLiteral("  Creating FAC datamodule: OK"));
+
+    LogMain(QStringLiteral("  Application.Run:..."));
+    QObject::connect(m_mainForm, &TMainForm::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_mainForm->showMaximized();
+    const int code = m_services.runEventLoop ? m_services.runEventLoop() : 0;
+    LogMain(QStringLiteral("--- END OF APPLICATION MAIN LOOP ---"));
+    return code;
+}
+
+void AppStartup::SplashStatus(const QString &text)
+{
+    if (m_splash)
+        m_splash->SetStatus(text);
 }
 
 void AppStartup::FreeSplash()
@@ -190,6 +260,8 @@ void AppStartup::FreeSplash()
 void AppStartup::Finalize()
 {
     FreeSplash();
+    // The open company outlives the data modules that work on it, which go after the logs end.
+    std::unique_ptr<TEmpresa> company = std::move(Globals().Company);
     // The control database goes first, with the program-wide settings.
     GlobalsFinalize();
     SetPrompter(Prompter::Desktop());
@@ -199,8 +271,13 @@ void AppStartup::Finalize()
     StartupDiagnosticsEnd();
     TKTAppData::Done();
     ShutdownLogs();
+    // Module windows, then the company's data modules, then the rest, the last created first.
+    if (m_mainForm)
+        m_mainForm->CloseModulesAndCompany();
     while (!m_appObjects.empty())
         m_appObjects.pop_back();
+    m_mainForm = nullptr;
+    company.reset();
     for (const auto &translator : m_qtTranslators)
         QCoreApplication::removeTranslator(translator.get());
     m_qtTranslators.clear();

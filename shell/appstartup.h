@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainform.h"
 #include "prompter.h"
 
 #include <QString>
@@ -29,6 +30,13 @@ struct StartupServices
     std::function<void(const QString &)> showError;
     // Runs the login dialog on the control database; a successful login leaves its CurrentUser set.
     std::function<void(TEControl &)> runLogin;
+    // The start form: a company entered leaves Globals().Company, CompanyConfig and CompanyCode set.
+    // Empty: no company is chosen and the program ends.
+    std::function<void(TEControl &)> runStartForm;
+    // The event loop while the main window lives; answers its exit code.
+    std::function<int()> runEventLoop;
+    // What the main window asks of the desktop (the splash is the start-up's own).
+    MainFormServices mainForm;
     // The boxes and beep the company logic uses, registered for the program's whole run.
     Prompter ui;
 
@@ -64,6 +72,8 @@ private:
     void SetShortDate();
     void ShowSplash();
     int RunApplication();
+    int RunMainWindow();
+    void SplashStatus(const QString &text);
     void FreeSplash();
 
     StartupServices m_services;
@@ -75,6 +85,7 @@ private:
     // Windows and data modules owned by the application: destroyed last-created-first, after
     // logging has ended.
     std::vector<std::unique_ptr<QObject>> m_appObjects;
+    TMainForm *m_mainForm = nullptr; // the first of m_appObjects, once created
 };
 
 } // namespace tolmar

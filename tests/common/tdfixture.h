@@ -31,6 +31,21 @@ inline std::ostream &operator<<(std::ostream &os, const QString &text)
 
 namespace tolmar::test {
 
+// A user without full access, added to the control database and logged in.
+inline void LogInUserWithoutValues()
+{
+    TSqlTable &u = Globals().ControlDB->U();
+    u.Append();
+    u.FieldByName("un")->SetAsString("rita");
+    u.FieldByName("pw")->SetAsString(HashPassword("ritaguia", 10));
+    u.FieldByName("isenabled")->SetAsInteger(1);
+    u.FieldByName("nome")->SetAsString("Rita");
+    u.FieldByName("isAdmin")->SetAsBoolean(false);
+    u.Post();
+    ASSERT_TRUE(Globals().ControlDB->Login("rita", "guia"));
+    ASSERT_FALSE(Globals().ControlDB->SeesValues());
+}
+
 class TDTest : public ::testing::Test
 {
 protected:
@@ -109,19 +124,7 @@ protected:
     SqlConnection &Db() { return company->Database(); }
 
     // A user without full access, logged in instead of the administrator.
-    void LogInRestrictedUser()
-    {
-        TSqlTable &u = Globals().ControlDB->U();
-        u.Append();
-        u.FieldByName("un")->SetAsString("rita");
-        u.FieldByName("pw")->SetAsString(HashPassword("ritaguia", 10));
-        u.FieldByName("isenabled")->SetAsInteger(1);
-        u.FieldByName("nome")->SetAsString("Rita");
-        u.FieldByName("isAdmin")->SetAsBoolean(false);
-        u.Post();
-        ASSERT_TRUE(Globals().ControlDB->Login("rita", "guia"));
-        ASSERT_FALSE(Globals().ControlDB->SeesValues());
-    }
+    void LogInRestrictedUser() { LogInUserWithoutValues(); }
 
     // An entity through the entity table (its events run).
     int AddEntity(const QString &name, const QString &country = "054400", const QString &currency = "EUR",

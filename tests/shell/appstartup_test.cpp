@@ -1,4 +1,8 @@
 #include "appstartup.h"
+#include "companytemplate.h"
+#include "homeform.h"
+#include "ktcore.h"
+#include "modulehost.h"
 #include "econtrol.h"
 #include "globals.h"
 #include "installation.h"
@@ -138,7 +142,6 @@ TEST(AppStartup, PocketModeRunsEveryStageToTheLoginAndEndsCleanly)
                                      "Splash form showing: OK",
                                      "[TEControl @" + LogAddress("init, folder=") + "] init, folder=" + SandboxProgramDir() + "/tolmardata/ OK",
                                      "Displaying loginform...",
-                                     "Nothing more to run in this build, exiting...",
                                      "END: Application loop.",
                                      "-------End Application--------",
                                  });
@@ -147,6 +150,8 @@ TEST(AppStartup, PocketModeRunsEveryStageToTheLoginAndEndsCleanly)
     EXPECT_TRUE(MainLog().contains(QRegularExpression("\\d\\.\\d{3}  STARTING\\.\\.\\.\r\n")));
 
     EXPECT_FALSE(LogMessages().contains("No login, exiting..."));
+    // No start form chose a company: the program ends without a main window.
+    EXPECT_FALSE(LogMessages().contains("Application.initialize: OK"));
     EXPECT_FALSE(MainLog().contains("nicial9"));
 
     // The program-wide settings were saved at exit.
@@ -170,7 +175,7 @@ TEST(AppStartup, NoLoginEndsTheProgramCleanly)
         const QStringList lines = LogMessages();
         ExpectInOrder(lines.mid(lines.lastIndexOf("STARTING...")),
                       {"Displaying loginform...", "No login, exiting...", "END: Application loop."});
-        EXPECT_FALSE(lines.mid(lines.lastIndexOf("STARTING...")).contains("Nothing more to run in this build, exiting..."));
+        EXPECT_FALSE(lines.mid(lines.lastIndexOf("STARTING...")).contains("Application.initialize: OK"));
     }
     Installation::Reload();
 }
@@ -280,4 +285,71 @@ TEST_F(TolmarExecutable, StartsInPocketModeAndWaitsAtTheLogin)
     EXPECT_FALSE(log.contains("Inicial9"));
     EXPECT_TRUE(QFile::exists(folder + "/tolmardata/econtrol.db"));
     EXPECT_EQ(ReadFile(folder + "/tolmardata/dbver.ini"), QByteArray("dbver=6\r\n"));
+}
+
+TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    const QString code = tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL",
+                                                           "LOJA", "501234567");
+    Scripted ui;
+    ui.user = "admin";
+    ui.password = "inicial9";
+    StartupServices s = ui.services();
+    s.runStartForm = [&](TEControl &control) {
+        GlobalsState &g = Globals();
+        g.Company = control.OpenCompany(code, false);
+        g.CompanyConfig = &g.Company->Config();
+        g.CompanyCode = code;
+    };
+    bool homeHosted = false;
+    QString title;
+    s.runEventLoop = [&] {
+        TMainForm *form = TMainForm::Instance();
+        if (!form)
+            return 1;
+        homeHosted = qobject_cast<THomForm *>(form->HostedModule()) != nullptr;
+        title = form->windowTitle();
+        form->close();
+        return 0;
+    };
+    s.mainForm.errorDialog = [&](const std::exception &e) { ui.errors << QString::fromUtf8(e.what()); };
+    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    {
+        AppStartup startup(s);
+        EXPECT_EQ(startup.Run(), 0);
+    }
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_TRUE(homeHosted);
+    EXPECT_EQ(title, "Loja Teste");
+    // Everything the run made is gone.
+    EXPECT_EQ(TMainForm::Instance(), nullptr);
+    EXPECT_EQ(ModuleHost(), nullptr);
+    EXPECT_EQ(TC::Instance(), nullptr);
+    EXPECT_EQ(Globals().MainData, nullptr);
+    EXPECT_EQ(Globals().Company, nullptr);
+    EXPECT_FALSE(Globals().MainWindowExists);
+
+    ExpectInOrder(LogMessages(), {
+                                     "_mainform Unit initializing",
+                                     "Displaying loginform...",
+                                     "Application.initialize: OK",
+                                     "  Mainform created: OK",
+                                     "  KTCore created: OK",
+                                     "  Glyphs 2.0 created: OK",
+                                     "  config.per: OK",
+                                     "Empresa \"Loja Teste\"",
+                                     "  TGR created: OK",
+                                     "  Creating main datamodule:...",
+                                     "  Creating FAC datamodule: OK",
+                                     "  Application.Run:...",
+                                     "Mainform.Formshow:...",
+                                     "Opening company (" + code + "): OK",
+                                     "Opening DFFO: OK",
+                                     "Mainform.Formshow: OK",
+                                     "--- END OF APPLICATION MAIN LOOP ---",
+                                     "END: Application loop.",
+                                 });
+    Installation::Reload();
 }
