@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "ktlog2.h"
 #include "td.h"
+#include "tdpageservices.h"
 
 namespace tolmar {
 
@@ -40,13 +41,18 @@ LedgerClock CompanyLedgerClock(TD &td)
 // at them are removed before they go.
 struct CompanySession::Hooks
 {
-    Hooks(TD &td, TDCCO &accounts, TFAC &fac) : valuation(fac), ledger(accounts), headlessBalances(td) {}
+    Hooks(TD &td, TDCCO &accounts, TFAC &fac)
+        : valuation(fac), ledger(accounts), headlessBalances(td), pages(td)
+    {
+    }
 
     InvoicingLineValuation valuation;
     LedgerAccountServices ledger;
     HeadlessBalances headlessBalances;
     std::unique_ptr<TDBalanceServices> balances;
     std::unique_ptr<TFACPostingDialogs> dialogs;
+    // The list pages read the company and open its record editors through these.
+    TDPageServices pages;
 };
 
 CompanySession::CompanySession(std::unique_ptr<TEmpresa> company)

@@ -19,6 +19,7 @@
 #include "openers.h"
 #include "programfolder.h"
 #include "splashform.h"
+#include "startform.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -54,6 +55,10 @@ StartupServices StartupServices::Interactive()
     s.ui = Prompter::Desktop();
     s.runLogin = [](TEControl &control) {
         TloginForm form(control);
+        form.exec();
+    };
+    s.runStartForm = [](TEControl &control) {
+        TStartForm form(control);
         form.exec();
     };
     s.runEventLoop = [] { return QApplication::exec(); };
