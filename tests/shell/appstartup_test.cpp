@@ -9,6 +9,7 @@
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "sandbox.h"
+#include "startform.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tolmar;
@@ -351,5 +356,58 @@ TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
                                      "--- END OF APPLICATION MAIN LOOP ---",
                                      "END: Application loop.",
                                  });
+    Installation::Reload();
+}
+
+// The path a new user walks: log in, enter a company in the start form, reach the main window.
+TEST(AppStartup, EnteringACompanyInTheStartFormOpensTheMainWindow)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    WriteFile(SandboxProgramDir() + "/dontbackup.ini", ""); // no backup reminder in between
+    const QString code = tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL",
+                                                           "LOJA", "501234567");
+    Scripted ui;
+    ui.user = "admin";
+    ui.password = "inicial9";
+    StartupServices s = ui.services();
+    int formsShown = 0;
+    s.runStartForm = [&](TEControl &control) {
+        TStartForm form(control);
+        form.SetUpdateCheckStarter([](QObject *, const TKTUpdateCallback &callback) { callback("UNKNOWN"); });
+        QTimer::singleShot(0, &form, [&form, &code, &formsShown] {
+            ++formsShown;
+            const QList<QTreeWidgetItem *> rows = form.LV()->findItems(code, Qt::MatchExactly, 0);
+            ASSERT_EQ(rows.size(), 1);
+            form.LV()->setCurrentItem(rows.first());
+            QTest::mouseClick(form.Button1(), Qt::LeftButton);
+        });
+        form.exec();
+    };
+    QString hosted;
+    s.runEventLoop = [&] {
+        TMainForm *form = TMainForm::Instance();
+        if (!form)
+            return 1;
+        if (auto *home = qobject_cast<THomForm *>(form->HostedModule()))
+            hosted = home->Caption();
+        form->close();
+        return 0;
+    };
+    s.mainForm.errorDialog = [&](const std::exception &e) { ui.errors << QString::fromUtf8(e.what()); };
+    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    {
+        AppStartup startup(s);
+        EXPECT_EQ(startup.Run(), 0);
+    }
+    EXPECT_EQ(formsShown, 1);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(hosted, "Início");
+    // The company entered is remembered for the next start.
+    TKTConfig program(QStringLiteral("TOLMAR"));
+    program.Load();
+    EXPECT_EQ(program.ReadString(QStringLiteral("geral\\lastempr")), code);
+    ExpectInOrder(LogMessages(), {"Displaying loginform...", "Opening company (" + code + "): OK",
+                                  "Mainform.Formshow: OK", "--- END OF APPLICATION MAIN LOOP ---"});
     Installation::Reload();
 }
