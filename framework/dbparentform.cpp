@@ -223,8 +223,15 @@ void TDBParentForm::RestoreSortMemory()
         return;
     const SavedSortOrder saved = ReadSortOrder(*store, objectName());
     TDataSet *table = Table();
-    if (!saved.indexFieldNames.isEmpty())
-        table->SetIndexFieldNames(saved.indexFieldNames);
+    if (saved.indexFieldNames.isEmpty())
+        return;
+    // An order saved before the table lost one of its fields is forgotten, not raised each time
+    // the page is shown: the page would otherwise never open again.
+    for (const QString &name : saved.indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!table->FindField(name))
+            return;
+    }
+    table->SetIndexFieldNames(saved.indexFieldNames);
     if (!saved.key.isEmpty())
         table->FindNearest({saved.key});
 }

@@ -135,6 +135,15 @@ TEST_F(ListPage, SavedZeroOrEmptyIsSkipped)
     EXPECT_EQ(services.store.IndexOfName("forms\\entform\\IndexFieldNames"), -1);
 }
 
+TEST_F(ListPage, AnOrderOnAFieldTheTableNoLongerHasIsForgotten)
+{
+    services.store.WriteString("forms\\entform\\IndexFieldNames", "NOME;GONE");
+    services.store.WriteString("forms\\entform\\IndexKey", "Ana");
+    page->Activate();
+    EXPECT_EQ(table->IndexFieldNames(), QString());
+    EXPECT_EQ(CurrentName(), "Duarte"); // first by number, as without a saved order
+}
+
 TEST_F(ListPage, WithoutSaveIndexNothingIsKeptNorRestored)
 {
     services.store.WriteString("forms\\entform\\IndexFieldNames", "NOME");
