@@ -292,6 +292,35 @@ TEST_F(TolmarExecutable, StartsInPocketModeAndWaitsAtTheLogin)
     EXPECT_EQ(ReadFile(folder + "/tolmardata/dbver.ini"), QByteArray("dbver=6\r\n"));
 }
 
+namespace {
+
+// What the event loop found in the main window before closing it.
+struct MainWindowSeen
+{
+    QString hostedHome; // the caption of the home page when it is the hosted module
+    QString title;
+};
+
+// The event loop of a run that reaches the main window: it looks, then closes the window. The
+// window's errors are collected and no update check is sent.
+void VisitMainWindow(StartupServices &s, Scripted &ui, MainWindowSeen &seen)
+{
+    s.runEventLoop = [&seen] {
+        TMainForm *form = TMainForm::Instance();
+        if (!form)
+            return 1;
+        if (auto *home = qobject_cast<THomForm *>(form->HostedModule()))
+            seen.hostedHome = home->Caption();
+        seen.title = form->windowTitle();
+        form->close();
+        return 0;
+    };
+    s.mainForm.errorDialog = [&ui](const std::exception &e) { ui.errors << QString::fromUtf8(e.what()); };
+    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+}
+
+} // namespace
+
 TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
 {
     WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
@@ -308,26 +337,15 @@ TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
         g.CompanyConfig = &g.Company->Config();
         g.CompanyCode = code;
     };
-    bool homeHosted = false;
-    QString title;
-    s.runEventLoop = [&] {
-        TMainForm *form = TMainForm::Instance();
-        if (!form)
-            return 1;
-        homeHosted = qobject_cast<THomForm *>(form->HostedModule()) != nullptr;
-        title = form->windowTitle();
-        form->close();
-        return 0;
-    };
-    s.mainForm.errorDialog = [&](const std::exception &e) { ui.errors << QString::fromUtf8(e.what()); };
-    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    MainWindowSeen seen;
+    VisitMainWindow(s, ui, seen);
     {
         AppStartup startup(s);
         EXPECT_EQ(startup.Run(), 0);
     }
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
-    EXPECT_TRUE(homeHosted);
-    EXPECT_EQ(title, "Loja Teste");
+    EXPECT_EQ(seen.hostedHome, "Início");
+    EXPECT_EQ(seen.title, "Loja Teste");
     // Everything the run made is gone.
     EXPECT_EQ(TMainForm::Instance(), nullptr);
     EXPECT_EQ(ModuleHost(), nullptr);
@@ -384,25 +402,15 @@ TEST(AppStartup, EnteringACompanyInTheStartFormOpensTheMainWindow)
         });
         form.exec();
     };
-    QString hosted;
-    s.runEventLoop = [&] {
-        TMainForm *form = TMainForm::Instance();
-        if (!form)
-            return 1;
-        if (auto *home = qobject_cast<THomForm *>(form->HostedModule()))
-            hosted = home->Caption();
-        form->close();
-        return 0;
-    };
-    s.mainForm.errorDialog = [&](const std::exception &e) { ui.errors << QString::fromUtf8(e.what()); };
-    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    MainWindowSeen seen;
+    VisitMainWindow(s, ui, seen);
     {
         AppStartup startup(s);
         EXPECT_EQ(startup.Run(), 0);
     }
     EXPECT_EQ(formsShown, 1);
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
-    EXPECT_EQ(hosted, "Início");
+    EXPECT_EQ(seen.hostedHome, "Início");
     // The company entered is remembered for the next start.
     TKTConfig program(QStringLiteral("TOLMAR"));
     program.Load();
