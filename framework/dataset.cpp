@@ -244,13 +244,13 @@ void TDataSet::WindowMoved()
 
 void TDataSet::Reanchor(const TStoreRow *keep)
 {
+    // Only the record itself is read: its neighbours, which a write may have changed too, are
+    // read by key when the cursor moves to them (lists read their own rows).
     TStoreRow fresh;
     if (!keep)
         m_window.LoadFirst();
-    else if (m_window.LoadInPlace(*keep))
-        ; // the common case: the record did not move in the order
     else if (DoReadRow(keep->id, &fresh))
-        m_window.LoadAround(fresh, true);
+        m_window.Hold(fresh);
     else
         m_window.LoadAround(*keep, false);
     WindowMoved();
@@ -259,7 +259,7 @@ void TDataSet::Reanchor(const TStoreRow *keep)
 void TDataSet::PlaceAt(const TStoreRow &row)
 {
     if (!m_window.Place(row))
-        m_window.LoadAround(row, true);
+        m_window.Hold(row);
     WindowMoved();
 }
 

@@ -74,20 +74,9 @@ void TRecordWindow::LoadAround(const TStoreRow &anchor, bool exists)
     Set(std::move(rows), current, before < kHalf, after.size() < kHalf, -1);
 }
 
-bool TRecordWindow::LoadInPlace(const TStoreRow &anchor)
+void TRecordWindow::Hold(const TStoreRow &row)
 {
-    TRowRequest request = Request(TRowRequest::From, kHalf + 1);
-    request.anchor = anchor;
-    const QList<TStoreRow> from = m_read(request);
-    if (from.isEmpty() || from.first().id != anchor.id)
-        return false;
-    request = Request(TRowRequest::Before, kHalf);
-    request.anchor = from.first(); // as stored now
-    auto rows = ToVector(m_read(request));
-    const int before = static_cast<int>(rows.size());
-    rows.insert(rows.end(), from.begin(), from.end());
-    Set(std::move(rows), before, before < kHalf, from.size() < kHalf + 1, -1);
-    return true;
+    Set({row}, 0, false, false, -1);
 }
 
 bool TRecordWindow::LoadAt(int position)
