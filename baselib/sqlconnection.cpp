@@ -249,7 +249,16 @@ void SqlConnection::CountWrites(const QSet<QString> &tables)
 
 qint64 SqlConnection::DataVersion()
 {
-    return SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    // Inside a transaction this connection holds the write lock (BEGIN IMMEDIATE): no other
+    // program can commit until it ends, so one reading serves the whole transaction.
+    if (m_depth > 0 && m_versionTransaction == m_transactionSerial)
+        return m_transactionVersion;
+    const qint64 version = SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (m_depth > 0) {
+        m_versionTransaction = m_transactionSerial;
+        m_transactionVersion = version;
+    }
+    return version;
 }
 
 void SqlConnection::StatementDone()
@@ -438,9 +447,10 @@ QString SqlConnection::SavepointName(int level)
 
 void SqlConnection::StartTransaction()
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+        ++m_transactionSerial;
+    } else
         Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
     ++m_depth;
     m_written.append(QSet<QString>());

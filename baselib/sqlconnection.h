@@ -213,6 +213,10 @@ private:
     };
     QHash<QString, CachedStatement> m_statements;
     QHash<QString, quint64> m_writeCounts;
+    // The file's data version as read inside the outermost transaction numbered m_versionTransaction.
+    quint64 m_transactionSerial = 0;
+    quint64 m_versionTransaction = 0;
+    qint64 m_transactionVersion = 0;
     void CountWrites(const QSet<QString> &tables);
 };
 
