@@ -180,6 +180,13 @@ private:
     // the caller is done, so a nested call of the same text compiles a copy of its own.
     struct Lease;
     QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly, Lease *lease = nullptr);
+    // Runs a statement whose rows are read at once straight through the engine (the Qt result
+    // layer costs more than the engine on the small reads the data layer makes); at most
+    // `maxRows` rows are kept, and the statement is reset before returning.
+    QList<QVariantList> ReadRows(const QString &sql, const QVariantList &params, int maxRows);
+    struct EngineStatement;
+    EngineStatement *EngineStatementFor(const QString &sql, std::unique_ptr<EngineStatement> &own);
+    void FinalizeEngineStatements();
     sqlite3 *Handle() const;
     bool EngineInTransaction() const;
     static QString SavepointName(int level);
@@ -212,6 +219,7 @@ private:
         bool busy = false;
     };
     QHash<QString, CachedStatement> m_statements;
+    QHash<QString, EngineStatement *> m_engineStatements; // owned; finalized before the connection closes
     QHash<QString, quint64> m_writeCounts;
     // The file's data version as read inside the outermost transaction numbered m_versionTransaction.
     quint64 m_transactionSerial = 0;
