@@ -536,6 +536,17 @@ QList<QVariantList> SqlConnection::ReadRows(const QString &sql, const QVariantLi
     return rows;
 }
 
+void SqlConnection::Run(const QString &sql, const QVariantList &params)
+{
+    ReadRows(sql, params, 0);
+}
+
+qint64 SqlConnection::LastInsertRowId() const
+{
+    sqlite3 *handle = Handle();
+    return handle ? sqlite3_last_insert_rowid(handle) : 0;
+}
+
 QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList &params)
 {
     return ReadRows(sql, params, std::numeric_limits<int>::max());

@@ -116,6 +116,10 @@ public:
     // positioned before its first row; a caller that reads from it must let it go before the
     // connection is destroyed.
     QSqlQuery Exec(const QString &sql, const QVariantList &params = {});
+    // Runs a statement whose result no one reads (a write), on a statement compiled once.
+    void Run(const QString &sql, const QVariantList &params = {});
+    // The row id the last INSERT of this connection gave its row.
+    qint64 LastInsertRowId() const;
     // Every row of a select, read at once; the statement is finished before returning.
     QList<QVariantList> Select(const QString &sql, const QVariantList &params = {});
     // The first column of the first row; an invalid QVariant when there is no row.
