@@ -79,7 +79,8 @@ struct IndexInfo
 // forms, nested transactions as savepoints and the schema facts the data layer reads.
 //
 // No QSqlQuery is kept in a member: the named connection can only be removed once every query on
-// it is gone, and Select() finishes its statement before returning so no read lock lingers.
+// it is gone, and Select() finishes its statement before returning so no read lock lingers. The
+// engine statements that reads and result-less writes keep compiled are finalized before it closes.
 class SqlConnection : public QObject, public KTObject
 {
     Q_OBJECT
