@@ -277,7 +277,7 @@ bool TD::DocTypeCashVatEligible(const QString &type)
 void TD::AuditDocument(const QString &text, int document)
 {
     const qint64 fac = document != 0 ? document : m_fac->FieldByName(QStringLiteral("Serie"))->AsLargeInt();
-    DB().Exec(QStringLiteral("INSERT INTO FACAUDIT (FAC, \"USER\", DT, DESCR) VALUES (?, ?, ?, ?)"),
+    DB().Run(QStringLiteral("INSERT INTO FACAUDIT (FAC, \"USER\", DT, DESCR) VALUES (?, ?, ?, ?)"),
               {fac, CurrentUserName(), Now(), text.left(100)});
     if (m_facAudit->Active() && m_facAudit->State() == TDataSetState::dsBrowse)
         m_facAudit->Refresh();

@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
+#include <limits>
+
 namespace tolmar {
 
 namespace {
@@ -127,6 +131,7 @@ void SqlConnection::Open(const QString &path)
             throw EDatabaseError(OpenFailureText(e.DatabaseText()));
         }
     } catch (...) {
+        FinalizeEngineStatements();
         m_statements.clear();
         m_db.close();
         m_db = QSqlDatabase();
@@ -149,6 +154,7 @@ SqlConnection::~SqlConnection()
     if (m_depth > 0)
         LogObjectMsg(QStringLiteral("Closing with an open transaction: it is rolled back"), this);
     RemoveWriteWatch();
+    FinalizeEngineStatements();
     m_statements.clear(); // every query must be gone before the connection is removed
     m_db.close();
     m_db = QSqlDatabase();
@@ -249,7 +255,16 @@ void SqlConnection::CountWrites(const QSet<QString> &tables)
 
 qint64 SqlConnection::DataVersion()
 {
-    return SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    // Inside a transaction this connection holds the write lock (BEGIN IMMEDIATE): no other
+    // program can commit until it ends, so one reading serves the whole transaction.
+    if (m_depth > 0 && m_versionTransaction == m_transactionSerial)
+        return m_transactionVersion;
+    const qint64 version = SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (m_depth > 0) {
+        m_versionTransaction = m_transactionSerial;
+        m_transactionVersion = version;
+    }
+    return version;
 }
 
 void SqlConnection::StatementDone()
@@ -366,36 +381,181 @@ QSqlQuery SqlConnection::Exec(const QString &sql, const QVariantList &params)
     return Prepare(sql, params, false);
 }
 
-QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList &params)
+// A compiled statement kept for the connection's life; `busy` while a caller reads it.
+struct SqlConnection::EngineStatement
 {
-    Lease lease;
-    QSqlQuery query = Prepare(sql, params, true, &lease);
+    sqlite3_stmt *statement = nullptr;
+    QSet<QString> deleteTargets;
+    bool busy = false;
+    ~EngineStatement() { sqlite3_finalize(statement); }
+};
+
+void SqlConnection::FinalizeEngineStatements()
+{
+    qDeleteAll(m_engineStatements);
+    m_engineStatements.clear();
+}
+
+SqlConnection::EngineStatement *SqlConnection::EngineStatementFor(const QString &sql, std::unique_ptr<EngineStatement> &own)
+{
+    const auto it = m_engineStatements.constFind(sql);
+    if (it != m_engineStatements.cend() && !it.value()->busy) {
+        m_deleteTargets = it.value()->deleteTargets;
+        return it.value();
+    }
+    sqlite3 *handle = Handle();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("The database is not open"), sql);
+    auto compiled = std::make_unique<EngineStatement>();
+    m_deleteTargets.clear(); // only this statement's own
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(handle, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &compiled->statement, nullptr);
+    if (rc != SQLITE_OK) {
+        m_deleteTargets.clear();
+        throw EDatabaseError((rc & 0xff) == SQLITE_BUSY ? BusyText(m_filePath) : QString::fromUtf8(sqlite3_errmsg(handle)), sql);
+    }
+    if (!compiled->statement) // only a comment or spaces
+        throw EDatabaseError(QStringLiteral("No statement to run"), sql);
+    compiled->deleteTargets = m_deleteTargets;
+    if (it != m_engineStatements.cend()) {
+        own = std::move(compiled); // a nested reader of the same text: a copy of its own
+        return own.get();
+    }
+    if (m_engineStatements.size() >= kStatementCacheLimit) {
+        for (auto at = m_engineStatements.begin(); at != m_engineStatements.end();) {
+            if (at.value()->busy) {
+                ++at;
+            } else {
+                delete at.value();
+                at = m_engineStatements.erase(at);
+            }
+        }
+    }
+    EngineStatement *kept = compiled.release();
+    m_engineStatements.insert(sql, kept);
+    return kept;
+}
+
+namespace {
+
+// Binds a value as the Qt SQLite driver would, after ToSqlValue.
+int BindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(statement, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column in the forms the Qt SQLite driver hands over: whole numbers as qint64, reals as
+// double, text as QString, blobs as QByteArray, NULL as a null QString.
+QVariant ColumnValue(sqlite3_stmt *statement, int i)
+{
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(statement, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(statement, i);
+        return QVariant(QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(statement, i)));
+    }
+    default: {
+        const void *text = sqlite3_column_text16(statement, i);
+        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, i) / int(sizeof(QChar))));
+    }
+    }
+}
+
+} // namespace
+
+QList<QVariantList> SqlConnection::ReadRows(const QString &sql, const QVariantList &params, int maxRows)
+{
+    std::unique_ptr<EngineStatement> own;
+    EngineStatement *compiled = EngineStatementFor(sql, own);
+    sqlite3_stmt *statement = compiled->statement;
+    compiled->busy = true;
+    const auto done = qScopeGuard([compiled, statement] {
+        sqlite3_reset(statement); // no read lock lingers
+        compiled->busy = false;
+    });
+    const auto fail = [this, &sql](int rc) {
+        m_deleteTargets.clear();
+        m_rowWrites.clear(); // a failed statement changed nothing
+        m_lastRowTable.clear();
+        return EDatabaseError((rc & 0xff) == SQLITE_BUSY ? BusyText(m_filePath) : QString::fromUtf8(sqlite3_errmsg(Handle())), sql);
+    };
+    if (sqlite3_bind_parameter_count(statement) != params.size()) {
+        m_deleteTargets.clear();
+        throw EDatabaseError(QStringLiteral("Parameter count mismatch"), sql);
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const int rc = BindValue(statement, i + 1, ToSqlValue(params.at(i)));
+        if (rc != SQLITE_OK)
+            throw fail(rc);
+    }
     QList<QVariantList> rows;
-    const int count = query.record().count();
-    while (query.next()) {
+    int count = -1; // known after the first step: a statement recompiled for a new schema may have other columns
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw fail(sqlite3_reset(statement));
+        if (rows.size() >= maxRows)
+            break; // a write with RETURNING did all its work at the first step
+        if (count < 0)
+            count = sqlite3_column_count(statement);
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i)
-            row << query.value(i);
+            row << ColumnValue(statement, i);
         rows << row;
     }
-    if (query.lastError().isValid())
-        throw DatabaseError(query.lastError(), sql);
-    query.finish();
+    StatementDone();
     return rows;
+}
+
+void SqlConnection::Run(const QString &sql, const QVariantList &params)
+{
+    ReadRows(sql, params, 0);
+}
+
+qint64 SqlConnection::LastInsertRowId() const
+{
+    sqlite3 *handle = Handle();
+    return handle ? sqlite3_last_insert_rowid(handle) : 0;
+}
+
+QList<QVariantList> SqlConnection::Select(const QString &sql, const QVariantList &params)
+{
+    return ReadRows(sql, params, std::numeric_limits<int>::max());
 }
 
 QVariant SqlConnection::SelectValue(const QString &sql, const QVariantList &params)
 {
-    Lease lease;
-    QSqlQuery query = Prepare(sql, params, true, &lease);
-    QVariant value;
-    if (query.next())
-        value = query.value(0);
-    else if (query.lastError().isValid())
-        throw DatabaseError(query.lastError(), sql);
-    query.finish();
-    return value;
+    const QList<QVariantList> rows = ReadRows(sql, params, 1);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
 }
 
 QStringList SqlConnection::ColumnNames(const QString &sql, const QVariantList &params)
@@ -438,9 +598,10 @@ QString SqlConnection::SavepointName(int level)
 
 void SqlConnection::StartTransaction()
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+        ++m_transactionSerial;
+    } else
         Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
     ++m_depth;
     m_written.append(QSet<QString>());

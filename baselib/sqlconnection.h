@@ -79,7 +79,8 @@ struct IndexInfo
 // forms, nested transactions as savepoints and the schema facts the data layer reads.
 //
 // No QSqlQuery is kept in a member: the named connection can only be removed once every query on
-// it is gone, and Select() finishes its statement before returning so no read lock lingers.
+// it is gone, and Select() finishes its statement before returning so no read lock lingers. The
+// engine statements that reads and result-less writes keep compiled are finalized before it closes.
 class SqlConnection : public QObject, public KTObject
 {
     Q_OBJECT
@@ -116,6 +117,10 @@ public:
     // positioned before its first row; a caller that reads from it must let it go before the
     // connection is destroyed.
     QSqlQuery Exec(const QString &sql, const QVariantList &params = {});
+    // Runs a statement whose result no one reads (a write), on a statement compiled once.
+    void Run(const QString &sql, const QVariantList &params = {});
+    // The row id the last INSERT of this connection gave its row.
+    qint64 LastInsertRowId() const;
     // Every row of a select, read at once; the statement is finished before returning.
     QList<QVariantList> Select(const QString &sql, const QVariantList &params = {});
     // The first column of the first row; an invalid QVariant when there is no row.
@@ -180,6 +185,13 @@ private:
     // the caller is done, so a nested call of the same text compiles a copy of its own.
     struct Lease;
     QSqlQuery Prepare(const QString &sql, const QVariantList &params, bool forwardOnly, Lease *lease = nullptr);
+    // Runs a statement whose rows are read at once straight through the engine (the Qt result
+    // layer costs more than the engine on the small reads the data layer makes); at most
+    // `maxRows` rows are kept, and the statement is reset before returning.
+    QList<QVariantList> ReadRows(const QString &sql, const QVariantList &params, int maxRows);
+    struct EngineStatement;
+    EngineStatement *EngineStatementFor(const QString &sql, std::unique_ptr<EngineStatement> &own);
+    void FinalizeEngineStatements();
     sqlite3 *Handle() const;
     bool EngineInTransaction() const;
     static QString SavepointName(int level);
@@ -212,7 +224,12 @@ private:
         bool busy = false;
     };
     QHash<QString, CachedStatement> m_statements;
+    QHash<QString, EngineStatement *> m_engineStatements; // owned; finalized before the connection closes
     QHash<QString, quint64> m_writeCounts;
+    // The file's data version as read inside the outermost transaction numbered m_versionTransaction.
+    quint64 m_transactionSerial = 0;
+    quint64 m_versionTransaction = 0;
+    qint64 m_transactionVersion = 0;
     void CountWrites(const QSet<QString> &tables);
 };
 

@@ -49,7 +49,7 @@ void TDCCO::Select(const QString &parent, const QString &type, const QString &cu
     const QVariant exists = m_db.SelectValue(
         QStringLiteral("SELECT 1 FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
     if (!exists.isValid()) {
-        m_db.Exec(QStringLiteral("INSERT INTO CCOSAL (PARENT, TIPO, MOE, SALDO, CATIVO) VALUES (?, ?, ?, ?, ?)"),
+        m_db.Run(QStringLiteral("INSERT INTO CCOSAL (PARENT, TIPO, MOE, SALDO, CATIVO) VALUES (?, ?, ?, ?, ?)"),
                   AccountParams() << QVariant::fromValue(Currency()) << QVariant::fromValue(Currency()));
         LogObject(this, QStringLiteral("Select(") + parent + QLatin1Char(',') + type + QLatin1Char(',') + currency
                             + QStringLiteral(") - conta criada."));
@@ -144,13 +144,13 @@ void TDCCO::AddMovement(const QString &description, const QString &link, const Q
             previous = CurrencyFromSql(last.first().at(5));
             backDated = date < DateFromSql(last.first().at(1));
         }
-        const QSqlQuery insert = m_db.Exec(
+        m_db.Run(
             QStringLiteral("INSERT INTO CCO (PARENT, TIPO, MOE, LINK, DT, DT_VALOR, DESCR, DEBITO, CREDITO, SALDO, "
                            "DT_INSERT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             AccountParams() << link << date << dtValor << description << QVariant::fromValue(debit)
                             << QVariant::fromValue(credit) << QVariant::fromValue(previous + debit - credit)
                             << m_clock.now());
-        key = insert.lastInsertId().toLongLong();
+        key = m_db.LastInsertRowId();
         ApplyToBalance(key);
         if (backDated)
             RecalcFollowing(key);
@@ -168,7 +168,7 @@ void TDCCO::AddToBalance(Currency saldoDelta, Currency heldDelta)
                          + m_parent + QStringLiteral(" não existe."));
     const Currency saldo = CurrencyFromSql(rows.first().at(0)) + saldoDelta;
     const Currency held = CurrencyFromSql(rows.first().at(1)) + heldDelta;
-    m_db.Exec(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
+    m_db.Run(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
               QVariantList{QVariant::fromValue(saldo), QVariant::fromValue(held)} + AccountParams());
 }
 
@@ -180,7 +180,7 @@ void TDCCO::ApplyToBalance(qint64 movementKey)
     Currency held;
     if (m.valueDate > m_clock.today()) {
         held = amount;
-        m_db.Exec(QStringLiteral("INSERT INTO CCOCAT (PARENT, TIPO, MOE, _key, DT_VALOR, CATIVO) VALUES (?, ?, ?, ?, ?, ?)"),
+        m_db.Run(QStringLiteral("INSERT INTO CCOCAT (PARENT, TIPO, MOE, _key, DT_VALOR, CATIVO) VALUES (?, ?, ?, ?, ?, ?)"),
                   AccountParams() << m.key << m.valueDate << QVariant::fromValue(held));
     }
     AddToBalance(amount, held);
@@ -201,7 +201,7 @@ void TDCCO::RecalcFollowing(qint64 movementKey)
     for (const Movement &m : following) {
         previous = previous + m.debit - m.credit;
         if (previous != m.saldo)
-            m_db.Exec(QStringLiteral("UPDATE CCO SET SALDO=? WHERE _key=?"), {QVariant::fromValue(previous), m.key});
+            m_db.Run(QStringLiteral("UPDATE CCO SET SALDO=? WHERE _key=?"), {QVariant::fromValue(previous), m.key});
     }
 }
 
@@ -210,9 +210,9 @@ void TDCCO::Recalc()
     CheckSelected();
     {
         SqlTransaction transaction(m_db);
-        m_db.Exec(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
+        m_db.Run(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
                   QVariantList{QVariant::fromValue(Currency()), QVariant::fromValue(Currency())} + AccountParams());
-        m_db.Exec(QStringLiteral("DELETE FROM CCOCAT WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
+        m_db.Run(QStringLiteral("DELETE FROM CCOCAT WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
         Currency saldo;
         Currency held;
         const QDate today = m_clock.today();
@@ -221,12 +221,12 @@ void TDCCO::Recalc()
             saldo += amount;
             if (m.valueDate > today) {
                 held += amount;
-                m_db.Exec(QStringLiteral("INSERT INTO CCOCAT (PARENT, TIPO, MOE, _key, DT_VALOR, CATIVO) "
+                m_db.Run(QStringLiteral("INSERT INTO CCOCAT (PARENT, TIPO, MOE, _key, DT_VALOR, CATIVO) "
                                          "VALUES (?, ?, ?, ?, ?, ?)"),
                           AccountParams() << m.key << m.valueDate << QVariant::fromValue(amount));
             }
             if (saldo != m.saldo)
-                m_db.Exec(QStringLiteral("UPDATE CCO SET SALDO=? WHERE _key=?"), {QVariant::fromValue(saldo), m.key});
+                m_db.Run(QStringLiteral("UPDATE CCO SET SALDO=? WHERE _key=?"), {QVariant::fromValue(saldo), m.key});
         }
         AddToBalance(saldo, held);
         transaction.Commit();
@@ -257,7 +257,7 @@ void TDCCO::CheckCativos()
         for (const QVariantList &row : due) {
             Select(row.at(0).toString(), row.at(1).toString(), row.at(2).toString());
             AddToBalance(Currency(), -CurrencyFromSql(row.at(4)));
-            m_db.Exec(QStringLiteral("DELETE FROM CCOCAT WHERE _key=?"), {row.at(3)});
+            m_db.Run(QStringLiteral("DELETE FROM CCOCAT WHERE _key=?"), {row.at(3)});
         }
     });
     RefreshTables();
@@ -274,7 +274,7 @@ bool TDCCO::DeleteIfEmpty()
         AccountParams() + AccountParams());
     if (used.isValid())
         return false;
-    m_db.Exec(QStringLiteral("DELETE FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
+    m_db.Run(QStringLiteral("DELETE FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
     // The account is gone: a movement must not be posted on it before it is selected (and created) again.
     ClearSelection();
     return true;

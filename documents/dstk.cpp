@@ -24,7 +24,7 @@ void TDSTK::SelectProduct(qint64 product)
 {
     m_product = product;
     if (!m_db.SelectValue(QStringLiteral("SELECT 1 FROM STKSAL WHERE PRO=?"), {product}).isValid())
-        m_db.Exec(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"),
+        m_db.Run(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"),
                   {product, QVariant::fromValue(Currency())});
     m_stksal->Refresh();
     m_stksal->Locate(QStringLiteral("PRO"), product);
@@ -40,17 +40,17 @@ void TDSTK::AddMovement(const QString &link, const QString &description, const Q
     const Currency moved = in + out;
     const Currency unitValue = moved.isZero() ? zero : value / moved;  // four decimals
 
-    m_db.Exec(QStringLiteral("INSERT INTO STK (PRO, LINK, DESCR, ENT, DATA, DT_INSERT, ENTRADA, SAIDA, PRECO, "
+    m_db.Run(QStringLiteral("INSERT INTO STK (PRO, LINK, DESCR, ENT, DATA, DT_INSERT, ENTRADA, SAIDA, PRECO, "
                              "PRECUNIT, MOE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {m_product, link, description, entity, date, m_clock.now(), QVariant::fromValue(in),
                QVariant::fromValue(out), QVariant::fromValue(value), QVariant::fromValue(unitValue), currency});
     // A row deleted behind the module's back is created again rather than losing the quantity.
     const QVariant saldo = m_db.SelectValue(QStringLiteral("SELECT SALDO FROM STKSAL WHERE PRO=?"), {m_product});
     if (saldo.isValid())
-        m_db.Exec(QStringLiteral("UPDATE STKSAL SET SALDO=? WHERE PRO=?"),
+        m_db.Run(QStringLiteral("UPDATE STKSAL SET SALDO=? WHERE PRO=?"),
                   {QVariant::fromValue(CurrencyFromSql(saldo) + quantity), m_product});
     else
-        m_db.Exec(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"), {m_product, QVariant::fromValue(quantity)});
+        m_db.Run(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"), {m_product, QVariant::fromValue(quantity)});
     m_stksal->Refresh();
     m_stksal->Locate(QStringLiteral("PRO"), m_product);
     m_stk->Refresh();

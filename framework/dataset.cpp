@@ -58,6 +58,15 @@ void TDataSet::Open()
         m_fields.push_back(std::make_unique<TField>(this, index++, def));
     for (const TFieldDef &def : std::as_const(m_extraFields))
         m_fields.push_back(std::make_unique<TField>(this, index++, def));
+    m_fieldByName.clear();
+    m_fieldByLowerName.clear();
+    for (int i = 0; i < FieldCount(); ++i) {
+        const QString &name = m_fields[static_cast<size_t>(i)]->FieldName();
+        if (m_fieldByLowerName.contains(name.toLower()))
+            continue; // the first of names equal but for case is the one found
+        m_fieldByLowerName.insert(name.toLower(), i);
+        m_fieldByName.insert(name, i);
+    }
     BuildSpec();
     DoOpenView(m_spec);
     m_state = TDataSetState::dsBrowse;
@@ -84,6 +93,8 @@ void TDataSet::Close()
     InvalidateCounts();
     m_eof = m_bof = true;
     m_fields.clear();
+    m_fieldByName.clear();
+    m_fieldByLowerName.clear();
     emit StateChanged();
     emit DataSetChanged();
 }
@@ -97,11 +108,13 @@ TField *TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
-    for (const auto &field : m_fields) {
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return field.get();
+    auto at = m_fieldByName.constFind(name);
+    if (at == m_fieldByName.cend()) {
+        at = m_fieldByLowerName.constFind(name.toLower());
+        if (at == m_fieldByLowerName.cend())
+            return nullptr;
     }
-    return nullptr;
+    return m_fields[static_cast<size_t>(at.value())].get();
 }
 
 TField *TDataSet::FieldByName(const QString &name) const
@@ -244,13 +257,13 @@ void TDataSet::WindowMoved()
 
 void TDataSet::Reanchor(const TStoreRow *keep)
 {
+    // Only the record itself is read: its neighbours, which a write may have changed too, are
+    // read by key when the cursor moves to them (lists read their own rows).
     TStoreRow fresh;
     if (!keep)
         m_window.LoadFirst();
-    else if (m_window.LoadInPlace(*keep))
-        ; // the common case: the record did not move in the order
     else if (DoReadRow(keep->id, &fresh))
-        m_window.LoadAround(fresh, true);
+        m_window.Hold(fresh);
     else
         m_window.LoadAround(*keep, false);
     WindowMoved();
@@ -259,7 +272,7 @@ void TDataSet::Reanchor(const TStoreRow *keep)
 void TDataSet::PlaceAt(const TStoreRow &row)
 {
     if (!m_window.Place(row))
-        m_window.LoadAround(row, true);
+        m_window.Hold(row);
     WindowMoved();
 }
 

@@ -214,6 +214,10 @@ private:
     QVariantList Typed(const QVariantList &stored) const;
 
     std::vector<std::unique_ptr<TField>> m_fields;
+    // Fields by name as declared, and by name in lower case (names are found without regard to
+    // case; callers mostly write them as declared).
+    QHash<QString, int> m_fieldByName;
+    QHash<QString, int> m_fieldByLowerName;
     QList<TFieldDef> m_extraFields;
     int m_storedFieldCount = 0;
     TDataSetState m_state = TDataSetState::dsInactive;

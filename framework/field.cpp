@@ -44,12 +44,48 @@ Currency ToCurrency(const QVariant &value)
     return Currency(value.toDouble());
 }
 
+// The digits of text[from, from + count), or -1 when one of them is not a digit.
+int Digits(QStringView text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The stored forms 'yyyy-MM-dd' and 'yyyy-MM-dd HH:mm:ss' read without the general parser, which
+// costs more than the rest of reading a record; anything else goes through it.
+QDate StoredDate(QStringView text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return QDate();
+    const int y = Digits(text, 0, 4), m = Digits(text, 5, 2), d = Digits(text, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QDateTime StoredDateTime(QStringView text)
+{
+    if (text.size() != 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+        return QDateTime();
+    const QDate date = StoredDate(text);
+    const int h = Digits(text, 11, 2), mi = Digits(text, 14, 2), s = Digits(text, 17, 2);
+    if (!date.isValid() || h < 0 || mi < 0 || s < 0 || !QTime::isValid(h, mi, s))
+        return QDateTime();
+    return QDateTime(date, QTime(h, mi, s));
+}
+
 QDate ToDate(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime().date();
     if (value.metaType().id() == QMetaType::QString) {
         const QString text = value.toString();
+        if (const QDate stored = StoredDate(text); stored.isValid())
+            return stored;
         QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
             d = QDate::fromString(text.left(10), QStringLiteral("yyyy/MM/dd"));
@@ -64,6 +100,8 @@ QDateTime ToDateTime(const QVariant &value)
         return value.toDate().startOfDay();
     if (value.metaType().id() == QMetaType::QString) {
         QString text = value.toString();
+        if (const QDateTime stored = StoredDateTime(text); stored.isValid())
+            return stored;
         text.replace(QLatin1Char('T'), QLatin1Char(' '));
         for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
             const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));

@@ -7,6 +7,9 @@ namespace {
 // Records read at a time as the cursor moves, and on each side of a record it lands on.
 constexpr int kPage = 64;
 constexpr int kHalf = 16;
+// Landing on the first or last record reads that record alone: most datasets that open or follow
+// a master are never scrolled (lists read their own rows), and one that is reads pages from there.
+constexpr int kLanding = 1;
 // A long scroll drops what it left far behind.
 constexpr size_t kWindowLimit = 1024;
 
@@ -47,16 +50,16 @@ void TRecordWindow::Clear()
 
 void TRecordWindow::LoadFirst()
 {
-    auto rows = ToVector(m_read(Request(TRowRequest::First, kPage)));
-    const bool atEnd = static_cast<int>(rows.size()) < kPage;
+    auto rows = ToVector(m_read(Request(TRowRequest::First, kLanding)));
+    const bool atEnd = static_cast<int>(rows.size()) < kLanding;
     Set(std::move(rows), 0, true, atEnd, 0);
 }
 
 void TRecordWindow::LoadLast()
 {
-    auto rows = ToVector(m_read(Request(TRowRequest::Last, kPage)));
+    auto rows = ToVector(m_read(Request(TRowRequest::Last, kLanding)));
     const int count = static_cast<int>(rows.size());
-    Set(std::move(rows), count - 1, count < kPage, true, -1);
+    Set(std::move(rows), count - 1, count < kLanding, true, -1);
 }
 
 void TRecordWindow::LoadAround(const TStoreRow &anchor, bool exists)
@@ -74,20 +77,9 @@ void TRecordWindow::LoadAround(const TStoreRow &anchor, bool exists)
     Set(std::move(rows), current, before < kHalf, after.size() < kHalf, -1);
 }
 
-bool TRecordWindow::LoadInPlace(const TStoreRow &anchor)
+void TRecordWindow::Hold(const TStoreRow &row)
 {
-    TRowRequest request = Request(TRowRequest::From, kHalf + 1);
-    request.anchor = anchor;
-    const QList<TStoreRow> from = m_read(request);
-    if (from.isEmpty() || from.first().id != anchor.id)
-        return false;
-    request = Request(TRowRequest::Before, kHalf);
-    request.anchor = from.first(); // as stored now
-    auto rows = ToVector(m_read(request));
-    const int before = static_cast<int>(rows.size());
-    rows.insert(rows.end(), from.begin(), from.end());
-    Set(std::move(rows), before, before < kHalf, from.size() < kHalf + 1, -1);
-    return true;
+    Set({row}, 0, false, false, -1);
 }
 
 bool TRecordWindow::LoadAt(int position)

@@ -53,9 +53,9 @@ public:
     // The records around the anchor; the anchor becomes current when it exists, else the record
     // that takes its place in the order (the next one, or the one before at the end).
     void LoadAround(const TStoreRow &anchor, bool exists);
-    // The same for a record that is still in its place in the order, in two reads; false (and
-    // the window left as it was) when it is gone or has moved.
-    bool LoadInPlace(const TStoreRow &anchor);
+    // Holds only this record, as read from the store: what lies around it is read by key when
+    // the cursor moves there. Nothing is read here.
+    void Hold(const TStoreRow &row);
     // The records around a position counted from the view's start; false when the view is
     // shorter (the window is then left as it was).
     bool LoadAt(int position);

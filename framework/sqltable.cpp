@@ -498,12 +498,12 @@ qint64 TSqlTable::DoInsertRow(const QVariantList &values)
     }
     const QScopedValueRollback<bool> writing(m_writing, true);
     if (columns.isEmpty())
-        m_db.Exec(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"));
+        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"));
     else
-        m_db.Exec(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                       + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
                   params);
-    return m_db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    return m_db.LastInsertRowId();
 }
 
 void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
@@ -522,14 +522,14 @@ void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
         return;
     params << row.id;
     const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Exec(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
+    m_db.Run(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
               params);
 }
 
 void TSqlTable::DoDeleteRow(const TStoreRow &row)
 {
     const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Exec(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
+    m_db.Run(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
 }
 
 bool TSqlTable::DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row)

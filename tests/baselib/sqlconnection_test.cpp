@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -237,6 +239,80 @@ TEST(SqlConnection, ValuesAreStoredInTheProgramsForms)
     EXPECT_FALSE(DateTimeFromSql(rows[1][1]).isValid());
     EXPECT_FALSE(BoolFromSql(rows[1][2]));
     EXPECT_EQ(CurrencyFromSql(rows[1][3]), Currency::fromRaw(-3));
+}
+
+TEST(SqlConnection, ReadsHandOverTheFormsOfTheQtDriver)
+{
+    // Reads go straight through the engine; every caller was written against the Qt driver's
+    // forms, so each value must come in the same type and with the same content.
+    auto db = OpenCompany();
+    db->Exec(QStringLiteral("CREATE TABLE V (ID INTEGER PRIMARY KEY, I INTEGER, R REAL, T TEXT, B BLOB, M MONEY, D DATE)"));
+    const QByteArray blob("\0\x01\xff bytes", 10);
+    db->Exec(QStringLiteral("INSERT INTO V VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {1, qint64(1) << 40, 2.5, QStringLiteral("Põe 'aspas' \"e\" acentos ç"), blob,
+              QVariant::fromValue(Currency::fromString("12.3456")), QDate(2024, 5, 6)});
+    db->Exec(QStringLiteral("INSERT INTO V (ID) VALUES (2)"));
+    db->Exec(QStringLiteral("INSERT INTO V VALUES (3, -7, -0.125, '', x'', 10, 'texto')"));
+
+    const QString select = QStringLiteral("SELECT ID, I, R, T, B, M, D, I * 2, NULL FROM V WHERE ID >= ? ORDER BY ID");
+    QSqlQuery qt(db->Database());
+    ASSERT_TRUE(qt.prepare(select));
+    qt.bindValue(0, 1);
+    ASSERT_TRUE(qt.exec());
+    const QList<QVariantList> rows = db->Select(select, {1});
+    int at = 0;
+    while (qt.next()) {
+        ASSERT_LT(at, rows.size());
+        for (int i = 0; i < qt.record().count(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << at << " column " << i);
+            const QVariant expected = qt.value(i);
+            const QVariant got = rows.at(at).value(i);
+            EXPECT_EQ(got.metaType(), expected.metaType());
+            EXPECT_EQ(got.isNull(), expected.isNull());
+            EXPECT_EQ(got, expected);
+        }
+        ++at;
+    }
+    EXPECT_EQ(at, rows.size());
+    EXPECT_EQ(at, 3);
+
+    // Bound values of every kind find what the Qt driver finds.
+    const QList<QPair<QString, QVariant>> searches = {
+        {QStringLiteral("I = ?"), qint64(1) << 40},
+        {QStringLiteral("I = ?"), -7},
+        {QStringLiteral("R = ?"), 2.5},
+        {QStringLiteral("T = ?"), QStringLiteral("Põe 'aspas' \"e\" acentos ç")},
+        {QStringLiteral("T = ?"), QString(QLatin1String(""))},
+        {QStringLiteral("B = ?"), blob},
+        {QStringLiteral("M = ?"), QVariant::fromValue(Currency::fromString("12.3456"))},
+        {QStringLiteral("D = ?"), QDate(2024, 5, 6)},
+        {QStringLiteral("(I < 0) = ?"), true},
+        {QStringLiteral("I IS ?"), QVariant()},
+    };
+    for (const auto &[where, value] : searches) {
+        SCOPED_TRACE(where.toStdString());
+        QSqlQuery query(db->Database());
+        ASSERT_TRUE(query.prepare(QStringLiteral("SELECT ID FROM V WHERE ") + where));
+        query.bindValue(0, ToSqlValue(value));
+        ASSERT_TRUE(query.exec());
+        QList<qint64> expected;
+        while (query.next())
+            expected << query.value(0).toLongLong();
+        QList<qint64> got;
+        for (const QVariantList &row : db->Select(QStringLiteral("SELECT ID FROM V WHERE ") + where, {value}))
+            got << row.value(0).toLongLong();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got.size(), 1);
+    }
+
+    // A statement kept compiled follows the table's new shape; a wrong count of values is refused.
+    EXPECT_EQ(db->Select(QStringLiteral("SELECT * FROM V WHERE ID = ?"), {1}).value(0).size(), 7);
+    db->Exec(QStringLiteral("ALTER TABLE V ADD COLUMN X INTEGER DEFAULT 5"));
+    const QVariantList widened = db->Select(QStringLiteral("SELECT * FROM V WHERE ID = ?"), {1}).value(0);
+    ASSERT_EQ(widened.size(), 8);
+    EXPECT_EQ(widened.at(7).toInt(), 5);
+    EXPECT_THROW(db->Select(QStringLiteral("SELECT * FROM V WHERE ID = ?"), {1, 2}), EDatabaseError);
+    EXPECT_THROW(db->SelectValue(QStringLiteral("SELECT * FROM V WHERE ID = ?")), EDatabaseError);
 }
 
 TEST(SqlConnection, MoneyReadsBackToTheTenThousandth)

@@ -397,6 +397,69 @@ TEST_F(KeyWindows, NavigationAndSearchesAgreeWithTheOrder)
     }
 }
 
+TEST_F(KeyWindows, AfterAWriteTheNeighboursAreThoseOfTheStore)
+{
+    // After a write the dataset holds only its record; what lies beside it in the order must be
+    // what the store holds now, also when the write put a record right next to it and took away
+    // the one before.
+    const struct
+    {
+        const char *index;
+        const char *order;
+        QVariantList rangeFrom, rangeTo;
+        const char *rangeWhere;
+    } cases[] = {
+        {"", "ID", {}, {}, ""},
+        {"porNome", "NOME COLLATE NOCASE, ID", {}, {}, ""},
+        {"porCodDesc", "COD DESC, ID DESC", {}, {}, ""},
+        {"porGrupo", "GRUPO, NOME, ID", {2}, {3}, " WHERE GRUPO >= 2 AND GRUPO <= 3"},
+    };
+    for (const auto &c : cases) {
+        for (const char *where : {"start", "middle", "end"}) {
+            SCOPED_TRACE(std::string(c.index) + " " + where);
+            TSqlTable table(*db, "A");
+            table.SetIndexName(c.index);
+            table.Open();
+            if (!c.rangeFrom.isEmpty())
+                table.SetRange(c.rangeFrom, c.rangeTo);
+            const QList<qint64> before = Expected(c.rangeWhere, c.order);
+            const int at = QString(where) == "start" ? 0 : QString(where) == "end" ? int(before.size()) - 1 : int(before.size()) / 2;
+            table.SetPosition(at);
+            const qint64 current = Id(table);
+            ASSERT_EQ(current, before.at(at));
+
+            // A twin of the current record (same order values, so it sorts right beside it), and
+            // the record before it gone.
+            db->Exec("INSERT INTO A (GRUPO, NOME, COD) SELECT GRUPO, NOME, COD FROM A WHERE ID = ?", {current});
+            if (at > 0)
+                db->Exec("DELETE FROM A WHERE ID = ?", {before.at(at - 1)});
+            const QList<qint64> after = Expected(c.rangeWhere, c.order);
+            const int now = int(after.indexOf(current));
+            ASSERT_GE(now, 0);
+            EXPECT_EQ(Id(table), current);
+            EXPECT_EQ(table.RecNo(), now + 1);
+            table.Next();
+            if (now + 1 < after.size()) {
+                EXPECT_FALSE(table.Eof());
+                EXPECT_EQ(Id(table), after.at(now + 1));
+                table.Prior();
+            } else {
+                EXPECT_TRUE(table.Eof());
+            }
+            EXPECT_EQ(Id(table), current);
+            table.Prior();
+            if (now > 0) {
+                EXPECT_FALSE(table.Bof());
+                EXPECT_EQ(Id(table), after.at(now - 1));
+            } else {
+                EXPECT_TRUE(table.Bof());
+            }
+            EXPECT_EQ(Forward(table), after);
+            EXPECT_EQ(Backward(table), after);
+        }
+    }
+}
+
 TEST_F(KeyWindows, DetailsFollowTheirMaster)
 {
     db->ExecScript("CREATE TABLE M (ID INTEGER PRIMARY KEY, GRUPO INTEGER);"

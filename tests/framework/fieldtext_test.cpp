@@ -95,3 +95,42 @@ TEST(FieldText, DatesFollowTheShortDateFormat)
 }
 
 } // namespace
+
+namespace {
+
+// Dates and timestamps as the database stores them, and the other forms a value may come in.
+TEST(FieldText, StoredDatesAndTimestamps)
+{
+    const QDate day(2024, 5, 6);
+    const struct
+    {
+        TFieldType type;
+        const char *stored;
+        QVariant expected; // null: no date
+    } cases[] = {
+        {TFieldType::ftDate, "2024-05-06", day},
+        {TFieldType::ftDate, "2024-02-29", QDate(2024, 2, 29)},
+        {TFieldType::ftDate, "2023-02-29", QVariant()},
+        {TFieldType::ftDate, "2024-13-01", QVariant()},
+        {TFieldType::ftDate, "2024-5-06", QVariant()},
+        {TFieldType::ftDate, "2024/05/06", day},
+        {TFieldType::ftDate, "2024-05-06 10:11:12", day},
+        {TFieldType::ftDate, "", QVariant()},
+        {TFieldType::ftDateTime, "2024-05-06 10:11:12", QDateTime(day, QTime(10, 11, 12))},
+        {TFieldType::ftDateTime, "2024-05-06T10:11:12", QDateTime(day, QTime(10, 11, 12))},
+        {TFieldType::ftDateTime, "2024-05-06 10:11:12.345", QDateTime(day, QTime(10, 11, 12, 345))},
+        {TFieldType::ftDateTime, "2024-05-06 10:11", QDateTime(day, QTime(10, 11))},
+        {TFieldType::ftDateTime, "2024-05-06", QDateTime(day, QTime(0, 0))},
+        {TFieldType::ftDateTime, "2024-05-06 24:00:00", QVariant()},
+        {TFieldType::ftDateTime, "2024-02-30 10:11:12", QVariant()},
+        {TFieldType::ftDateTime, "2024-05-06 1a:11:12", QVariant()},
+    };
+    for (const auto &c : cases) {
+        const QVariant typed = CoerceToFieldType(c.type, QString::fromLatin1(c.stored));
+        EXPECT_EQ(typed.isNull(), c.expected.isNull()) << c.stored;
+        if (!c.expected.isNull())
+            EXPECT_EQ(typed, c.expected) << c.stored;
+    }
+}
+
+} // namespace
