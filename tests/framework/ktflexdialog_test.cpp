@@ -4,6 +4,7 @@
 #include "ktconfig.h"
 #include "ktflexedit.h"
 #include "ktflexfield.h"
+#include "modalwait.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,17 +25,9 @@ QLineEdit *Box(TKTFlexField *row)
     return static_cast<QLineEdit *>(row->Editor()->GetControl());
 }
 
-// Acts on the flex dialog once it is up (Execute blocks the test until it closes).
 void WhenDialogShows(std::function<void(TKTFlexDialogForm *)> act)
 {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *dialog = qobject_cast<TKTFlexDialogForm *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start(5);
+    tolmar::test::WhenModalShows<TKTFlexDialogForm>(std::move(act));
 }
 
 class FlexDialogTest : public ::testing::Test
