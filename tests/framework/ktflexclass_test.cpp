@@ -196,10 +196,13 @@ TEST_F(FlexLogged, RegistryRefusesDuplicatesWithoutRegardToCase)
 {
     const auto factory = [](TKTFlexField *owner) { return std::make_unique<TKTFlexEDIT>(owner); };
     EXPECT_EQ(ErrorOf([&] { RegisterFlexFieldClass("edit", factory); }), "Duplicate FlexHandler: edit");
-    RegisterFlexFieldClass("LOGGEDEDIT", factory);
-    EXPECT_TRUE(Log().contains("KTFlexField: Field class \"LOGGEDEDIT\" registered.\r\n"));
-    EXPECT_TRUE(FindFlexFieldClass("loggededit"));
-    EXPECT_EQ(ErrorOf([&] { RegisterFlexFieldClass("LoggedEdit", factory); }), "Duplicate FlexHandler: LoggedEdit");
+    static int runs = 0; // the registry lives as long as the program
+    const QString name = QString("LOGGEDEDIT%1").arg(++runs);
+    RegisterFlexFieldClass(name, factory);
+    EXPECT_TRUE(Log().contains("KTFlexField: Field class \"" + name + "\" registered.\r\n"));
+    EXPECT_TRUE(FindFlexFieldClass(name.toLower()));
+    EXPECT_EQ(ErrorOf([&] { RegisterFlexFieldClass(name.toLower(), factory); }),
+              "Duplicate FlexHandler: " + name.toLower());
 }
 
 TEST_F(FlexLogged, UnknownClassLeavesTheRowWithoutEditorAndWithAnError)

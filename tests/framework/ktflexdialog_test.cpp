@@ -2,6 +2,9 @@
 
 #include "artifacts.h"
 #include "ktconfig.h"
+#include "ktexception.h"
+#include "ktlog2.h"
+#include "prompter.h"
 #include "ktflexedit.h"
 #include "ktflexfield.h"
 #include "modalwait.h"
@@ -130,6 +133,26 @@ TEST_F(FlexDialogTest, ValidatorKeepsTheDialogOpenUntilItAgrees)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(row->ErrorText(), "");
     EXPECT_EQ(settings.ReadString("saft\\emp_id"), "PT500");
+}
+
+TEST_F(FlexDialogTest, AFailingValidatorIsReportedAndKeepsTheDialogOpen)
+{
+    auto dialog = KTNewFlexDialog("Empresa", &settings, "saft");
+    dialog->Builder().AddField("emp_id", "EDIT", "NIF");
+    QStringList handled;
+    SetApplicationErrorHandler([&](const std::exception &e) { handled << ExceptionMessage(e); });
+    dialog->SetValidator([](TKTFlexForm &) -> bool { throw Exception("sem ligação"); });
+    bool stayedOpen = false;
+    WhenDialogShows([&](TKTFlexDialogForm *d) {
+        QTest::mouseClick(d->OKButton(), Qt::LeftButton);
+        stayedOpen = d->isVisible();
+        QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(dialog->Execute(true));
+    SetApplicationErrorHandler({});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(handled, QStringList{"sem ligação"});
+    EXPECT_EQ(settings.ReadString("saft\\emp_id"), "");
 }
 
 TEST_F(FlexDialogTest, WindowGrowsWhenTheRowsDoNotFit)

@@ -184,6 +184,19 @@ TEST_F(FlexFormTest, LockedFormIgnoresChanges)
     EXPECT_TRUE(form->Modified());
 }
 
+TEST_F(FlexFormTest, AFailingHandlerReachesTheErrorHandlerNotTheEventLoop)
+{
+    TKTFlexField *a = form->AddField("a", "EDIT", "A");
+    QStringList handled;
+    SetApplicationErrorHandler([&](const std::exception &e) { handled << ExceptionMessage(e); });
+    form->SetOnChange([](void *, const QString &, TKTFlexField *, int) { throw Exception("recusado"); });
+    QTest::keyClicks(Box(a), "x");
+    SetApplicationErrorHandler({});
+    EXPECT_EQ(handled, QStringList{"recusado"});
+    EXPECT_TRUE(form->RunningChanges().isEmpty());
+    EXPECT_EQ(Box(a)->text(), "x");
+}
+
 TEST_F(FlexFormTest, HelpAndErrorButtonsShowBalloonsWithABuilderAndBoxesWithout)
 {
     QStringList boxes;
