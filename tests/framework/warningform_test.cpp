@@ -1,6 +1,7 @@
 #include "warningform.h"
 
 #include "artifacts.h"
+#include "modalwait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,17 +29,9 @@ QColor TextColour(const QLabel *label)
     return label->palette().color(QPalette::WindowText);
 }
 
-// Acts on the modal warning window once it is up (exec() blocks the test until it closes).
 void WhenWarningShows(std::function<void(TWarningForm *)> act)
 {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *form = qobject_cast<TWarningForm *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            act(form);
-        }
-    });
-    poll->start(5);
+    tolmar::test::WhenModalShows<TWarningForm>(std::move(act));
 }
 
 class WarningRunnerReset : public ::testing::Test
