@@ -166,6 +166,7 @@ QWidget *TKTParamsForm::BuildRow(FieldRow &field, int index, int top, int rowWid
         auto *help = new QToolButton(row);
         help->setObjectName(QStringLiteral("HelpButton"));
         help->setAutoRaise(true);
+        help->setFocusPolicy(Qt::NoFocus); // tabbing goes from editor to editor
         help->setIcon(m_defbutton->icon());
         help->setGeometry(g.helpLeft, g.helpTop, 22, 22);
         connect(help, &QToolButton::clicked, this, [this, index] {
