@@ -164,8 +164,13 @@ TEST_F(SupportForm, OpenedForAFailureItFillsTheRequestFromIt)
         severity = form->rgSeverity()->checkedId();
         EXPECT_EQ(form->memoMessage()->toPlainText(), QStringLiteral("ERROR: Disco cheio (EDemoFailure)"));
         EXPECT_EQ(form->Request().details.count(QStringLiteral("Class: EDemoFailure")), 1);
+        FillStart(*form);
         form->next();
+        EXPECT_EQ(form->currentId(), TKTSupportForm::ScreenshotPage);
         form->grab().save(ArtifactPath(QStringLiteral("supportform-screenshot.png")));
+        form->next();
+        form->InfoTabs()->setCurrentIndex(form->InfoTabs()->count() - 1);
+        form->grab().save(ArtifactPath(QStringLiteral("supportform-otherinfo.png")));
         form->reject();
     });
     KTShowSupportRequest(&failure, QStringLiteral("Ao imprimir"));
