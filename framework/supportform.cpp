@@ -2,6 +2,7 @@
 
 #include "errordialog.h"
 #include "gettext.h"
+#include "ktapplication.h"
 #include "ktappdata.h"
 #include "ktdialogs.h"
 #include "ktlog2.h"
@@ -36,30 +37,14 @@ namespace tolmar {
 
 namespace {
 
-// A UI entry point: a failure goes to the application's handler, never into Qt's event dispatch.
-template <typename F>
-void Guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        HandleApplicationError(e);
-    } catch (...) {
-    }
-}
-
-// A page whose "Next" asks first.
+// A page whose "Next" asks first. Like every entry point of the wizard, a failure goes to the
+// application's handler, never into Qt's event dispatch.
 class CheckedPage : public QWizardPage
 {
 public:
     explicit CheckedPage(std::function<bool()> check) : m_check(std::move(check)) {}
 
-    bool validatePage() override
-    {
-        bool valid = false;
-        Guarded([&] { valid = m_check(); });
-        return valid;
-    }
+    bool validatePage() override { return DeliverGuarded(m_check); }
 
 private:
     std::function<bool()> m_check;
@@ -290,7 +275,10 @@ void TKTSupportForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    Guarded([this] { ApplyFailure(); });
+    DeliverGuarded([this] {
+        ApplyFailure();
+        return true;
+    });
 }
 
 void TKTSupportForm::ApplyFailure()
@@ -372,15 +360,19 @@ bool TKTSupportForm::Finish()
 
 void TKTSupportForm::accept()
 {
-    Guarded([this] {
+    DeliverGuarded([this] {
         if (Finish())
             QWizard::accept();
+        return true;
     });
 }
 
 void TKTSupportForm::done(int result)
 {
-    Guarded([this] { SaveStore(); });
+    DeliverGuarded([this] {
+        SaveStore();
+        return true;
+    });
     QWizard::done(result);
 }
 

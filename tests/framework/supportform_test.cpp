@@ -302,3 +302,18 @@ TEST_F(SupportForm, SendViaInternetUploadsOrHandsTheRefusalToTheErrorHandler)
     EXPECT_EQ(server.Requests().size(), 2);
     EXPECT_EQ(server.Requests().last().Header("User-Agent"), "QX7./1.2.3.4 (compatible; KTSupport; brenquista)");
 }
+
+TEST_F(SupportForm, TheDesktopsOwnCaptureGivesAPictureOrTakesTheFailurePath)
+{
+    SetScreenGrabber({});
+    TKTSupportForm form(nullptr);
+    const SupportRequest request = form.Request();
+    if (request.sendScreenshot) {
+        EXPECT_TRUE(request.screenshotJpeg.startsWith("\xFF\xD8"));
+        EXPECT_TRUE(m_messages.isEmpty());
+    } else {
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("Can't take screenshot:\nEScreenGrab:")));
+    }
+    EXPECT_TRUE(ReadFile(MainLogPath()).contains("[captureScreenRect] width="));
+}
