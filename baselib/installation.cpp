@@ -101,4 +101,19 @@ QString Installation::ErrorReportServer() const
     return Value(QStringLiteral("ErrorReportServer")).trimmed();
 }
 
+QString Installation::SupportServer() const
+{
+    return Value(QStringLiteral("SupportServer")).trimmed();
+}
+
+QString Installation::SupportStyleSheet() const
+{
+    return Value(QStringLiteral("SupportStyleSheet")).trimmed();
+}
+
+QString Installation::SupportMailDomain() const
+{
+    return Value(QStringLiteral("SupportMailDomain")).trimmed();
+}
+
 } // namespace tolmar

@@ -44,6 +44,12 @@ public:
     // server sends nothing anywhere (the check answers "UNKNOWN", reports wait in the logs folder).
     QString UpdateServer() const;
     QString ErrorReportServer() const;
+    // Technical support requests: the server they are uploaded to (<SupportServer>/ktsupport/
+    // ktsupport.php), the style sheet their page links and the mail domain of the tracker's project
+    // address. None has a default: without a server a request can only be saved to a file.
+    QString SupportServer() const;
+    QString SupportStyleSheet() const;
+    QString SupportMailDomain() const;
 
 private:
     QHash<QString, QString> m_values; // lower-case name -> value

@@ -43,26 +43,6 @@ int DrawNumber()
     return Numbers() ? Numbers()() : QRandomGenerator::global()->bounded(1024, 2048);
 }
 
-// XML 1.0 cannot carry most control characters, even escaped; a message may hold them.
-QString XmlText(const QString &text)
-{
-    QString clean;
-    clean.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            clean += c;
-            clean += text.at(++i);
-        } else if (c.isSurrogate() || c == QChar(0xFFFE) || c == QChar(0xFFFF)
-                   || (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))) {
-            clean += QChar(QChar::ReplacementCharacter);
-        } else {
-            clean += c;
-        }
-    }
-    return clean;
-}
-
 // A build fact's name as an element name: blanks and the characters that cannot stand in one removed.
 QString FactElementName(const QString &name)
 {
@@ -91,6 +71,25 @@ void WriteText(QXmlStreamWriter &xml, const QString &element, const QString &tex
 }
 
 } // namespace
+
+QString XmlText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            clean += c;
+            clean += text.at(++i);
+        } else if (c.isSurrogate() || c == QChar(0xFFFE) || c == QChar(0xFFFF)
+                   || (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))) {
+            clean += QChar(QChar::ReplacementCharacter);
+        } else {
+            clean += c;
+        }
+    }
+    return clean;
+}
 
 QString ErrorReportsFolder()
 {

@@ -53,6 +53,10 @@ QList<ErrorReportFact> SystemReportFacts();
 QByteArray BuildErrorReportXml(const std::exception *e, const QString &comment, const QString &id,
                                const TKTAppInfo &info, const QList<ErrorReportFact> &systemFacts);
 
+// The text with every character XML 1.0 cannot carry, even escaped (most control characters,
+// lone surrogates), replaced by U+FFFD: messages and logs may hold them.
+QString XmlText(const QString &text);
+
 // Writes a report file under a fresh id (a new number is drawn while a file of that id exists) and
 // answers its path. Raises when it cannot be written. Report() is this, swallowed, then the upload.
 QString WriteErrorReport(const std::exception *e, const QString &comment);
