@@ -2,10 +2,10 @@
 
 #include "ktflexclass.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 class QColor;
-class QLineEdit;
 
 namespace tolmar {
 

@@ -9,6 +9,8 @@
 #include "ktconfig.h"
 #include "ktcore.h"
 #include "ktexception.h"
+#include "ktflexclass.h"
+#include "ktflexedit.h"
 #include "ktglyphs.h"
 #include "ktlang.h"
 #include "ktlog2.h"
@@ -20,6 +22,7 @@
 #include "programfolder.h"
 #include "splashform.h"
 #include "startform.h"
+#include "supportform.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -102,6 +105,8 @@ void AppStartup::InitUnits()
     SetPrompter(m_services.ui);
     GlobalsInit();
     RegisterMainFormHandlers();
+    RegisterStandardFlexClasses();
+    RegisterSupportWizard();
     // The home page until its own unit supplies it.
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
@@ -273,6 +278,7 @@ void AppStartup::Finalize()
     DoneLocalisation();
     DoneWaitPanels();
     SetProgressService(nullptr);
+    ReportUnfreedFlexInstances();
     StartupDiagnosticsEnd();
     TKTAppData::Done();
     ShutdownLogs();

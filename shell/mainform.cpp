@@ -13,6 +13,7 @@
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "ktcore.h"
+#include "supportform.h"
 #include "ktexception.h"
 #include "ktglyphs.h"
 #include "kthistory.h"
@@ -27,6 +28,7 @@
 #include "updatecheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,6 +36,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -101,6 +104,7 @@ MainFormServices MainFormServices::Desktop()
     s.errorDialog = [](const std::exception &e) { KTShowErrorDialog(e); };
     s.startUpdateCheck = [](QObject *context, const std::function<void(const QString &)> &callback,
                             const QString &userText) { TKTPelvane1Thread::Create(context, callback, userText); };
+    s.supportRequest = [] { KTShowSupportRequest(nullptr); };
     return s;
 }
 
@@ -148,10 +152,12 @@ TMainForm::TMainForm(MainFormServices services, QWidget *parent)
     RefreshAvailability();
     // Before any step that can fail: an error later must not leave a restricted user every menu.
     ApplyRestrictions();
+    qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm()
 {
+    qApp->removeEventFilter(this);
     CloseModulesAndCompany();
     if (ModuleHost() == this)
         SetModuleHost(nullptr);
@@ -438,6 +444,22 @@ bool TMainForm::event(QEvent *event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_F8 || key->modifiers() != Qt::NoModifier)
+        return QMainWindow::eventFilter(watched, event);
+    // The key is consumed; the press (once, not while the wizard it opened is running) opens it.
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && !m_inSupportRequest && m_services.supportRequest) {
+        m_inSupportRequest = true;
+        Guarded([this] { m_services.supportRequest(); });
+        m_inSupportRequest = false;
+    }
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

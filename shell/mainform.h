@@ -37,6 +37,8 @@ struct MainFormServices
     // Starts one update check whose answer reaches the callback on the user-interface thread.
     std::function<void(QObject *context, const std::function<void(const QString &)> &callback, const QString &userText)>
         startUpdateCheck;
+    // The support-request wizard without an error (the F8 key anywhere in the program).
+    std::function<void()> supportRequest;
 
     static MainFormServices Desktop();
 };
@@ -98,6 +100,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // F8 anywhere in the program, modal windows included, opens the support-request wizard.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -139,6 +143,7 @@ private:
     QTimer *m_wuTimer = nullptr;
     TKTToolbarPainter *m_painter = nullptr;
     bool m_firstShowDone = false;
+    bool m_inSupportRequest = false;
     bool m_splashFreed = false;
 };
 

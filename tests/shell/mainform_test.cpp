@@ -252,6 +252,45 @@ TEST_F(MainFormTest, CtrlCOpensTheAccountOnlyForAUserWhoSeesValues)
     }
 }
 
+namespace {
+
+// Counts the presses of F8 that reach the object it watches.
+struct F8Counter : QObject
+{
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        presses += event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F8;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, F8AnywhereOpensTheSupportRequestOnceAndIsConsumed)
+{
+    TMainForm &f = ShownForm();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_F8);
+    EXPECT_EQ(supportRequests, 1);
+
+    // In a modal window too; the key never reaches the window's own text box.
+    QDialog dialog(&f);
+    auto *box = new QLineEdit(&dialog);
+    F8Counter seenByBox;
+    box->installEventFilter(&seenByBox);
+    QTimer::singleShot(0, &dialog, [&] {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F8);
+        QTest::keyClick(box, Qt::Key_F8, Qt::ShiftModifier); // Shift+F8 is not the key: the box has it
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(supportRequests, 2);
+    EXPECT_EQ(seenByBox.presses, 1);
+}
+
 // --- Entries that wait for their window ------------------------------------------------------------
 
 TEST_F(MainFormTest, AnEntryIsDisabledUntilWhatItOpensIsRegistered)

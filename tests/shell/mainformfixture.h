@@ -73,6 +73,7 @@ protected:
             text = typed;
             return !typed.isNull();
         };
+        s.supportRequest = [this] { ++supportRequests; };
         form = std::make_unique<TMainForm>(s);
         form->resize(1024, 700);
         return *form;
@@ -91,6 +92,7 @@ protected:
 
     const QString &Code() const { return m_code; }
 
+    int supportRequests = 0;
     ScopedLogs logs;
     ScriptedUser user;             // its questions are answered No
     QStringList &messages = user.messages;
