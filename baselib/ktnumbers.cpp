@@ -1,5 +1,7 @@
 #include "ktnumbers.h"
 
+#include <QVariant>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +248,25 @@ long double DivPow1024(int64_t value, int count)
     for (int i = 0; i < count; ++i)
         result /= 1024;
     return result;
+}
+
+bool IsPlainNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace tolmar

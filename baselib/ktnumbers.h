@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+class QVariant;
+
 namespace tolmar {
 
 // Number and money helpers. Reals are long double (the 80-bit extended precision the program's
@@ -54,5 +56,8 @@ QString FormatByteSize(int64_t bytes);
 
 // The value divided by 1024, count times.
 long double DivPow1024(int64_t value, int count);
+
+// Whether the value holds a plain number (any integer or floating type; not a boolean, not money).
+bool IsPlainNumber(const QVariant &value);
 
 } // namespace tolmar

@@ -1,6 +1,7 @@
 #include "valuecompare.h"
 
 #include "currency.h"
+#include "ktnumbers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,18 +24,8 @@ int Order(const T &a, const T &b)
 
 bool IsNumber(const QVariant &v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return v.metaType() == QMetaType::fromType<Currency>();
-    }
+    // Booleans and money compare as numbers too.
+    return IsPlainNumber(v) || v.typeId() == QMetaType::Bool || v.metaType() == QMetaType::fromType<Currency>();
 }
 
 long double AsNumber(const QVariant &v)

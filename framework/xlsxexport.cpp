@@ -1,6 +1,7 @@
 #include "xlsxexport.h"
 
 #include "currency.h"
+#include "ktnumbers.h"
 
 #include <QAbstractItemModel>
 #include <QDate>
@@ -23,21 +24,6 @@ lxw_datetime ToLxw(const QDateTime &when, bool withTime)
     return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), double(t.second()) + t.msec() / 1000.0};
 }
 
-bool IsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Writes one cell; a value the sheet has no type for goes as the text the model shows.
 void WriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &value, const QString &shown,
                lxw_format *moneyFormat, lxw_format *dateFormat, lxw_format *dateTimeFormat)
@@ -46,7 +32,7 @@ void WriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVarian
         return;
     if (value.metaType() == QMetaType::fromType<Currency>()) {
         worksheet_write_number(sheet, row, col, value.value<Currency>().toDouble(), moneyFormat);
-    } else if (IsNumber(value)) {
+    } else if (IsPlainNumber(value)) {
         worksheet_write_number(sheet, row, col, value.toDouble(), nullptr);
     } else if (value.typeId() == QMetaType::Bool) {
         worksheet_write_boolean(sheet, row, col, value.toBool(), nullptr);
