@@ -162,6 +162,7 @@ void TSqlTable::LoadColumns() const
             m_indexes << def;
     }
     m_columnsLoaded = true;
+    ++m_columnsGeneration;
 }
 
 QList<TFieldDef> TSqlTable::DoFieldDefs()
@@ -224,20 +225,51 @@ bool TSqlTable::DoStoreChangedSinceRead()
     return m_db.WriteCount(m_table) != m_readWrites || m_db.DataVersion() != m_readVersion;
 }
 
+namespace {
+
+// Two views that differ only in the values they compare with read through the same statements.
+bool SameShape(const TViewSpec &a, const TViewSpec &b)
+{
+    if (a.orderFields != b.orderFields || a.descending != b.descending || a.caseInsensitive != b.caseInsensitive
+        || a.filterSql != b.filterSql || a.conditions.size() != b.conditions.size())
+        return false;
+    for (int i = 0; i < a.conditions.size(); ++i) {
+        const TViewSpec::Condition &x = a.conditions.at(i);
+        const TViewSpec::Condition &y = b.conditions.at(i);
+        if (x.field != y.field || x.op != y.op || x.caseInsensitive != y.caseInsensitive)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TSqlTable::DoOpenView(const TViewSpec &view)
 {
     m_readWrites = m_db.WriteCount(m_table);
     m_readVersion = m_db.DataVersion();
     LoadColumns();
+    // A detail reopened for each record of its master keeps its view's texts: only the values
+    // bound to them change.
+    const bool keepTexts = m_viewColumns == m_columnsGeneration && SameShape(m_spec, view);
     m_spec = view;
-    QStringList conditions;
     m_whereParams.clear();
+    for (int i = 0; keepTexts && i < view.conditions.size(); ++i)
+        m_whereParams << Bound(m_conditionColumns.at(i), view.conditions.at(i).value);
+    if (keepTexts) {
+        m_whereParams << view.filterParams;
+        return;
+    }
+    m_viewColumns = 0; // until the texts below are all built
+    QStringList conditions;
+    m_conditionColumns.clear();
     for (const TViewSpec::Condition &c : view.conditions) {
         const QString op = c.op == TViewSpec::Condition::Equal ? QStringLiteral(" = ?")
             : c.op == TViewSpec::Condition::AtLeast             ? QStringLiteral(" >= ?")
                                                                 : QStringLiteral(" <= ?");
         conditions << Quoted(c.field) + op + (c.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
-        m_whereParams << Bound(ColumnIndex(c.field), c.value);
+        m_conditionColumns << ColumnIndex(c.field);
+        m_whereParams << Bound(m_conditionColumns.last(), c.value);
     }
     if (!view.filterSql.trimmed().isEmpty()) {
         conditions << QLatin1Char('(') + view.filterSql + QLatin1Char(')');
@@ -245,9 +277,18 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
     }
     m_where = conditions.join(QStringLiteral(" AND "));
     m_orderColumns.clear();
+    m_orderTerms.clear();
     for (const QString &field : view.orderFields) {
-        Quoted(field); // an unknown field fails here
+        m_orderTerms << Quoted(field) + (view.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
         m_orderColumns << ColumnIndex(field);
+    }
+    for (const bool reversed : {false, true}) {
+        const QString direction = view.descending != reversed ? QStringLiteral(" DESC") : QString();
+        QStringList order;
+        for (const QString &term : std::as_const(m_orderTerms))
+            order << term + direction;
+        order << QStringLiteral("rowid") + direction;
+        m_orderBy[reversed ? 1 : 0] = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
     m_fixedPrefix = 0;
     for (const QString &field : view.orderFields) {
@@ -258,23 +299,17 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
             break;
         ++m_fixedPrefix;
     }
+    m_viewColumns = m_columnsGeneration;
 }
 
-QString TSqlTable::OrderTerm(int k) const
+const QString &TSqlTable::OrderTerm(int k) const
 {
-    QString name = m_columnNames.at(m_orderColumns.at(k));
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"')
-        + (m_spec.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+    return m_orderTerms.at(k);
 }
 
-QString TSqlTable::OrderBy(bool reversed) const
+const QString &TSqlTable::OrderBy(bool reversed) const
 {
-    const QString direction = m_spec.descending != reversed ? QStringLiteral(" DESC") : QString();
-    QStringList order;
-    for (int k = 0; k < m_orderColumns.size(); ++k)
-        order << OrderTerm(k) + direction;
-    order << QStringLiteral("rowid") + direction;
-    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return m_orderBy[reversed ? 1 : 0];
 }
 
 QList<TStoreRow> TSqlTable::Select(const Clause &extra, bool reversed, int limit, int offset)
