@@ -102,6 +102,9 @@ void TSqlTable::TablesWritten(const QSet<QString> &tables, bool rolledBack)
 {
     if (m_writing || !Active() || !tables.contains(m_table.toLower()))
         return;
+    // Writes it has already read (its own) are no news; a rollback always is.
+    if (!rolledBack && !DoStoreChangedSinceRead())
+        return;
     // The notice comes from inside a commit or a rollback that already happened: a failure to
     // read again is logged, never handed to the one who committed.
     try {
@@ -531,13 +534,12 @@ qint64 TSqlTable::DoInsertRow(const QVariantList &values)
         columns << Quoted(m_columnNames.at(i));
         params << values.at(i);
     }
-    const QScopedValueRollback<bool> writing(m_writing, true);
     if (columns.isEmpty())
-        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"));
+        RunOwnWrite(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"), {});
     else
-        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                      + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
-                  params);
+        RunOwnWrite(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                        + QStringLiteral(") VALUES (") + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
+                    params);
     return m_db.LastInsertRowId();
 }
 
@@ -556,15 +558,25 @@ void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
     if (sets.isEmpty())
         return;
     params << row.id;
-    const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Run(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
-              params);
+    RunOwnWrite(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                    + QStringLiteral(" WHERE rowid = ?"),
+                params);
 }
 
 void TSqlTable::DoDeleteRow(const TStoreRow &row)
 {
+    RunOwnWrite(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
+}
+
+void TSqlTable::RunOwnWrite(const QString &sql, const QVariantList &params)
+{
+    // The dataset reads its record again right after its own write: when nothing else had written
+    // the table since its last reading, the commit that follows brings it no news.
+    const bool current = m_db.WriteCount(m_table) == m_readWrites;
     const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Run(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
+    m_db.Run(sql, params);
+    if (current)
+        m_readWrites = m_db.WriteCount(m_table);
 }
 
 bool TSqlTable::DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row)

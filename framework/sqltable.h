@@ -72,6 +72,7 @@ private:
     QList<TStoreRow> ReadBeyondBySeeks(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit);
     QVariantList OrderValues(const QVariantList &values) const;
     void TablesWritten(const QSet<QString> &tables, bool rolledBack);
+    void RunOwnWrite(const QString &sql, const QVariantList &params);
 
     SqlConnection &m_db;
     QString m_table;
