@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -256,11 +257,14 @@ void SqlConnection::CountWrites(const QSet<QString> &tables)
 qint64 SqlConnection::DataVersion()
 {
     // Inside a transaction this connection holds the write lock (BEGIN IMMEDIATE): no other
-    // program can commit until it ends, so one reading serves the whole transaction.
-    if (m_depth > 0 && m_versionTransaction == m_transactionSerial)
+    // program can commit until it ends, so one reading serves the whole transaction. The notices
+    // of its commit are the same moment: a dataset that re-reads them meanwhile and keeps the older
+    // number only reads once more at its next check.
+    const bool oneMoment = m_depth > 0 || m_commitNotices;
+    if (oneMoment && m_versionTransaction == m_transactionSerial)
         return m_transactionVersion;
     const qint64 version = SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
-    if (m_depth > 0) {
+    if (oneMoment) {
         m_versionTransaction = m_transactionSerial;
         m_transactionVersion = version;
     }
@@ -616,6 +620,7 @@ void SqlConnection::Commit()
         Exec(QStringLiteral("COMMIT"));
         m_depth = 0;
         const QSet<QString> written = m_written.takeLast();
+        const QScopedValueRollback<bool> notices(m_commitNotices, true);
         if (!written.isEmpty())
             emit TablesChanged(written);
         emit Committed();

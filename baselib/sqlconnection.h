@@ -230,6 +230,8 @@ private:
     quint64 m_transactionSerial = 0;
     quint64 m_versionTransaction = 0;
     qint64 m_transactionVersion = 0;
+    // The notices of the outermost commit are being delivered: they share the transaction's version.
+    bool m_commitNotices = false;
     void CountWrites(const QSet<QString> &tables);
 };
 

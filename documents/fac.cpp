@@ -86,12 +86,6 @@ void TFAC::BuildPrintGrid()
     TSqlTable &lines = m_td.FacLinesTable();
     TSqlTable &doc = m_td.FACTable();
     lines.Refresh();
-    QHash<QString, int> positions; // line Serie -> position in the lines table
-    for (int p = 0; p < lines.RecordCount(); ++p) {
-        const QVariant serie = lines.ValueAt(p, lines.FieldByName(QStringLiteral("Serie"))->Index());
-        m_grid.AddRow(serie.toLongLong());
-        positions.insert(serie.toString(), p);
-    }
 
     const QString tipo = doc.FieldByName(QStringLiteral("Tipo"))->AsString();
     const QString currency = doc.FieldByName(QStringLiteral("Moeda"))->AsString();
@@ -99,13 +93,13 @@ void TFAC::BuildPrintGrid()
     const bool forceDecimals = program && program->ReadBool(QStringLiteral("fac\\precunit_forcedecimals"));
     const int priceDecimals = forceDecimals ? program->ReadInteger(QStringLiteral("fac\\precunit_decimals")) : -1;
 
-    for (int row = 0; row < m_grid.GridRowCount(); ++row) {
-        const auto at = positions.constFind(m_grid.GridRowKey(row));
-        if (at == positions.cend())
-            continue;
-        lines.SetPosition(at.value());
-        const auto field = [&lines](const char *name) { return lines.FieldByName(QLatin1String(name)); };
-
+    // One walk through the lines in their stored order: the cursor reads them a page at a time,
+    // where asking for each position apart would read them one by one.
+    QHash<QString, QStringList> cells; // line Serie -> the texts of its grid row
+    const auto field = [&lines](const char *name) { return lines.FieldByName(QLatin1String(name)); };
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const qint64 serie = field("Serie")->AsLargeInt();
+        m_grid.AddRow(serie);
         QString product = field("Prod")->AsString();
         const qint64 docLink = field("DocLink")->AsLargeInt();
         if ((tipo == QLatin1String("RC") || tipo == QLatin1String("NC")) && docLink != 0) {
@@ -113,16 +107,22 @@ void TFAC::BuildPrintGrid()
             product = QStringLiteral("FT ") + m_td.LookupField(linked, QStringLiteral("Numero")) + QLatin1Char(' ')
                 + m_td.LookupField(linked, QStringLiteral("Sufixo"));
         }
-        m_grid.SetGridCell(row, 1, product);
-        m_grid.SetGridCell(row, 2, QuantityText(field("Vols")->AsFloat(), Portuguese()));
-        m_grid.SetGridCell(row, 3, QuantityText(field("Quant")->AsFloat(), Portuguese()));
-        m_grid.SetGridCell(row, 4, field("Descricao")->AsString());
-        m_grid.SetGridCell(row, 5, m_td.FormatMeasures(field("Med1")->AsFloat(), field("Med2")->AsFloat(), field("Med3")->AsFloat()));
-        m_grid.SetGridCell(row, 6, FormatFixedComma(1, 3, field("TotalMed")->AsFloat()));
-        m_grid.SetGridCell(row, 7, field("UN")->AsString());
-        m_grid.SetGridCell(row, 8, m_td.FormatAmount(currency, priceDecimals, field("Precunit")->AsCurrency()));
-        m_grid.SetGridCell(row, 9, FormatPercent(field("DescontoPerc")->AsCurrency()));
-        m_grid.SetGridCell(row, 10, m_td.FormatAmountWithCode(currency, field("Valor")->AsCurrency()));
+        cells.insert(QString::number(serie),
+                     {product, QuantityText(field("Vols")->AsFloat(), Portuguese()),
+                      QuantityText(field("Quant")->AsFloat(), Portuguese()), field("Descricao")->AsString(),
+                      m_td.FormatMeasures(field("Med1")->AsFloat(), field("Med2")->AsFloat(), field("Med3")->AsFloat()),
+                      FormatFixedComma(1, 3, field("TotalMed")->AsFloat()), field("UN")->AsString(),
+                      m_td.FormatAmount(currency, priceDecimals, field("Precunit")->AsCurrency()),
+                      FormatPercent(field("DescontoPerc")->AsCurrency()),
+                      m_td.FormatAmountWithCode(currency, field("Valor")->AsCurrency())});
+    }
+
+    for (int row = 0; row < m_grid.GridRowCount(); ++row) {
+        const auto at = cells.constFind(m_grid.GridRowKey(row));
+        if (at == cells.cend())
+            continue;
+        for (int column = 0; column < at->size(); ++column)
+            m_grid.SetGridCell(row, column + 1, at->at(column));
     }
 }
 

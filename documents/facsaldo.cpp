@@ -62,7 +62,7 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
 
             const QString moeSaldo = td.IsEmuCurrency(moeda) ? euro : moeda;
             if (d.at(5).toString() != moeSaldo)
-                db.Exec(QStringLiteral("UPDATE FAC SET MOESALDO = ? WHERE Serie = ?"), {moeSaldo, serie});
+                db.Run(QStringLiteral("UPDATE FAC SET MOESALDO = ? WHERE Serie = ?"), {moeSaldo, serie});
             s = td.ConvertCurrency(moeda, moeSaldo, true, s);
 
             // The lines that reference it, with their own documents. A line whose document is
@@ -84,7 +84,7 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
             if (BoolFromSql(d.at(7)) || BoolFromSql(d.at(8)))
                 s = Currency();
             if (CurrencyFromSql(d.at(6)) != s)
-                db.Exec(QStringLiteral("UPDATE FAC SET Saldo = ? WHERE Serie = ?"), {QVariant::fromValue(s), serie});
+                db.Run(QStringLiteral("UPDATE FAC SET Saldo = ? WHERE Serie = ?"), {QVariant::fromValue(s), serie});
         }
         if (step)
             step(i + 1);

@@ -102,6 +102,9 @@ void TSqlTable::TablesWritten(const QSet<QString> &tables, bool rolledBack)
 {
     if (m_writing || !Active() || !tables.contains(m_table.toLower()))
         return;
+    // Writes it has already read (its own) are no news; a rollback always is.
+    if (!rolledBack && !DoStoreChangedSinceRead())
+        return;
     // The notice comes from inside a commit or a rollback that already happened: a failure to
     // read again is logged, never handed to the one who committed.
     try {
@@ -162,6 +165,7 @@ void TSqlTable::LoadColumns() const
             m_indexes << def;
     }
     m_columnsLoaded = true;
+    ++m_columnsGeneration;
 }
 
 QList<TFieldDef> TSqlTable::DoFieldDefs()
@@ -224,20 +228,51 @@ bool TSqlTable::DoStoreChangedSinceRead()
     return m_db.WriteCount(m_table) != m_readWrites || m_db.DataVersion() != m_readVersion;
 }
 
+namespace {
+
+// Two views that differ only in the values they compare with read through the same statements.
+bool SameShape(const TViewSpec &a, const TViewSpec &b)
+{
+    if (a.orderFields != b.orderFields || a.descending != b.descending || a.caseInsensitive != b.caseInsensitive
+        || a.filterSql != b.filterSql || a.conditions.size() != b.conditions.size())
+        return false;
+    for (int i = 0; i < a.conditions.size(); ++i) {
+        const TViewSpec::Condition &x = a.conditions.at(i);
+        const TViewSpec::Condition &y = b.conditions.at(i);
+        if (x.field != y.field || x.op != y.op || x.caseInsensitive != y.caseInsensitive)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TSqlTable::DoOpenView(const TViewSpec &view)
 {
     m_readWrites = m_db.WriteCount(m_table);
     m_readVersion = m_db.DataVersion();
     LoadColumns();
+    // A detail reopened for each record of its master keeps its view's texts: only the values
+    // bound to them change.
+    const bool keepTexts = m_viewColumns == m_columnsGeneration && SameShape(m_spec, view);
     m_spec = view;
-    QStringList conditions;
     m_whereParams.clear();
+    for (int i = 0; keepTexts && i < view.conditions.size(); ++i)
+        m_whereParams << Bound(m_conditionColumns.at(i), view.conditions.at(i).value);
+    if (keepTexts) {
+        m_whereParams << view.filterParams;
+        return;
+    }
+    m_viewColumns = 0; // until the texts below are all built
+    QStringList conditions;
+    m_conditionColumns.clear();
     for (const TViewSpec::Condition &c : view.conditions) {
         const QString op = c.op == TViewSpec::Condition::Equal ? QStringLiteral(" = ?")
             : c.op == TViewSpec::Condition::AtLeast             ? QStringLiteral(" >= ?")
                                                                 : QStringLiteral(" <= ?");
         conditions << Quoted(c.field) + op + (c.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
-        m_whereParams << Bound(ColumnIndex(c.field), c.value);
+        m_conditionColumns << ColumnIndex(c.field);
+        m_whereParams << Bound(m_conditionColumns.last(), c.value);
     }
     if (!view.filterSql.trimmed().isEmpty()) {
         conditions << QLatin1Char('(') + view.filterSql + QLatin1Char(')');
@@ -245,9 +280,18 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
     }
     m_where = conditions.join(QStringLiteral(" AND "));
     m_orderColumns.clear();
+    m_orderTerms.clear();
     for (const QString &field : view.orderFields) {
-        Quoted(field); // an unknown field fails here
+        m_orderTerms << Quoted(field) + (view.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
         m_orderColumns << ColumnIndex(field);
+    }
+    for (const bool reversed : {false, true}) {
+        const QString direction = view.descending != reversed ? QStringLiteral(" DESC") : QString();
+        QStringList order;
+        for (const QString &term : std::as_const(m_orderTerms))
+            order << term + direction;
+        order << QStringLiteral("rowid") + direction;
+        m_orderBy[reversed ? 1 : 0] = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
     m_fixedPrefix = 0;
     for (const QString &field : view.orderFields) {
@@ -258,23 +302,17 @@ void TSqlTable::DoOpenView(const TViewSpec &view)
             break;
         ++m_fixedPrefix;
     }
+    m_viewColumns = m_columnsGeneration;
 }
 
-QString TSqlTable::OrderTerm(int k) const
+const QString &TSqlTable::OrderTerm(int k) const
 {
-    QString name = m_columnNames.at(m_orderColumns.at(k));
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"')
-        + (m_spec.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+    return m_orderTerms.at(k);
 }
 
-QString TSqlTable::OrderBy(bool reversed) const
+const QString &TSqlTable::OrderBy(bool reversed) const
 {
-    const QString direction = m_spec.descending != reversed ? QStringLiteral(" DESC") : QString();
-    QStringList order;
-    for (int k = 0; k < m_orderColumns.size(); ++k)
-        order << OrderTerm(k) + direction;
-    order << QStringLiteral("rowid") + direction;
-    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return m_orderBy[reversed ? 1 : 0];
 }
 
 QList<TStoreRow> TSqlTable::Select(const Clause &extra, bool reversed, int limit, int offset)
@@ -496,13 +534,12 @@ qint64 TSqlTable::DoInsertRow(const QVariantList &values)
         columns << Quoted(m_columnNames.at(i));
         params << values.at(i);
     }
-    const QScopedValueRollback<bool> writing(m_writing, true);
     if (columns.isEmpty())
-        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"));
+        RunOwnWrite(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" DEFAULT VALUES"), {});
     else
-        m_db.Run(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                      + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
-                  params);
+        RunOwnWrite(QStringLiteral("INSERT INTO") + m_from.mid(5) + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                        + QStringLiteral(") VALUES (") + Placeholders(static_cast<int>(columns.size())) + QLatin1Char(')'),
+                    params);
     return m_db.LastInsertRowId();
 }
 
@@ -521,15 +558,25 @@ void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
     if (sets.isEmpty())
         return;
     params << row.id;
-    const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Run(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
-              params);
+    RunOwnWrite(QStringLiteral("UPDATE") + m_from.mid(5) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                    + QStringLiteral(" WHERE rowid = ?"),
+                params);
 }
 
 void TSqlTable::DoDeleteRow(const TStoreRow &row)
 {
+    RunOwnWrite(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
+}
+
+void TSqlTable::RunOwnWrite(const QString &sql, const QVariantList &params)
+{
+    // The dataset reads its record again right after its own write: when nothing else had written
+    // the table since its last reading, the commit that follows brings it no news.
+    const bool current = m_db.WriteCount(m_table) == m_readWrites;
     const QScopedValueRollback<bool> writing(m_writing, true);
-    m_db.Run(QStringLiteral("DELETE") + m_from + QStringLiteral(" WHERE rowid = ?"), {row.id});
+    m_db.Run(sql, params);
+    if (current)
+        m_readWrites = m_db.WriteCount(m_table);
 }
 
 bool TSqlTable::DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row)

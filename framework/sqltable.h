@@ -61,8 +61,8 @@ private:
     QVariant Bound(int column, const QVariant &value) const;
     void LoadColumns() const;
     bool Nullable(int column) const;
-    QString OrderBy(bool reversed) const;
-    QString OrderTerm(int k) const;
+    const QString &OrderBy(bool reversed) const;
+    const QString &OrderTerm(int k) const;
     // Records of the view that also meet `extra`, in view order or reversed, from the database.
     QList<TStoreRow> Select(const Clause &extra, bool reversed, int limit, int offset = 0);
     // The records that follow (forward) or precede a record given by its order values: `key`
@@ -72,6 +72,7 @@ private:
     QList<TStoreRow> ReadBeyondBySeeks(const QVariantList &key, qint64 id, bool forward, bool inclusive, int limit);
     QVariantList OrderValues(const QVariantList &values) const;
     void TablesWritten(const QSet<QString> &tables, bool rolledBack);
+    void RunOwnWrite(const QString &sql, const QVariantList &params);
 
     SqlConnection &m_db;
     QString m_table;
@@ -81,11 +82,16 @@ private:
     mutable QStringList m_pkColumns;
     mutable QList<TIndexDef> m_indexes;
     mutable bool m_columnsLoaded = false;
+    mutable quint64 m_columnsGeneration = 0; // counts the loads of the columns
 
     TViewSpec m_spec;
     QString m_where;        // the view's conditions joined by AND, or empty
     QVariantList m_whereParams;
+    QList<int> m_conditionColumns;
     QList<int> m_orderColumns;
+    QStringList m_orderTerms; // quoted, with the view's collation
+    QString m_orderBy[2];     // the ORDER BY clause, in view order and reversed
+    quint64 m_viewColumns = 0; // the load of the columns the texts above were built for; 0: none
     // Leading order fields the view holds to one value: every record in view is equal on them,
     // so reads by key order only by the fields after them (and seek through the index there).
     int m_fixedPrefix = 0;

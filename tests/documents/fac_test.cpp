@@ -5,6 +5,9 @@
 #include "sessionfixture.h"
 
 #include <QDir>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -95,6 +98,37 @@ TEST_F(FacTest, ThePrintGridFollowsTheTextOrderOfTheLines)
     // A receipt line linked to an invoice names it.
     EXPECT_EQ(fac->GetGridCell(3, 1), "FT 7 A");
     EXPECT_EQ(fac->GetGridCell(3, 10), "12,50 EUR");
+}
+
+// Printing walks a long document's lines a page at a time: stored one by one, the lines table
+// holds only its current record, and asking for each line by its position would read them singly.
+TEST_F(FacTest, ThePrintGridReadsALongDocumentsLinesByPages)
+{
+    Current(AddDoc({.tipo = "FT"}));
+    constexpr int kLines = 50;
+    for (int i = 1; i <= kLines; ++i)
+        AddLine(QString("P%1").arg(i), i, "2");
+
+    // Reads of the lines table only: the currency's texts are read per amount, as everywhere.
+    qint64 lineReads = 0;
+    const QVariant handle = Db().Database().driver()->handle();
+    sqlite3 *engine = *static_cast<sqlite3 *const *>(handle.constData());
+    const auto count = [](unsigned, void *counter, void *statement, void *) {
+        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains("faclines"))
+            ++*static_cast<qint64 *>(counter);
+        return 0;
+    };
+    sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, count, &lineReads);
+    fac->BuildPrintGrid();
+    sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+
+    EXPECT_LT(lineReads, kLines / 10) << lineReads << " reads of the lines";
+    ASSERT_EQ(fac->GridRowCount(), kLines);
+    for (int row = 0; row < kLines; ++row) {
+        const int line = fac->GridRowKey(row).toInt();
+        EXPECT_EQ(fac->GetGridCell(row, 1), QString("P%1").arg(line));
+        EXPECT_EQ(fac->GetGridCell(row, 3), QString::number(line));
+    }
 }
 
 TEST_F(FacTest, APostedDocumentIsSignedIntoItsSeriesChain)

@@ -109,6 +109,50 @@ TEST_F(Consistency, AWriteInsideATransactionIsReadOnceAtItsEnd)
     EXPECT_EQ(ent->FieldByName("SALDO")->AsCurrency(), Currency(45));
 }
 
+// A cursor's own writes are read back as it makes them: their commit reads again only the
+// cursors that have not seen them, and a write by anything else still reaches the writer.
+TEST_F(Consistency, ACommitReadsAgainOnlyWhatACursorHasNotSeen)
+{
+    auto writer = Open("ENT", "porNome");
+    auto other = Open("ENT", "porNome");
+    ASSERT_TRUE(other->Locate("NOME", "carla"));
+    int writerReads = 0, otherReads = 0;
+    QObject::connect(writer.get(), &TDataSet::DataSetChanged, [&] { ++writerReads; });
+    QObject::connect(other.get(), &TDataSet::DataSetChanged, [&] { ++otherReads; });
+
+    const auto post = [&](const QString &from, const QString &to) {
+        ASSERT_TRUE(writer->Locate("NOME", from));
+        writer->Edit();
+        writer->FieldByName("NOME")->SetAsString(to);
+        writer->Post();
+    };
+    {
+        SqlTransaction posting(*db);
+        post("carla", "catarina");
+        posting.Commit();
+    }
+    EXPECT_EQ(writerReads, 1); // its own post
+    EXPECT_EQ(otherReads, 1);  // the commit
+    EXPECT_EQ(Nome(*other), "catarina");
+    EXPECT_EQ(Names(*writer), QStringList({"ana", "bruno", "catarina", "duarte", "eva"}));
+
+    {
+        SqlTransaction posting(*db);
+        post("bruno", "beatriz");
+        db->Exec("UPDATE ENT SET SALDO = 9 WHERE NOME = 'beatriz'");
+        posting.Commit();
+    }
+    EXPECT_EQ(Nome(*writer), "beatriz");
+    EXPECT_EQ(writer->FieldByName("SALDO")->AsCurrency(), Currency(9));
+
+    // After a rollback the writer reads the table again, whoever wrote it.
+    {
+        SqlTransaction posting(*db);
+        post("beatriz", "bia");
+    }
+    EXPECT_EQ(Names(*writer), QStringList({"ana", "beatriz", "catarina", "duarte", "eva"}));
+}
+
 TEST_F(Consistency, ARollbackElsewhereKeepsWhatTheUserTyped)
 {
     auto ent = Open("ENT");
