@@ -1,6 +1,7 @@
 #include "sqlconnection.h"
 
 #include "ktlog2.h"
+#include "ktnumbers.h"
 #include "ktstrings.h"
 #include "safefiles.h"
 
@@ -819,25 +820,6 @@ bool IsSqlNull(const QVariant &value)
     return !value.isValid() || value.isNull();
 }
 
-bool IsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QDateTime DateTimeFromSql(const QVariant &value)
@@ -884,7 +866,7 @@ bool BoolFromSql(const QVariant &value)
         return false;
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    if (IsNumber(value))
+    if (IsPlainNumber(value))
         return value.toDouble() != 0.0;
     const QString text = value.toString().trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
