@@ -177,14 +177,14 @@ TMainForm *TMainForm::Instance()
 
 void TMainForm::BuildActions()
 {
-    for (const ActionSpec &spec : MainActions()) {
-        auto *action = new QAction(spec.caption, this);
-        action->setObjectName(spec.name);
-        action->setStatusTip(spec.hint);
-        action->setToolTip(spec.hint.isEmpty() ? spec.caption : spec.hint);
-        if (!spec.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(spec.shortcut));
-        const QString name = spec.name;
+    for (const ActionSpec &row : MainActions()) {
+        auto *action = new QAction(row.caption, this);
+        action->setObjectName(row.name);
+        action->setStatusTip(row.hint);
+        action->setToolTip(row.hint.isEmpty() ? row.caption : row.hint);
+        if (!row.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(row.shortcut));
+        const QString name = row.name;
         connect(action, &QAction::triggered, this, [this, name] { Guarded([this, name] { RunAction(name); }); });
         addAction(action); // its shortcut works wherever the action is shown
         m_actions.insert(name, action);
@@ -209,12 +209,12 @@ QAction *TMainForm::MakeProxy(QAction *shared, const QString &objectName, const 
 
 void TMainForm::BuildMenus()
 {
-    for (const MenuSpec &spec : MainMenus()) {
-        QMenu *menu = menuBar()->addMenu(spec.title);
-        menu->setObjectName(spec.objectName);
-        menu->menuAction()->setObjectName(spec.objectName);
-        m_menus.insert(spec.objectName, menu);
-        for (const MenuItemSpec &item : spec.items) {
+    for (const MenuSpec &row : MainMenus()) {
+        QMenu *menu = menuBar()->addMenu(row.title);
+        menu->setObjectName(row.objectName);
+        menu->menuAction()->setObjectName(row.objectName);
+        m_menus.insert(row.objectName, menu);
+        for (const MenuItemSpec &item : row.items) {
             if (!item.action.isEmpty()) {
                 QAction *shared = m_actions.value(item.action);
                 // Entries that differ from their action (caption or who may see them) are their own.
@@ -393,8 +393,8 @@ void TMainForm::RefreshAvailability()
     available.page = [](const QString &name) { return Openers().HasPage(name); };
     available.hotfix = [] { return static_cast<bool>(Openers().Hotfix()); };
     const bool sees = SeesValues();
-    for (const ActionSpec &spec : MainActions())
-        m_actions.value(spec.name)->setEnabled(NeedMet(spec.needs, available) && (sees || !spec.disabledWhenRestricted));
+    for (const ActionSpec &row : MainActions())
+        m_actions.value(row.name)->setEnabled(NeedMet(row.needs, available) && (sees || !row.disabledWhenRestricted));
     for (const MenuSpec &menu : MainMenus())
         for (const MenuItemSpec &item : menu.items)
             if (item.action.isEmpty() && item.objectName != QLatin1String("xInteg"))
@@ -510,8 +510,8 @@ bool TMainForm::RunEffect(Effect effect, const QString &target)
 
 void TMainForm::RunAction(const QString &name)
 {
-    const ActionSpec *spec = FindMainAction(name);
-    if (!spec || RunEffect(spec->effect, spec->target))
+    const ActionSpec *row = FindMainAction(name);
+    if (!row || RunEffect(row->effect, row->target))
         return;
     if (name == QLatin1String("Sair"))
         close();
