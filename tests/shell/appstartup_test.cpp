@@ -294,6 +294,24 @@ TEST_F(TolmarExecutable, StartsInPocketModeAndWaitsAtTheLogin)
 
 namespace {
 
+// A program folder in pocket mode whose data folder holds one company; answers its code.
+QString PocketProgramWithCompany()
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    return tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL", "LOJA",
+                                             "501234567");
+}
+
+// The administrator logs in with the installation's first password.
+Scripted AdminLogin()
+{
+    Scripted ui;
+    ui.user = "admin";
+    ui.password = "inicial9";
+    return ui;
+}
+
 // What the event loop found in the main window before closing it.
 struct MainWindowSeen
 {
@@ -323,13 +341,8 @@ void VisitMainWindow(StartupServices &s, Scripted &ui, MainWindowSeen &seen)
 
 TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
 {
-    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
-    WriteInstallation(SandboxProgramDir());
-    const QString code = tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL",
-                                                           "LOJA", "501234567");
-    Scripted ui;
-    ui.user = "admin";
-    ui.password = "inicial9";
+    const QString code = PocketProgramWithCompany();
+    Scripted ui = AdminLogin();
     StartupServices s = ui.services();
     s.runStartForm = [&](TEControl &control) {
         GlobalsState &g = Globals();
@@ -380,14 +393,9 @@ TEST(AppStartup, AChosenCompanyRunsTheMainWindowAndEndsWhenItCloses)
 // The path a new user walks: log in, enter a company in the start form, reach the main window.
 TEST(AppStartup, EnteringACompanyInTheStartFormOpensTheMainWindow)
 {
-    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
-    WriteInstallation(SandboxProgramDir());
+    const QString code = PocketProgramWithCompany();
     WriteFile(SandboxProgramDir() + "/dontbackup.ini", ""); // no backup reminder in between
-    const QString code = tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL",
-                                                           "LOJA", "501234567");
-    Scripted ui;
-    ui.user = "admin";
-    ui.password = "inicial9";
+    Scripted ui = AdminLogin();
     StartupServices s = ui.services();
     int formsShown = 0;
     s.runStartForm = [&](TEControl &control) {
