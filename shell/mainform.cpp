@@ -133,6 +133,9 @@ TMainForm::TMainForm(MainFormServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("[empresa]"));
+    // Shown maximised; this is the size it takes when the user restores it (or where no window
+    // manager maximises it), instead of the few hundred pixels its contents would ask for.
+    resize(1024, 700);
     g_mainForm = this;
     Globals().MainWindowExists = true;
     SetModuleHost(this);
