@@ -5,6 +5,7 @@
 #include "postingdialogs.h"
 #include "printgrid.h"
 
+#include <QImage>
 #include <QObject>
 #include <memory>
 
@@ -77,6 +78,22 @@ public:
     bool CheckReferencedDocumentsVat();
     // Posted documents are never un-posted: this changes nothing.
     void UndoPosting() {}
+
+    // --- lines of the current document (faclinedetails.cpp) ----------------------------------
+    // Appends a line to the current document and edits it in the line editor of the company
+    // profile ("COMERCIAL" or "RORN"); another profile does nothing.
+    void NewLineDetails();
+    // Locates the line of the current document with this key (its Serie) and edits it in the
+    // profile's line editor; a line that cannot be found does nothing.
+    void EditLineDetails(const QString &lineKey);
+    // Whether the current document is priced with VAT included (PVPCALC = 1).
+    bool IsPvpCalc() const;
+
+    // --- the tax authority's QR code (facqrcode.cpp) --------------------------------------------
+    // Whether the current document carries the code: dated on or after 2020-12-30.
+    bool UsesAtQrCode() const;
+    // The code of the current document, one pixel per module, no quiet zone.
+    QImage AtQrCodeBitmap();
 
     // --- billing tables and related documents ---------------------------------------------------
     // The small tables the editor's choice lists and the tables windows use, open from the start:

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QString>
+
+namespace tolmar {
+
+class TD;
+class TDataSource;
+
+// The load (ship-from) or unload (ship-to) address of the current transport document: address,
+// postal code and country, bound to the document editor's data source, with the buttons that fill
+// it from the company or the client and from addresses used before.
+class TshipAddress : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit TshipAddress(TD &td, QWidget *parent = nullptr);
+    ~TshipAddress() override;
+
+    // True: the ship-to panel ("Local de Descarga", "Morada do Cliente"); false at creation.
+    void SetShipTo(bool shipTo);
+    bool ShipTo() const { return m_shipTo; }
+    void SetDataSource(TDataSource *source);
+    // Binds the three boxes to the fields of the panel's prefix ("shipFrom" or "shipTo").
+    void BindFields();
+    // False: the boxes are read-only and both buttons disabled.
+    void SetEditable(bool editable);
+    bool Editable() const { return m_editable; }
+
+private:
+    TD &m_td;
+    TDataSource *m_source = nullptr;
+    bool m_shipTo = false;
+    bool m_editable = true;
+};
+
+// "Moradas recentes": the addresses used on earlier posted transport documents, to choose one.
+class TshipAddressSearch : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TshipAddressSearch(TD &td, QWidget *parent = nullptr);
+    ~TshipAddressSearch() override;
+
+    void SetShipTo(bool shipTo);
+
+    bool Chosen() const { return m_chosen; }
+    QString Address() const { return m_address; }
+    QString Zipcode() const { return m_zipcode; }
+    QString CountryCode() const { return m_country; }
+
+private:
+    TD &m_td;
+    bool m_shipTo = false;
+    bool m_chosen = false;
+    QString m_address, m_zipcode, m_country;
+};
+
+} // namespace tolmar
