@@ -1,12 +1,15 @@
 // The report layer's outputs: real PDF files read back by poppler's tools, and pages drawn as
 // pictures.
 #include "artifacts.h"
+#include "modalwait.h"
 #include "ktexception.h"
 #include "report.h"
 #include "sandbox.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -205,4 +208,69 @@ TEST(ReportPaint, ImagesWithoutSmoothingKeepHardEdges)
         else
             EXPECT_GT(grey, 0) << "smoothing is what the flag turns off";
     }
+}
+
+TEST(ReportPaint, FramesBySideBackgroundsAndCustomDrawing)
+{
+    Report report;
+    report.marginsMm = QMarginsF(0, 0, 0, 0);
+    Band &header = report.AddBand(BandKind::PageHeader, 100);
+    Label &value = header.Add<Label>(QStringLiteral("value"), QRectF(100, 10, 100, 30));
+    value.text = QStringLiteral(" 1 de 3");
+    value.transparent = false;
+    value.background = Qt::yellow;
+    value.frame = FrameLeft | FrameBottom;
+    header.Add<Custom>(QStringLiteral("modules"), QRectF(300, 10, 20, 20)).paint = [](QPainter &painter, const QRectF &rect) {
+        painter.fillRect(QRectF(rect.topLeft(), rect.size() / 2), Qt::black);
+    };
+
+    const QImage page = report.RenderPageImage(0, 192); // 2 pixels per unit
+    const auto gray = [&](int x, int y) { return qGray(page.pixel(x, y)); };
+    EXPECT_LT(gray(200, 50), 60) << "left side";
+    EXPECT_LT(gray(300, 79), 60) << "bottom side";
+    EXPECT_EQ(page.pixelColor(300, 21), QColor(Qt::yellow)) << "no top side, the background shows";
+    EXPECT_EQ(page.pixelColor(399, 50), QColor(Qt::yellow)) << "no right side";
+    EXPECT_LT(gray(610, 30), 60) << "the custom drawing is in report units at its rectangle";
+    EXPECT_EQ(gray(630, 50), 255);
+}
+
+// --- printer and preview -------------------------------------------------------------------------
+
+TEST(ReportPrint, PrintsEveryPageAsOneJob)
+{
+    SampleReport sample;
+    const QString path = tolmar::test::SandboxDir() + QStringLiteral("/printed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    sample.report.Print(printer);
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
+    EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Factura Nº 7"));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {"-layout", path, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 2 de 2"))) << text.toStdString();
+}
+
+TEST(ReportPreview, ShowsThePagesMaximised)
+{
+    SampleReport sample;
+    QList<int> painted;
+    sample.report.onPageEnd = [&](QPainter &, const PageContext &context, const QSizeF &) { painted << context.page; };
+    bool maximised = false;
+    tolmar::test::WhenModalShows<QPrintPreviewDialog>([&](QPrintPreviewDialog *dialog) {
+        maximised = dialog->windowState() & Qt::WindowMaximized;
+        QTimer::singleShot(50, dialog, &QDialog::reject);
+    });
+    sample.report.Preview();
+    EXPECT_TRUE(maximised);
+    EXPECT_TRUE(painted.contains(2)) << "both pages drawn";
+}
+
+TEST(ReportPreview, AFailingEventRaisesBeforeAnyWindowOpens)
+{
+    SampleReport sample;
+    sample.report.needData = [] () -> bool { throw tolmar::Exception(QStringLiteral("Erro interno")); };
+    EXPECT_THROW(sample.report.Preview(), tolmar::Exception);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
