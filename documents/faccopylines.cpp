@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "empresa.h"
 #include "fac.h"
+#include "gridparts.h"
 #include "linecopy.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -21,19 +21,6 @@
 #include <QVBoxLayout>
 
 namespace tolmar {
-
-namespace {
-
-void SetUpGrid(QTableView *grid, QAbstractItemView::SelectionMode mode)
-{
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(mode);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->hide();
-}
-
-} // namespace
 
 TFACCopyLinesForm::TFACCopyLinesForm(TD &td, TFAC &fac, QWidget *parent)
     : QDialog(parent)
@@ -69,27 +56,20 @@ TFACCopyLinesForm::TFACCopyLinesForm(TD &td, TFAC &fac, QWidget *parent)
     m_lineModel->SetDataSet(m_lines.get());
     m_lineModel->SetColumns({QStringLiteral("Parent"), QStringLiteral("Serie"), QStringLiteral("Descricao"),
                              QStringLiteral("Valor")});
-    m_documentGrid->setModel(m_documentModel);
-    m_lineGrid->setModel(m_lineModel);
-    SetUpGrid(m_documentGrid, QAbstractItemView::SingleSelection);
+    SetUpPickGrid(m_documentGrid, m_documentModel);
     // Lines are marked with Ctrl-click (and Shift for a run of them).
-    SetUpGrid(m_lineGrid, QAbstractItemView::ExtendedSelection);
-    SyncViewWithDataSet(m_documentGrid, m_documentModel);
+    SetUpPickGrid(m_lineGrid, m_lineModel, QAbstractItemView::ExtendedSelection);
 
     auto *marks = new QHBoxLayout;
     marks->addWidget(new QLabel(QStringLiteral("Marque as linhas a copiar (Ctrl+clique)"), this));
     marks->addStretch(1);
     marks->addWidget(m_markAll);
     marks->addWidget(m_unmarkAll);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_copy);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_documentGrid, 1);
     layout->addLayout(marks);
     layout->addWidget(m_lineGrid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(RightAlignedRow({m_copy, cancel}));
     resize(720, 520);
 
     connect(m_copy, &QPushButton::clicked, this, [this] { RunGuarded([this] { CopyClick(); }); });

@@ -125,8 +125,8 @@ TFacLineEditForm::TFacLineEditForm(TD &td, TFAC &fac, QWidget *parent)
     grid->addWidget(ProdNumPanel, 0, 3);
     grid->addWidget(DescricaoPanel, 1, 0, 1, 4);
     grid->addWidget(MedidasGroup, 2, 0, 1, 2);
-    grid->addWidget(UNPanel, 2, 2);
-    grid->addWidget(TotalMedPanel, 2, 3);
+    grid->addWidget(UNPanel, 2, 2, Qt::AlignTop);
+    grid->addWidget(TotalMedPanel, 2, 3, Qt::AlignTop);
     grid->addWidget(PrecunitPanel, 3, 0);
     grid->addWidget(ValorPanel, 3, 1);
     grid->addWidget(DescontoPanel, 3, 2);

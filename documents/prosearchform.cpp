@@ -2,11 +2,10 @@
 
 #include "datasetmodel.h"
 #include "globals.h"
+#include "gridparts.h"
 #include "parenteditrecord.h"
 #include "sqltable.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -30,21 +29,11 @@ TProSearchForm::TProSearchForm(SqlConnection &db, QWidget *parent)
     m_model->SetDataSet(m_products.get());
     m_model->SetColumns({QStringLiteral("SERIE"), QStringLiteral("NOME")},
                         {QStringLiteral("Serie"), QStringLiteral("Nome")});
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->hide();
-    SyncViewWithDataSet(m_grid, m_model);
+    SetUpPickGrid(m_grid, m_model);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_select);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(RightAlignedRow({m_select, cancel}));
     resize(520, 400);
 
     connect(m_select, &QPushButton::clicked, this, [this] { RunGuarded([this] { SelectClick(); }); });

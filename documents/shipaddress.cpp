@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "empresa.h"
 #include "fieldbindings.h"
+#include "gridparts.h"
 #include "ktwait.h"
 #include "parenteditrecord.h"
 #include "shipaddressrules.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,22 +169,12 @@ TshipAddressSearch::TshipAddressSearch(TD &td, QWidget *parent)
     m_model->SetDataSet(m_query.get());
     m_model->SetColumns({QStringLiteral("_morada"), QStringLiteral("_zipcode"), QStringLiteral("nome")},
                         {QStringLiteral("Morada"), QStringLiteral("Cód.Postal"), QStringLiteral("País")});
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->hide();
-    SyncViewWithDataSet(m_grid, m_model);
+    SetUpPickGrid(m_grid, m_model);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Seleccione a morada e clique em OK"), this));
     layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(RightAlignedRow({m_ok, cancel}));
     resize(560, 320);
 
     connect(m_ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { OkClick(); }); });

@@ -1,5 +1,6 @@
 // The line editors of both company profiles, the product price rule, the product search and the
 // copying of lines from other documents, on a real company driven offscreen.
+#include "../framework/artifacts.h"
 #include "../framework/modalwait.h"
 #include "faccopylines.h"
 #include "faclineeditform.h"
@@ -162,6 +163,7 @@ TEST_F(LineEditorTest, ComercialEditorEntersValuesAndStoresALine)
     Leave(editor.QuantEdit);
     EXPECT_EQ(LineMoney("Valor"), Money("34"));
     EXPECT_EQ(editor.ValorEdit->text(), "34,00");
+    editor.grab().save(ArtifactPath("faclines2form.png"));
 
     editor._btnPost->click();
     EXPECT_TRUE(handled.isEmpty()) << handled.join("; ");
@@ -309,6 +311,7 @@ TEST_F(RornLineEditorTest, LookUpFillsTheLineAndLeavingAnEditValuesIt)
     EXPECT_EQ(Lines().FieldByName("TotalMed")->AsFloat(), 6.0);
     EXPECT_EQ(LineMoney("Valor"), Money("51"));
     EXPECT_EQ(editor.TotalMedEdit->text(), "6");
+    editor.grab().save(ArtifactPath("faclineeditform.png"));
 
     // Saving values the line again and stores it; the base editor offers another line.
     answerYes = false;
@@ -472,6 +475,7 @@ TEST_F(LineEditorTest, CopyingMarkedLinesOfADeliveryNote)
     TFACCopyLinesForm form(*td, *fac);
     form.show();
     ASSERT_EQ(form.Documents().FieldByName("Serie")->AsInteger(), note) << "positioned on the last document";
+    form.grab().save(ArtifactPath("faccopylines.png"));
 
     // Nothing marked: a beep and the message, nothing copied.
     form.CopyButton()->click();

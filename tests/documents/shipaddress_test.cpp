@@ -1,5 +1,6 @@
 // The load and unload addresses of transport documents: the panels bound to the document, the
 // buttons that fill them, and the search of addresses used before.
+#include "../framework/artifacts.h"
 #include "../framework/modalwait.h"
 #include "datasource.h"
 #include "ktconfig.h"
@@ -100,6 +101,7 @@ TEST_F(ShipAddressTest, SedeFillsTheCompanysAddressAndPortugal)
     from->FillButton()->click();
     EXPECT_EQ(from->AddressEdit()->toPlainText(), "Zona Industrial, lote 4");
     EXPECT_EQ(from->ZipcodeEdit()->text(), "2500-100 Pero Pinheiro");
+    from->grab().save(ArtifactPath("shipaddress.png"));
     td->FACTable().Post();
     EXPECT_EQ(Db().SelectValue("SELECT shipFromZipcode FROM FAC WHERE Serie = ?", {draft}).toString(),
               "2500-100 Pero Pinheiro");
