@@ -9,6 +9,7 @@
 #include "parenteditoradapter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -349,6 +350,22 @@ TEST_F(FacEditFormTest, TheProgramOpensTheEditorForDocuments)
     auto *adapter = dynamic_cast<ParentEditorAdapter *>(editor.get());
     ASSERT_TRUE(adapter);
     EXPECT_TRUE(dynamic_cast<TFACEditForm *>(&adapter->Editor()));
+    editor.reset();
+
+    // TD.EditRecord opens it modally on the document; the user closes it.
+    const int ft = Draft("FT");
+    MakeCurrent(PostedInvoice("FT", 9, "0"));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *open = qobject_cast<TFACEditForm *>(QApplication::activeModalWidget());
+        if (!open)
+            return;
+        shown = open->findChild<QLabel *>("headerLabel")->text();
+        open->CloseButton->click();
+    });
+    td->EditRecord("FAC", QString::number(ft));
+    EXPECT_EQ(shown, td->DocTypeName("FT") + " 0 ");
+    EXPECT_TRUE(handled.isEmpty()) << handled.join("|");
 }
 
 TEST_F(FacEditFormTest, PictureOfAnInvoiceWithLines)
