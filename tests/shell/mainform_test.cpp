@@ -432,13 +432,15 @@ TEST_F(MainFormTest, HostingDeactivatesThePageLeftAndActivatesThePageShownEvenWh
 TEST_F(MainFormTest, RecordLinksOfEntitiesAndDocumentsOpenTheirEditor)
 {
     ShownForm();
-    // No editor is registered in this test: the main data module says so, naming what was asked.
-    for (const char *obj : {"ENT", "FAC"}) {
-        messages.clear();
-        tc->EditLink(obj, "5");
-        DeliverLink();
-        EXPECT_EQ(messages, QStringList({QString("Falha Edit ") + obj + "5\rForm não encontrado"}));
-    }
+    // The entity editor is the program's: it looks the record up.
+    tc->EditLink("ENT", "5");
+    DeliverLink();
+    EXPECT_EQ(messages, QStringList({"O registo \"5\" não foi encontrado na base de dados."}));
+    // No editor is registered for documents yet: the main data module says so, naming what was asked.
+    messages.clear();
+    tc->EditLink("FAC", "5");
+    DeliverLink();
+    EXPECT_EQ(messages, QStringList({"Falha Edit FAC5\rForm não encontrado"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
