@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tolmar {
 
@@ -150,6 +153,8 @@ QWidget *TENTEditForm::BuildContactsPage()
                                 QStringLiteral("Telefone")},
                                m_phonesGroup);
     m_phones->setObjectName(QStringLiteral("Telefones"));
+    for (const auto &[column, width] : {std::pair{0, 90}, std::pair{1, 45}, std::pair{2, 45}})
+        m_phones->Grid()->setColumnWidth(column, width);
     (new QVBoxLayout(m_phonesGroup))->addWidget(m_phones);
 
     m_emailsGroup = Group(QStringLiteral("Emails"), page);

@@ -97,6 +97,7 @@ TEST_F(EntitiesTest, ANewEntityIsSavedWithItsRolesPhonesAndEmails)
         TDetailGrid *emails = editor->Emails();
         emails->AddRecord();
         EXPECT_TRUE(emails->Model()->setData(emails->Model()->index(0, 1), "geral@norte.pt"));
+        EXPECT_TRUE(editor->grab().save(ArtifactPath("entity-editor.png")));
         editor->CloseButton->click();
     });
     td->NewRecordInEditor("ENT");
