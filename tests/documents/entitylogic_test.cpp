@@ -57,15 +57,18 @@ const FilterCase kFilterCases[] = {
 class EntityFilterRule : public ::testing::TestWithParam<FilterCase>
 {
 protected:
-    // The same row in a real ENT table, filtered by the condition the list's dataset runs.
+    // One real ENT table for every case.
+    static void SetUpTestSuite()
+    {
+        db = SqlConnection::OpenInMemory("entity-filter");
+        db->Exec("CREATE TABLE ENT (Serie INTEGER PRIMARY KEY, Nome VARCHAR(50), Contacto VARCHAR(50), "
+                 "Contrib VARCHAR(20), ROLES VARCHAR(100))");
+    }
+    static void TearDownTestSuite() { db.reset(); }
+
+    // The row in the table, filtered by the condition the list's dataset runs.
     static bool AcceptedBySql(const FilterCase &c)
     {
-        static std::unique_ptr<SqlConnection> db = [] {
-            auto made = SqlConnection::OpenInMemory("entity-filter");
-            made->Exec("CREATE TABLE ENT (Serie INTEGER PRIMARY KEY, Nome VARCHAR(50), Contacto VARCHAR(50), "
-                       "Contrib VARCHAR(20), ROLES VARCHAR(100))");
-            return made;
-        }();
         const auto text = [](const char *value) { return value ? QVariant(QString::fromUtf8(value)) : QVariant(); };
         db->Exec("DELETE FROM ENT");
         db->Exec("INSERT INTO ENT (Serie, Nome, Contacto, Contrib, ROLES) VALUES (?, ?, ?, ?, ?)",
@@ -74,7 +77,11 @@ protected:
         const QString where = sql.where.isEmpty() ? QString("1") : sql.where;
         return db->SelectValue("SELECT COUNT(*) FROM ENT WHERE " + where, sql.params).toInt() == 1;
     }
+
+    static std::unique_ptr<SqlConnection> db;
 };
+
+std::unique_ptr<SqlConnection> EntityFilterRule::db;
 
 } // namespace
 
