@@ -14,25 +14,6 @@
 
 namespace tolmar {
 
-namespace {
-
-TFieldDef LookupDef(const QString &name, const QString &keyField, TDataSet *source, const QString &sourceKey,
-                    const QString &result, int size)
-{
-    TFieldDef def;
-    def.name = name;
-    def.type = TFieldType::ftString;
-    def.size = size;
-    def.kind = TFieldKind::Lookup;
-    def.keyFields = {keyField};
-    def.lookupDataSet = source;
-    def.lookupKeyFields = {sourceKey};
-    def.lookupResultField = result;
-    return def;
-}
-
-} // namespace
-
 TD::TD(TEmpresa &company, QObject *parent)
     : TKTDBISAMDataModuleParent(company.Database(), parent)
     , m_company(company)
@@ -98,20 +79,20 @@ void TD::SetUpTables()
     m_pro = MakeTable(QStringLiteral("PRO"));
 
     const QString serie = QStringLiteral("Serie");
-    m_ent->AddField(LookupDef(QStringLiteral("_CodPais"), QStringLiteral("CodPais"), m_pai.get(), serie,
-                              QStringLiteral("Nome"), 40));
-    m_ent->AddField(LookupDef(QStringLiteral("_Moeda"), QStringLiteral("Moeda"), m_moe.get(), serie,
-                              QStringLiteral("Nome"), 40));
-    m_fac->AddField(LookupDef(QStringLiteral("_Entidade"), QStringLiteral("Entidade"), m_ent.get(), serie,
-                              QStringLiteral("Nome"), 50));
-    m_fac->AddField(LookupDef(QStringLiteral("_moeda"), QStringLiteral("Moeda"), m_moe.get(), serie,
-                              QStringLiteral("Nome"), 40));
-    m_fac->AddField(LookupDef(QStringLiteral("_proj"), QStringLiteral("Proj"), m_proj.get(), QStringLiteral("SERIE"),
-                              QStringLiteral("NOME"), 100));
-    m_fac->AddField(LookupDef(QStringLiteral("_Template"), QStringLiteral("template"), m_facTempl.get(),
-                              QStringLiteral("SERIE"), QStringLiteral("NOME"), 100));
-    m_fac->AddField(LookupDef(QStringLiteral("_tipoiva"), QStringLiteral("TIPOIVA"), m_iva.get(),
-                              QStringLiteral("SERIE"), QStringLiteral("NOME"), 200));
+    m_ent->AddField(LookupFieldDef(QStringLiteral("_CodPais"), QStringLiteral("CodPais"), m_pai.get(), serie,
+                                   QStringLiteral("Nome"), 40));
+    m_ent->AddField(LookupFieldDef(QStringLiteral("_Moeda"), QStringLiteral("Moeda"), m_moe.get(), serie,
+                                   QStringLiteral("Nome"), 40));
+    m_fac->AddField(LookupFieldDef(QStringLiteral("_Entidade"), QStringLiteral("Entidade"), m_ent.get(), serie,
+                                   QStringLiteral("Nome"), 50));
+    m_fac->AddField(LookupFieldDef(QStringLiteral("_moeda"), QStringLiteral("Moeda"), m_moe.get(), serie,
+                                   QStringLiteral("Nome"), 40));
+    m_fac->AddField(LookupFieldDef(QStringLiteral("_proj"), QStringLiteral("Proj"), m_proj.get(),
+                                   QStringLiteral("SERIE"), QStringLiteral("NOME"), 100));
+    m_fac->AddField(LookupFieldDef(QStringLiteral("_Template"), QStringLiteral("template"), m_facTempl.get(),
+                                   QStringLiteral("SERIE"), QStringLiteral("NOME"), 100));
+    m_fac->AddField(LookupFieldDef(QStringLiteral("_tipoiva"), QStringLiteral("TIPOIVA"), m_iva.get(),
+                                   QStringLiteral("SERIE"), QStringLiteral("NOME"), 200));
 
     TFieldDef referencia;
     referencia.name = QStringLiteral("Referencia");

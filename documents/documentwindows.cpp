@@ -1,6 +1,7 @@
 #include "documentwindows.h"
 
 #include "companysession.h"
+#include "enteditform.h"
 #include "faceditform.h"
 #include "facemdividaform.h"
 #include "facsaldoform.h"
@@ -38,6 +39,9 @@ void RegisterDocumentWindows(CompanySession &session)
 {
     session.SetBalanceServices(std::make_unique<BalanceWindows>(session.Data()));
     session.SetPostingDialogs(std::make_unique<PostingWindows>());
+    session.Editors().Register(QStringLiteral("ENT"), ParentEditorFactory([&td = session.Data()] {
+        return std::make_unique<TENTEditForm>(td);
+    }));
     session.Editors().Register(QStringLiteral("FAC"), ParentEditorFactory([&session] {
         return std::make_unique<TFACEditForm>(session.Data(), session.Invoicing());
     }));

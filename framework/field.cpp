@@ -7,6 +7,21 @@
 
 namespace tolmar {
 
+TFieldDef LookupFieldDef(const QString &name, const QString &keyField, TDataSet *source, const QString &sourceKey,
+                         const QString &result, int size)
+{
+    TFieldDef def;
+    def.name = name;
+    def.type = TFieldType::ftString;
+    def.size = size;
+    def.kind = TFieldKind::Lookup;
+    def.keyFields = {keyField};
+    def.lookupDataSet = source;
+    def.lookupKeyFields = {sourceKey};
+    def.lookupResultField = result;
+    return def;
+}
+
 bool IsFixedSizeType(TFieldType type)
 {
     switch (type) {

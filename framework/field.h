@@ -46,6 +46,10 @@ struct TFieldDef
     QString lookupResultField;
 };
 
+// A text lookup field: `result` of the record of `source` whose `sourceKey` equals `keyField`.
+TFieldDef LookupFieldDef(const QString &name, const QString &keyField, TDataSet *source, const QString &sourceKey,
+                         const QString &result, int size);
+
 // One column of a dataset's current record.
 class TField
 {

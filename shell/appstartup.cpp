@@ -2,6 +2,8 @@
 
 #include "datafolder.h"
 #include "econtrol.h"
+#include "entform.h"
+#include "entroleditform.h"
 #include "empresa.h"
 #include "globals.h"
 #include "ktappdata.h"
@@ -110,6 +112,11 @@ void AppStartup::InitUnits()
     // The home page until its own unit supplies it.
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
+    Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
+        TMainForm *main = TMainForm::Instance();
+        RunEntityRoleEditor(main ? main->Session() : nullptr);
+    });
 }
 
 int AppStartup::Body()

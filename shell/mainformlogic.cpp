@@ -1,5 +1,6 @@
 #include "mainformlogic.h"
 
+#include "entitylogic.h"
 #include "ktdates.h"
 #include "sqlconnection.h"
 
@@ -195,24 +196,16 @@ bool NeedMet(const Requirement &requirement, const Availability &availability)
     return false;
 }
 
-namespace {
-// Two items, each between double quotes, as these links are always written.
-QString QuotedPair(const QString &first, const QString &second)
-{
-    return QLatin1Char('"') + first + QStringLiteral("\",\"") + second + QLatin1Char('"');
-}
-} // namespace
-
 QString FacturacaoLink(int currentEntity)
 {
     if (currentEntity == 0)
         return QStringLiteral("FAC");
-    return QuotedPair(QStringLiteral("!=FAC"), QStringLiteral("ENT=") + QString::number(currentEntity));
+    return EntityDocumentsLink(currentEntity);
 }
 
 QString CCorrLink(int currentEntity)
 {
-    return QuotedPair(QStringLiteral("!=CCO"), QStringLiteral("dobj=ENT") + QString::number(currentEntity));
+    return EntityCurrentAccountLink(currentEntity);
 }
 
 QString UpdateResultText(const QString &answer, const QString &programVersion)

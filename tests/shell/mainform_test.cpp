@@ -432,16 +432,13 @@ TEST_F(MainFormTest, HostingDeactivatesThePageLeftAndActivatesThePageShownEvenWh
 TEST_F(MainFormTest, RecordLinksOfEntitiesAndDocumentsOpenTheirEditor)
 {
     ShownForm();
-    // No entity editor is registered in this test: the main data module says so, naming what was asked.
-    messages.clear();
-    tc->EditLink("ENT", "5");
-    DeliverLink();
-    EXPECT_EQ(messages, QStringList({"Falha Edit ENT5\rForm não encontrado"}));
-    // The document editor is the program's: it reports a document that does not exist and does not open.
-    messages.clear();
-    tc->EditLink("FAC", "5");
-    DeliverLink();
-    EXPECT_EQ(messages, QStringList({"O registo \"5\" não foi encontrado na base de dados."}));
+    // Both editors are the program's: each looks its record up and reports one that does not exist.
+    for (const char *cls : {"ENT", "FAC"}) {
+        messages.clear();
+        tc->EditLink(cls, "5");
+        DeliverLink();
+        EXPECT_EQ(messages, QStringList({"O registo \"5\" não foi encontrado na base de dados."})) << cls;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 

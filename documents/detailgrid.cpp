@@ -1,0 +1,112 @@
+#include "detailgrid.h"
+
+#include "parenteditrecord.h"
+#include "prompter.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolmar {
+
+Qt::ItemFlags TEditableDataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = TDataSetModel::flags(index);
+    const TField *field = ColumnField(index.column());
+    if (field && field->FieldKind() == TFieldKind::Data)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TEditableDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !MoveDataSetToRow(index.row()))
+        return false;
+    TField *field = ColumnField(index.column());
+    TDataSet *ds = DataSet();
+    if (!field || !ds)
+        return false;
+    // A refused value (a hook, a type) goes to the error handler; the record stays as stored.
+    bool stored = false;
+    RunGuarded([&] {
+        try {
+            if (!IsEditing(*ds))
+                ds->Edit();
+            field->SetValue(value.toString().trimmed().isEmpty() ? QVariant() : value);
+            ds->Post();
+            stored = true;
+        } catch (...) {
+            if (IsEditing(*ds))
+                ds->Cancel();
+            throw;
+        }
+    });
+    return stored;
+}
+
+TDetailGrid::TDetailGrid(TDataSet *table, const QStringList &fields, const QStringList &captions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new TEditableDataSetModel(this))
+    , m_grid(new QTableView(this))
+    , m_add(new QToolButton(this))
+    , m_delete(new QToolButton(this))
+{
+    m_model->SetDataSet(table);
+    m_model->SetColumns(fields, captions);
+    m_grid->setModel(m_model);
+    SyncViewWithDataSet(m_grid, m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+
+    m_add->setText(QStringLiteral("+"));
+    m_add->setToolTip(QStringLiteral("Inserir"));
+    m_delete->setText(QStringLiteral("-"));
+    m_delete->setToolTip(QStringLiteral("Apagar"));
+    auto *navigator = new QHBoxLayout;
+    navigator->setContentsMargins(0, 0, 0, 0);
+    navigator->addWidget(m_add);
+    navigator->addWidget(m_delete);
+    navigator->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(navigator);
+    layout->addWidget(m_grid, 1);
+
+    connect(m_add, &QToolButton::clicked, this, [this] { RunGuarded([this] { AddRecord(); }); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { RunGuarded([this] { DeleteRecord(); }); });
+}
+
+TDataSet *TDetailGrid::Table() const
+{
+    TDataSet *ds = m_model->DataSet();
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+void TDetailGrid::AddRecord()
+{
+    TDataSet *ds = Table();
+    if (!ds)
+        return;
+    ds->Append();
+    ds->Post();
+    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    if (m_model->CurrentRow() >= 0)
+        m_grid->setCurrentIndex(m_model->index(m_model->CurrentRow(), column));
+}
+
+void TDetailGrid::DeleteRecord()
+{
+    TDataSet *ds = Table();
+    if (!ds || ds->IsEmpty())
+        return;
+    if (AskYesNo(QStringLiteral("Apagar o registo?")))
+        ds->Delete();
+}
+
+} // namespace tolmar

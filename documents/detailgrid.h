@@ -1,0 +1,51 @@
+#pragma once
+
+#include "datasetmodel.h"
+
+#include <QWidget>
+
+class QTableView;
+class QToolButton;
+
+namespace tolmar {
+
+// A detail table's records as a grid the user edits in place: a value typed into a cell is
+// written to its record and stored at once (through the table's own rules), so no half-typed
+// row waits for a save that may never come.
+class TEditableDataSetModel : public TDataSetModel
+{
+    Q_OBJECT
+public:
+    using TDataSetModel::TDataSetModel;
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+};
+
+// A navigator ("+" new record, "-" delete) over an editable grid of a detail table, as the
+// entity editor shows phones and e-mails. A new record is stored at once, empty, for the user to
+// fill in its cells.
+class TDetailGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    TDetailGrid(TDataSet *table, const QStringList &fields, const QStringList &captions, QWidget *parent = nullptr);
+
+    QTableView *Grid() const { return m_grid; }
+    TEditableDataSetModel *Model() const { return m_model; }
+    QToolButton *AddButton() const { return m_add; }
+    QToolButton *DeleteButton() const { return m_delete; }
+
+    void AddRecord();
+    void DeleteRecord();
+
+private:
+    TDataSet *Table() const;
+
+    TEditableDataSetModel *m_model;
+    QTableView *m_grid;
+    QToolButton *m_add;
+    QToolButton *m_delete;
+};
+
+} // namespace tolmar
