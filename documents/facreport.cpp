@@ -164,6 +164,7 @@ void TFACReport::BuildDesign()
             AddLabel(detail, QStringLiteral("data.col%1").arg(column), QRectF(), m_cellFont, ColumnAlignment(column));
         if (column == 4)
             data.wordWrap = data.autoStretch = true;
+        data.alignToBandBottom = column >= 5 && column <= 9;
     }
 
     rpt::Band &footer = FooterBand();
@@ -241,6 +242,7 @@ void TFACReport::PrepareReport()
     LogObjectMsg(QStringLiteral("  fac.loadTemplate ok"), this);
     m_row = -1;
     m_runningSum = Currency();
+    m_pending.reset();
     m_lastDescription.clear();
 
     const int entity = doc.FieldByName(QStringLiteral("Entidade"))->AsInteger();

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace tolmar {
@@ -91,6 +92,7 @@ private:
     bool OnDetail(rpt::Band &band);
     bool OnFooter(rpt::Band &band, const rpt::PageContext &ctx);
     void PlaceSignatures(rpt::Band &band);
+    void CountPendingRow();
     void OnPageStart(rpt::PageContext &ctx);
     void OnPageEnd(QPainter &painter, const QSizeF &paper) const;
     void PaintQr(QPainter &painter, const QRectF &rect) const;
@@ -110,6 +112,13 @@ private:
     bool m_showUnits = false;
     int m_row = -1;
     Currency m_runningSum;
+    struct PendingRow
+    {
+        QString unit;
+        Currency value;
+        double measure = 0;
+    };
+    std::optional<PendingRow> m_pending; // the row prepared last, not yet known to be on a page
     QString m_lastDescription;
     int m_page = 0;
     bool m_pageStarted = false;

@@ -47,13 +47,23 @@ bool TFACReport::OnDetail(rpt::Band &band)
     } else {
         const QVariantList &row = line.first();
         m_lastDescription = row.value(0).toString();
-        const Currency value(row.value(2).toDouble());
-        AddUnitTotal(row.value(1).toString(), value, row.value(3).toDouble());
-        m_runningSum += value;
+        // The row counts once it is on a page: a row that does not fit is prepared before the
+        // footer of the page it leaves.
+        CountPendingRow();
+        m_pending = PendingRow{row.value(1).toString(), Currency(row.value(2).toDouble()), row.value(3).toDouble()};
     }
     for (int column = 1; column <= kReportColumns; ++column)
         band.FindAs<rpt::Label>(QStringLiteral("data.col%1").arg(column))->text = m_fac.GetGridCell(m_row, column);
     return true;
+}
+
+void TFACReport::CountPendingRow()
+{
+    if (!m_pending)
+        return;
+    AddUnitTotal(m_pending->unit, m_pending->value, m_pending->measure);
+    m_runningSum += m_pending->value;
+    m_pending.reset();
 }
 
 void TFACReport::AddUnitTotal(const QString &unit, Currency value, double measure)
@@ -91,6 +101,8 @@ void TFACReport::AddTotal(const QString &label, const QString &value)
 bool TFACReport::OnFooter(rpt::Band &band, const rpt::PageContext &ctx)
 {
     m_page = ctx.page;
+    if (ctx.isLastPage)
+        CountPendingRow();
     band.FindAs<rpt::Shape>(QStringLiteral("totals.box"))->rect.setHeight(1);
     m_totals.Clear();
     for (int line = 0; line < TotalsBox::kMaxLines; ++line) {

@@ -80,10 +80,13 @@ protected:
                   {tipo, data, client, sum.toDouble(), sum.toDouble(), vat.toDouble(), (sum + vat).toDouble()});
         const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
         int n = 0;
+        // One commit for all the lines: a file synchronised per line makes long documents slow.
+        Db().StartTransaction();
         for (const QString &v : values)
             Db().Exec("INSERT INTO faclines (Parent, Quant, Prod, Descricao, UN, Precunit, Valor, PRO) "
                       "VALUES (?, 1, ?, ?, 'UN', ?, ?, 0)",
                       {serie, QString("P%1").arg(++n), QString("Artigo %1").arg(n, 3, 10, QLatin1Char('0')), v, v});
+        Db().Commit();
         MakeCurrent(serie);
         return serie;
     }

@@ -2,6 +2,8 @@
 // texts of the footer and translations.
 #include "facreportlogic.h"
 
+#include "fakemeasurer.h"
+
 #include "ktexception.h"
 #include "ktnumbers.h"
 #include "sandbox.h"
@@ -12,20 +14,6 @@ using namespace tolmar;
 using namespace tolmar::test;
 
 namespace {
-
-// Every character is `charWidth` wide; a line is as high as the font's point size + 2.
-class FakeMeasurer : public rpt::TextMeasurer
-{
-public:
-    explicit FakeMeasurer(qreal charWidth = 5) : m_charWidth(charWidth) {}
-    QSizeF Measure(const QFont &font, const QString &text, qreal) const override
-    {
-        return QSizeF(text.size() * m_charWidth, m_charWidth == 0 ? 0 : font.pointSizeF() + 2);
-    }
-
-private:
-    qreal m_charWidth;
-};
 
 std::array<bool, kReportColumns> AllPrinted()
 {
