@@ -5,6 +5,7 @@
 #include "facreport.h"
 #include "facreportoutput.h"
 #include "ktlog2.h"
+#include "ledgerfixture.h"
 #include "ktnumbers.h"
 #include "sessionfixture.h"
 
@@ -118,15 +119,7 @@ protected:
         return Db().SelectValue("SELECT " + field + " FROM FAC WHERE Serie = ?", {serie}).toString();
     }
 
-    static QStringList MainLog()
-    {
-        QStringList out;
-        static const QRegularExpression prefix(QStringLiteral("^\\[\\w+ @\\d+\\] "));
-        const QString text = QString::fromUtf8(ReadFile(SandboxProgramDir() + "/logs/tolmar.vlog"));
-        for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            out << line.remove(prefix);
-        return out;
-    }
+    static QStringList MainLog() { return MainLogMessages(); }
 
     static QStringList Values(int count, const QString &value = "1.00")
     {
