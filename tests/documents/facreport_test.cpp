@@ -106,6 +106,8 @@ TEST_F(FacReportTest, ACancelledDocumentCarriesTheOverlayOnEveryPage)
     EXPECT_EQ(Occurrences(text, "DOCUMENTO ANULADO"), 5) << text;
     const QStringList log = MainLog();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ANULADOPRINT:0x0"); }));
+    TFACReport report(*td, *fac);
+    EXPECT_TRUE(report.RenderPageImage(0, 96).save(ArtifactPath("facreport_anulada.png")));
 }
 
 TEST_F(FacReportTest, TheClientsLanguageTranslatesTheLabelsAndThePageNumber)
