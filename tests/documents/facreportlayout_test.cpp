@@ -88,6 +88,46 @@ TEST_F(FacReportLayoutTest, PageNumbersAndTotalsFollowTheRealPagesAroundEveryBre
     EXPECT_GT(grewWithTheNumber, 0);
 }
 
+// A company that sells by measure totals each unit in the observations box: "Subtotais" while
+// the document goes on, "Totais" under its last page.
+TEST_F(FacReportLayoutTest, UnitTotalsSumTheRowsPrintedSoFar)
+{
+    company->SetKind("RORN");
+    Config().WriteBool("fac\\totalmed", true);
+    const int ft = Draft("FT", Values(40, "2.00"), "2020-06-10");
+    // The first line (first in the grid too) in units, the others in square metres.
+    Db().Exec("UPDATE faclines SET TotalMed = 1.5, UN = CASE WHEN Descricao = 'Artigo 001' THEN 'UN' ELSE 'M2' END "
+              "WHERE Parent = ?",
+              {ft});
+    MakeCurrent(ft);
+    const FakeMeasurer measurer;
+    TFACReport report(*td, *fac);
+    report.measurer = &measurer;
+    ASSERT_EQ(SettlePageTotal(report), 2);
+    ASSERT_TRUE(report.ShowsUnitTotals());
+    const rpt::Layout layout = report.Lay(measurer);
+
+    int rowsOnFirst = 0;
+    for (const rpt::PlacedBand &band : layout.pages[0].bands)
+        rowsOnFirst += band.kind == rpt::BandKind::Detail;
+    const rpt::PlacedBand &first = *BandOf(layout.pages[0], rpt::BandKind::PageFooter);
+    const rpt::PlacedBand &last = *BandOf(layout.pages[1], rpt::BandKind::PageFooter);
+    EXPECT_EQ(LabelText(first, "units.title"), "Subtotais por unidade de medida");
+    EXPECT_EQ(LabelText(last, "units.title"), "Totais por unidade de medida");
+    const auto money = [this](int euros) { return td->FormatAmountWithCode("EUR", Currency(euros)); };
+    // Units in the order met, with their measures and values; two units, so no third column.
+    EXPECT_EQ(LabelText(last, "units.r2u1"), "UN");
+    EXPECT_EQ(LabelText(last, "units.r1u1"), "1,500");
+    EXPECT_EQ(LabelText(last, "units.r3u1"), money(2));
+    EXPECT_EQ(LabelText(last, "units.r2u2"), "M2");
+    EXPECT_EQ(LabelText(last, "units.r1u2"), "58,500");
+    EXPECT_EQ(LabelText(last, "units.r3u2"), money(78));
+    EXPECT_EQ(LabelText(last, "units.r1u3"), "<none>");
+    // The first page sums its own rows only.
+    EXPECT_EQ(LabelText(first, "units.r3u2"), money(2 * (rowsOnFirst - 1)));
+    EXPECT_EQ(LabelText(first, "total.value0"), money(2 * rowsOnFirst));
+}
+
 TEST_F(FacReportLayoutTest, ADocumentWithoutLinesPrintsItsFrameAndFooter)
 {
     Draft("GT", {});
