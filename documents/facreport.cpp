@@ -236,7 +236,6 @@ void TFACReport::PrepareReport()
     // Every layout starts from the design: the information box grows the band again.
     header.height = 280;
     m_page = 0;
-    m_pageStarted = false;
 
     m_fac.LoadTemplateHiddenColumns();
     LogObjectMsg(QStringLiteral("  fac.loadTemplate ok"), this);

@@ -121,7 +121,6 @@ private:
     std::optional<PendingRow> m_pending; // the row prepared last, not yet known to be on a page
     QString m_lastDescription;
     int m_page = 0;
-    bool m_pageStarted = false;
     QImage m_qr;
     bool m_qrTried = false;
     QFont m_cellFont;

@@ -194,7 +194,6 @@ void TFACReport::PlaceSignatures(rpt::Band &band)
 
 void TFACReport::OnPageStart(rpt::PageContext &ctx)
 {
-    m_pageStarted = true;
     m_page = ctx.page;
     // By position, not by name: the item's name is translated.
     if (pageTotal != 1 && m_pageItem >= 0 && m_pageItem < static_cast<int>(m_infos.size()))
