@@ -18,6 +18,17 @@
 
 namespace tolmar::test {
 
+// The lines of the sandbox's main log, without the object prefix "[Class @address] ".
+inline QStringList MainLogMessages()
+{
+    QStringList out;
+    static const QRegularExpression prefix(QStringLiteral("^\\[\\w+ @\\d+\\] "));
+    const QString text = QString::fromUtf8(ReadFile(SandboxProgramDir() + "/logs/tolmar.vlog"));
+    for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        out << line.remove(prefix);
+    return out;
+}
+
 class CompanyLedgerTest : public ::testing::Test
 {
 protected:
@@ -53,15 +64,7 @@ protected:
         return c;
     }
 
-    static QStringList LogMessages()
-    {
-        QStringList out;
-        static const QRegularExpression prefix(QStringLiteral("^\\[\\w+ @\\d+\\] "));
-        const QString text = QString::fromUtf8(ReadFile(SandboxProgramDir() + "/logs/tolmar.vlog"));
-        for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            out << line.remove(prefix);
-        return out;
-    }
+    static QStringList LogMessages() { return MainLogMessages(); }
 
     QDateTime now{QDate(2024, 3, 10), QTime(9, 30, 0)};
 
