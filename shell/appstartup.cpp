@@ -1,5 +1,6 @@
 #include "appstartup.h"
 
+#include "cabecalho.h"
 #include "datafolder.h"
 #include "econtrol.h"
 #include "empresa.h"
@@ -110,6 +111,10 @@ void AppStartup::InitUnits()
     // The home page until its own unit supplies it.
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
+        if (Globals().Company)
+            ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
+    });
 }
 
 int AppStartup::Body()
