@@ -231,6 +231,9 @@ TEST(AtQrCodeBitmap, OnePixelPerModuleOfTheSmallestVersionAndReadsBackAsTheText)
     EXPECT_EQ(bitmap.pixel(7, 7), qRgb(255, 255, 255));
     EXPECT_EQ(DecodeQrModules(bitmap), text);
     EXPECT_EQ(DecodeQrModules(EncodeQrLatin1(shortText)), shortText);
+    // Letters beyond ASCII go as their ISO-8859-1 bytes, which readers take by default.
+    const QString accented = QString::fromUtf8("S:Informações à parte");
+    EXPECT_EQ(DecodeQrModules(EncodeQrLatin1(accented)), accented);
 }
 
 TEST(AtQrCodeBitmap, ATextTooLongForAnyCodeIsRefused)

@@ -11,6 +11,7 @@
 
 #include <QFontComboBox>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -85,7 +86,10 @@ protected:
     static void WriteLogo(const QString &path, int w, int h)
     {
         QImage logo(w, h, QImage::Format_RGB32);
-        logo.fill(Qt::darkBlue);
+        logo.fill(Qt::white);
+        QPainter p(&logo);
+        p.fillRect(QRect(0, 0, w / 3, h), QColor(0, 70, 140));
+        p.fillRect(QRect(w / 3, h / 3, w - w / 3, h / 3), QColor(200, 120, 0));
         ASSERT_TRUE(logo.save(path, "BMP"));
     }
 
@@ -269,6 +273,7 @@ TEST_F(HeaderTest, ThePanelShowsTheSelectedTextAndEditsIt)
 TEST_F(HeaderTest, TheHandlesMoveAndResizeTheSelectedText)
 {
     WriteFile(CbcPath(), kTwoTexts);
+    WriteLogo(company->Folder() + "logo.bmp", 160, 60);
     auto form = OpenDesigner();
     Select(form->Texts()[1]); // at (170,5) 140 x 30
     auto *handles = form->findChild<ResizeHandleFrame *>();
