@@ -69,6 +69,12 @@ public:
     int frame = FrameNone;
     QColor frameColor = Qt::black;
     qreal frameWidth = 1;
+    // Moves with the band's bottom when the band grows (the figures beside a long description).
+    bool alignToBandBottom = false;
+
+protected:
+    // Draws the frame's sides on the rectangle.
+    void PaintFrame(QPainter &painter) const;
 };
 
 // A text: one line or word-wrapped, aligned, with or without a background.
@@ -223,6 +229,8 @@ public:
     Band &AddBand(BandKind kind, qreal height);
     // The first band of the kind; null when none.
     Band *FindBand(BandKind kind) const;
+    // Every band of the kind in the order they were added (group headers: outermost first).
+    std::vector<Band *> Bands(BandKind kind) const;
 
     // --- events ------------------------------------------------------------------------------
     // Before anything is placed, at the start of every layout.
@@ -246,6 +254,8 @@ public:
     void PaintPage(QPainter &painter, const rpt::Layout &layout, int pageIndex) const;
     // Lays out and draws every page on the device (a QPrinter or a QPdfWriter), new pages between.
     void Render(QPagedPaintDevice &device);
+    // Draws a layout made before on every page of the device.
+    void Render(QPagedPaintDevice &device, const rpt::Layout &layout) const;
     // Writes a PDF file with the document information; raises when the file cannot be written.
     void ExportPdf(const QString &path, const PdfInfo &info);
     // Prints on the printer as one job.
