@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -390,6 +391,34 @@ TEST_F(HeaderTest, TestarWritesTheFileAndPreviewsTheTestPageWithTheHeader)
     EXPECT_EQ(messages, QStringList({QString::fromUtf8("Cabeçalho gravado.")}));
     ASSERT_EQ(previewed.size(), 1u);
     EXPECT_TRUE(previewedTest);
+}
+
+TEST_F(HeaderTest, TheTestPagePrintsTheHeaderAboveTwoEmptyRows)
+{
+    WriteFile(CbcPath(), kTwoTexts);
+    WriteLogo(company->Folder() + "logo.bmp", 160, 60);
+    TCabecalhoForm renderer(*company);
+    renderer.LoadFromFile(CbcPath());
+    TCabTestReport report;
+    renderer.RenderHeader(report.HeaderBand(), report);
+
+    const rpt::Layout layout = report.Lay();
+    ASSERT_EQ(layout.PageCount(), 1);
+    int details = 0;
+    for (const rpt::PlacedBand &band : layout.pages[0].bands)
+        details += band.kind == rpt::BandKind::Detail;
+    EXPECT_EQ(details, 2);
+
+    const QString pdf = SandboxDir() + "/cabtest.pdf";
+    report.ExportPdf(pdf, rpt::PdfInfo{});
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Página de teste - Cabeçalho"))) << text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Rua da Conceição 1"))) << text;
+    EXPECT_TRUE(text.contains("Empresa Exemplo")) << text;
+    report.RenderPageImage(0).save(ArtifactPath("cabecalho_testpage.png"));
 }
 
 TEST(CabTestReport, AHeaderBandOf700By383WithItsCaptionBottomRightAndTwoEmptyRows)
