@@ -368,6 +368,11 @@ TEST_F(DocumentQrTest, MissingValuesAreLoggedAndAValueTooLongIsRaised)
     EXPECT_TRUE(qr->BuildText().startsWith("A:*B:501964843*"));
     EXPECT_TRUE(ScopedLogs::Text().contains("getQRCodeGenerator errors: [A:NIF do emitente]: Campo obrigatório; \n\r"));
 
+    // An installation without a certificate number prints none rather than a made-up one.
+    WriteInstallation();
+    EXPECT_TRUE(qr->BuildText().endsWith("*R:1234"));
+    EXPECT_FALSE(fac->BuildAtQrCode()->BuildText().contains("*R:"));
+
     company->EmpresaStore().WriteString("nif", "5012345678");
     EXPECT_EQ(ExceptionText([&] { fac->BuildAtQrCode(); }),
               "O tamanho máximo do campo [A] (NIF do emitente) é 9 [5012345678]");
