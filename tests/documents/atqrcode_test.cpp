@@ -304,7 +304,7 @@ TEST_F(DocumentQrTest, APostedSaleForCashGivesEveryItemOfItsCode)
 {
     ScopedLogs logs;
     const int vd = PostedSale();
-    // The spec'd client without a tax number: "999999990" stands for him.
+    // A client without a tax number: "999999990" stands for him.
     Db().Exec("UPDATE FAC SET CLINIF = '' WHERE Serie = ?", {vd});
     MakeCurrent(vd);
     const QString q = Extract(vd);
