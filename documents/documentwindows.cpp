@@ -1,10 +1,12 @@
 #include "documentwindows.h"
 
 #include "companysession.h"
+#include "faceditform.h"
 #include "facemdividaform.h"
 #include "facsaldoform.h"
 #include "facvalid.h"
 #include "okfactura.h"
+#include "parenteditoradapter.h"
 #include "postingdialogs.h"
 #include "td.h"
 
@@ -36,6 +38,9 @@ void RegisterDocumentWindows(CompanySession &session)
 {
     session.SetBalanceServices(std::make_unique<BalanceWindows>(session.Data()));
     session.SetPostingDialogs(std::make_unique<PostingWindows>());
+    session.Editors().Register(QStringLiteral("FAC"), ParentEditorFactory([&session] {
+        return std::make_unique<TFACEditForm>(session.Data(), session.Invoicing());
+    }));
 }
 
 } // namespace tolmar

@@ -22,7 +22,7 @@ class QWidget;
 // The banded report layer every printed page of the program is made with: documents, listings and
 // statements. A report is a page setup and bands of items in report units (1/96 inch, the units
 // the layouts were designed in); events fill and adjust the bands while the report is laid out.
-// Layout is separate from painting: Layout() runs the events once and gives every page with the
+// Layout is separate from painting: Lay() runs the events once and gives every page with the
 // bands placed on it and their items' texts resolved, so pages can be counted and checked without
 // painting, and painting the same layout on a printer, a PDF file or a preview gives the same
 // pages.
@@ -131,6 +131,8 @@ public:
     std::function<void(QPainter &, const QRectF &)> paint;
 };
 
+// Group headers nest in the order they are added (outermost first); the n-th group footer closes
+// the n-th group header's groups.
 enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
 
 struct PageContext;

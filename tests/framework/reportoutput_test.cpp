@@ -7,6 +7,7 @@
 #include "sandbox.h"
 
 #include <QFile>
+#include <QMap>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -34,6 +35,32 @@ QString PdfInfoField(const QString &info, const QString &field)
         if (line.startsWith(field + QLatin1Char(':')))
             return line.mid(field.size() + 1).trimmed();
     return QString();
+}
+
+// The words of a PDF's first page with their boxes, in points from the sheet's top left.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+QList<PdfWord> PdfWords(const QString &path)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    static const QRegularExpression word(QStringLiteral(
+        "xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const auto m = match.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+qreal UnitsToPoints(qreal units)
+{
+    return units * 72.0 / kUnitsPerInch;
 }
 
 // Two pages of rows with "Página n de N" in the page header and a wrapped text in the footer.
@@ -111,25 +138,52 @@ TEST(ReportPdf, WrappedTextAndPositionsMatchTheLayout)
 
     const QString path = tolmar::test::SandboxDir() + QStringLiteral("/wrap.pdf");
     sample.report.ExportPdf(path, {});
-    const QString html = RunTool(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", path, "-"});
-    // <word xMin="..." yMin="..." ...>Processado</word>; y in points from the top of the sheet.
     const QStringList legalWords = QStringLiteral("Processado por programa certificado nº 9999/AT").split(QLatin1Char(' '));
     QSet<int> lineTops;
     qreal firstTop = -1;
-    const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
-    for (auto match = word.globalMatch(html); match.hasNext();) {
-        const auto m = match.next();
-        if (legalWords.contains(m.captured(2))) {
-            const qreal top = m.captured(1).toDouble();
-            lineTops.insert(qRound(top));
-            if (firstTop < 0 || top < firstTop)
-                firstTop = top;
+    for (const PdfWord &word : PdfWords(path)) {
+        if (legalWords.contains(word.text)) {
+            lineTops.insert(qRound(word.box.top()));
+            if (firstTop < 0 || word.box.top() < firstTop)
+                firstTop = word.box.top();
         }
     }
-    EXPECT_EQ(lineTops.size(), laidLines) << html.toStdString();
+    EXPECT_EQ(lineTops.size(), laidLines);
     // The footer's top in points: margin + band top + label top, from units (96 per inch).
-    const qreal footerTopPoints = (MmToUnits(10) + footer.top + 5) * 72.0 / 96.0;
+    const qreal footerTopPoints = UnitsToPoints(MmToUnits(10) + footer.top + 5);
     EXPECT_NEAR(firstTop, footerTopPoints, 3.0);
+}
+
+// Aligned texts are placed with the widths the layout measured, so they end where they should in
+// the file.
+TEST(ReportPdf, AlignedTextsSitInTheirRectangles)
+{
+    Report report;
+    report.marginsMm = QMarginsF(0, 0, 0, 0);
+    Band &header = report.AddBand(BandKind::PageHeader, 100);
+    const QRectF rect(100, 10, 300, 16);
+    const struct
+    {
+        const char *word;
+        Qt::Alignment alignment;
+    } cases[] = {{"Esquerda", Qt::AlignLeft}, {"Centro", Qt::AlignHCenter}, {"Direita", Qt::AlignRight}};
+    qreal top = 0;
+    for (const auto &c : cases) {
+        Label &label = header.Add<Label>(QString(), rect.translated(0, top));
+        label.text = QString::fromLatin1(c.word);
+        label.alignment = c.alignment | Qt::AlignVCenter;
+        top += 20;
+    }
+    const QString path = tolmar::test::SandboxDir() + QStringLiteral("/aligned.pdf");
+    report.ExportPdf(path, {});
+    QMap<QString, QRectF> boxes;
+    for (const PdfWord &word : PdfWords(path))
+        boxes[word.text] = word.box;
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_NEAR(boxes["Esquerda"].left(), UnitsToPoints(rect.left()), 1.0);
+    EXPECT_NEAR(boxes["Centro"].center().x(), UnitsToPoints(rect.center().x()), 1.0);
+    EXPECT_NEAR(boxes["Direita"].right(), UnitsToPoints(rect.right()), 1.0);
+    EXPECT_NEAR(boxes["Centro"].center().y(), UnitsToPoints(rect.center().y() + 20), 1.5);
 }
 
 TEST(ReportPdf, AnUnwritablePathRaisesAndLeavesNoFile)

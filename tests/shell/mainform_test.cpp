@@ -432,13 +432,16 @@ TEST_F(MainFormTest, HostingDeactivatesThePageLeftAndActivatesThePageShownEvenWh
 TEST_F(MainFormTest, RecordLinksOfEntitiesAndDocumentsOpenTheirEditor)
 {
     ShownForm();
-    // No editor is registered in this test: the main data module says so, naming what was asked.
-    for (const char *obj : {"ENT", "FAC"}) {
-        messages.clear();
-        tc->EditLink(obj, "5");
-        DeliverLink();
-        EXPECT_EQ(messages, QStringList({QString("Falha Edit ") + obj + "5\rForm não encontrado"}));
-    }
+    // No entity editor is registered in this test: the main data module says so, naming what was asked.
+    messages.clear();
+    tc->EditLink("ENT", "5");
+    DeliverLink();
+    EXPECT_EQ(messages, QStringList({"Falha Edit ENT5\rForm não encontrado"}));
+    // The document editor is the program's: it reports a document that does not exist and does not open.
+    messages.clear();
+    tc->EditLink("FAC", "5");
+    DeliverLink();
+    EXPECT_EQ(messages, QStringList({"O registo \"5\" não foi encontrado na base de dados."}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
