@@ -55,8 +55,9 @@ bool Installation::Has(const QString &name) const
 
 QString Installation::CertificateNumber() const
 {
-    // The number the tax authority assigns to a certified build; each installation sets its own.
-    return Value(QStringLiteral("CertificateNumber"), QStringLiteral("0000"));
+    // The number the tax authority assigns to a certified build; each installation sets its own,
+    // and none is made up for it: an unset number prints nothing rather than a false one.
+    return Value(QStringLiteral("CertificateNumber"));
 }
 
 int Installation::PasswordIterations() const

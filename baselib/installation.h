@@ -22,7 +22,8 @@ public:
     QString Value(const QString &name, const QString &defaultValue = QString()) const;
     bool Has(const QString &name) const;
 
-    // The tax authority's certificate number of the software, printed on documents and the splash.
+    // The tax authority's certificate number of the software, printed on documents and the splash;
+    // empty when the installation does not set it.
     QString CertificateNumber() const;
 
     // Password storage and the control database's first user. None of these is ever logged.

@@ -14,6 +14,7 @@ namespace tolmar {
 class TD;
 class TDCCO;
 class TDSTK;
+class TKTATQRCodeGenerator;
 class TKTConfig;
 class TSqlQuery;
 class TSqlTable;
@@ -92,6 +93,9 @@ public:
     // --- the tax authority's QR code (facqrcode.cpp) --------------------------------------------
     // Whether the current document carries the code: dated on or after 2020-12-30.
     bool UsesAtQrCode() const;
+    // A builder filled from the current document. Missing required values are logged, not raised;
+    // a value the code cannot hold raises.
+    std::unique_ptr<TKTATQRCodeGenerator> BuildAtQrCode();
     // The code of the current document, one pixel per module, no quiet zone.
     QImage AtQrCodeBitmap();
 

@@ -1,20 +1,93 @@
-// The tax authority's QR code of the current document: a placeholder until the encoder exists.
+// The tax authority's QR code of the current document.
 
 #include "fac.h"
 
+#include "atqrcode.h"
+#include "countryisomap.h"
+#include "empresa.h"
+#include "installation.h"
+#include "ktconfig.h"
+#include "ktlog2.h"
+#include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
 
 namespace tolmar {
 
+namespace {
+
+// The first day documents carry the code.
+const QDate kFirstQrCodeDate(2020, 12, 30);
+
+// The generic tax number of a final consumer, for clients without one.
+const QString kConsumerNif = QStringLiteral("999999990");
+
+} // namespace
+
 bool TFAC::UsesAtQrCode() const
 {
-    return m_td.FACTable().FieldByName(QStringLiteral("Data"))->AsDate() >= QDate(2020, 12, 30);
+    return m_td.FACTable().FieldByName(QStringLiteral("Data"))->AsDate() >= kFirstQrCodeDate;
+}
+
+std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
+{
+    const TSqlTable &doc = m_td.FACTable();
+    auto text = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsString(); };
+    auto amount = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsCurrency(); };
+
+    auto qr = std::make_unique<TKTATQRCodeGenerator>();
+    auto set = [&qr](const char *code, const QString &value) { qr->FieldByCode(QString::fromLatin1(code)).SetString(value); };
+
+    set("A", m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
+
+    QString nif = text("CLINIF");
+    nif.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+    set("B", nif.isEmpty() ? kConsumerNif : nif);
+
+    // Read apart from the entity table, whose current row belongs to whoever shows it.
+    const QVariant country = m_td.Company().Database().SelectValue(
+        QStringLiteral("SELECT CodPais FROM ENT WHERE Serie = ?"), {doc.FieldByName(QStringLiteral("Entidade"))->AsInteger()});
+    const QString iso = country.isValid() ? CountryIsoCode(country.toString()) : QString();
+    set("C", iso.isEmpty() ? QStringLiteral("PT") : iso);
+
+    const QString tipo = text("Tipo");
+    set("D", tipo == QLatin1String("VD") ? QStringLiteral("FR") : tipo);
+    set("E", doc.FieldByName(QStringLiteral("ANULADA"))->AsBoolean() ? QStringLiteral("A") : QStringLiteral("N"));
+    set("F", doc.FieldByName(QStringLiteral("Data"))->AsDate().toString(QStringLiteral("yyyyMMdd")));
+    set("G", tipo + QLatin1Char(' ') + text("FACSERIE") + QLatin1Char('/') + text("Numero"));
+    set("H", QStringLiteral("0"));
+    set("I1", QStringLiteral("PT"));
+
+    const Currency vat = amount("Iva");
+    const Currency total = amount("Total");
+    const QString rateType = vat.isZero() ? QStringLiteral("ISE") : text("TIPOIVA");
+    qr->ClearFiscalSpaces();
+    if (total > Currency())
+        qr->AddTax(QStringLiteral("PT"), rateType, amount("Incidencia"), vat);
+    else
+        set("I1", QStringLiteral("0"));
+    qr->ApplyFiscalSpaces();
+
+    qr->FieldByCode(QStringLiteral("N")).SetCurrency(vat);
+    qr->FieldByCode(QStringLiteral("O")).SetCurrency(total);
+    set("Q", SignatureExtract(text("signature")));
+    set("R", Installation::Current().CertificateNumber());
+
+    const QString errors = qr->Validate();
+    LogObject(this, errors.isEmpty() ? QStringLiteral("getQRCodeGenerator ok")
+                                     : QStringLiteral("getQRCodeGenerator errors: ") + errors);
+    return qr;
 }
 
 QImage TFAC::AtQrCodeBitmap()
 {
-    return QImage();
+    const std::unique_ptr<TKTATQRCodeGenerator> qr = BuildAtQrCode();
+    const QString text = qr->BuildText();
+    LogObject(this, QStringLiteral("genQRCode generating bitmap of: <") + text + QLatin1Char('>'));
+    QImage bitmap = EncodeQrLatin1(text);
+    LogObject(this, QStringLiteral("genQRCode generating bitmap: OK ") + QString::number(bitmap.width())
+                        + QLatin1Char('x') + QString::number(bitmap.height()));
+    return bitmap;
 }
 
 } // namespace tolmar

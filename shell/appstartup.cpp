@@ -1,5 +1,6 @@
 #include "appstartup.h"
 
+#include "cabecalho.h"
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
@@ -116,6 +117,10 @@ void AppStartup::InitUnits()
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);
+    });
+    Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
+        if (Globals().Company)
+            ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
     });
 }
 
