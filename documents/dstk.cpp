@@ -23,11 +23,14 @@ TDSTK::~TDSTK() = default;
 void TDSTK::SelectProduct(qint64 product)
 {
     m_product = product;
-    if (!m_db.SelectValue(QStringLiteral("SELECT 1 FROM STKSAL WHERE PRO=?"), {product}).isValid())
+    m_stksal->Refresh();
+    // Finding the balance row is also what tells that it is missing.
+    if (!m_stksal->Locate(QStringLiteral("PRO"), product)) {
         m_db.Run(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"),
                   {product, QVariant::fromValue(Currency())});
-    m_stksal->Refresh();
-    m_stksal->Locate(QStringLiteral("PRO"), product);
+        m_stksal->Refresh();
+        m_stksal->Locate(QStringLiteral("PRO"), product);
+    }
     m_stk->Refresh();
 }
 
@@ -46,13 +49,16 @@ void TDSTK::AddMovement(const QString &link, const QString &description, const Q
                QVariant::fromValue(out), QVariant::fromValue(value), QVariant::fromValue(unitValue), currency});
     // A row deleted behind the module's back is created again rather than losing the quantity.
     const QVariant saldo = m_db.SelectValue(QStringLiteral("SELECT SALDO FROM STKSAL WHERE PRO=?"), {m_product});
-    if (saldo.isValid())
+    if (saldo.isValid()) {
         m_db.Run(QStringLiteral("UPDATE STKSAL SET SALDO=? WHERE PRO=?"),
                   {QVariant::fromValue(CurrencyFromSql(saldo) + quantity), m_product});
-    else
+    } else {
         m_db.Run(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"), {m_product, QVariant::fromValue(quantity)});
+        // The balance row is a new one: the table is put on it again.
+        m_stksal->Refresh();
+        m_stksal->Locate(QStringLiteral("PRO"), m_product);
+    }
     m_stksal->Refresh();
-    m_stksal->Locate(QStringLiteral("PRO"), m_product);
     m_stk->Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "sqlconnection.h"
 
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
@@ -86,6 +87,8 @@ void TDataSet::Close()
         return;
     Call(BeforeClose, *this);
     DoCloseView();
+    m_pending = false;
+    m_masterMoved = false;
     m_state = TDataSetState::dsInactive;
     m_buffer.clear();
     m_old.clear();
@@ -135,6 +138,7 @@ QStringList TDataSet::FieldNames() const
 
 QVariant TDataSet::FieldValue(int index) const
 {
+    Settle();
     return index >= 0 && index < m_buffer.size() ? m_buffer.at(index) : QVariant();
 }
 
@@ -156,6 +160,7 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
     const bool calculated = field->FieldKind() != TFieldKind::Data;
     if (!(calculated && m_calculating))
         CheckEditing();
+    Settle();
     const QVariant coerced = CoerceToFieldType(field->DataType(), value);
     if (m_buffer.size() < FieldCount())
         m_buffer.resize(FieldCount());
@@ -177,6 +182,7 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
 
 const TStoreRow *TDataSet::CurrentRow() const
 {
+    Settle();
     return m_window.Current();
 }
 
@@ -269,6 +275,34 @@ void TDataSet::Reanchor(const TStoreRow *keep)
     WindowMoved();
 }
 
+void TDataSet::Defer(const TStoreRow *keep)
+{
+    m_pending = true;
+    m_pendingKeep = keep != nullptr;
+    m_pendingRow = keep ? *keep : TStoreRow();
+}
+
+void TDataSet::SettleNow()
+{
+    if (m_masterMoved) {
+        m_masterMoved = false;
+        if (!ShowsMasterRecord()) {
+            m_pending = false;
+            m_pendingRow = TStoreRow();
+            FollowMaster();
+            return;
+        }
+        if (!m_pending)
+            return;
+    }
+    m_pending = false;
+    const TStoreRow keep = std::move(m_pendingRow);
+    m_pendingRow = TStoreRow();
+    Reanchor(m_pendingKeep ? &keep : nullptr);
+    if (!m_pendingKeep)
+        m_bof = true;
+}
+
 void TDataSet::PlaceAt(const TStoreRow &row)
 {
     if (!m_window.Place(row))
@@ -292,6 +326,7 @@ void TDataSet::CheckEditing() const
 
 bool TDataSet::IsEmpty() const
 {
+    Settle();
     return !Active() || m_window.IsEmpty();
 }
 
@@ -299,6 +334,7 @@ int TDataSet::RecordCount()
 {
     if (!Active())
         return 0;
+    Settle();
     if (m_window.Complete())
         return m_window.Size();
     if (m_count < 0)
@@ -308,6 +344,7 @@ int TDataSet::RecordCount()
 
 int TDataSet::Position() const
 {
+    Settle();
     return m_window.Position();
 }
 
@@ -328,6 +365,7 @@ void TDataSet::ScrollDone()
 void TDataSet::First()
 {
     LeaveRecord();
+    Settle();
     if (m_window.AtStart())
         m_window.ToFirstHeld();
     else
@@ -340,6 +378,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     LeaveRecord();
+    Settle();
     if (m_window.AtEnd())
         m_window.ToLastHeld();
     else
@@ -352,6 +391,7 @@ void TDataSet::Last()
 void TDataSet::Next()
 {
     LeaveRecord();
+    Settle();
     if (m_window.StepForward()) {
         WindowMoved();
         ScrollDone();
@@ -363,6 +403,7 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     LeaveRecord();
+    Settle();
     if (m_window.StepBack()) {
         WindowMoved();
         ScrollDone();
@@ -374,6 +415,7 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     LeaveRecord();
+    Settle();
     int moved = 0;
     while (moved < distance && m_window.StepForward())
         ++moved;
@@ -395,6 +437,7 @@ int TDataSet::MoveBy(int distance)
 void TDataSet::SetPosition(int position)
 {
     LeaveRecord();
+    Settle();
     if (m_window.IsEmpty() || position == Position())
         return;
     const TStoreRow *held = m_window.AtPosition(position);
@@ -414,6 +457,7 @@ QVariant TDataSet::ValueAt(int position, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount() || position < 0)
         return QVariant();
+    Settle();
     if (const TStoreRow *held = m_window.AtPosition(position))
         return RowValue(TStoreRow(*held), fieldIndex);
     TRowRequest request;
@@ -495,6 +539,7 @@ void TDataSet::Edit()
         return;
     if (!DoCanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Settle();
     if (m_window.IsEmpty()) { // nothing to edit: a new record instead
         Insert();
         return;
@@ -517,6 +562,7 @@ void TDataSet::BeginInsert()
         Post();
     if (!DoCanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Settle(); // the record left behind is read before the buffer becomes the new one
     Call(BeforeInsert, *this);
     ClearBuffer();
     m_old.clear();
@@ -575,9 +621,9 @@ void TDataSet::Post()
     m_state = TDataSetState::dsBrowse;
     m_stale = false;
     InvalidateCounts();
-    // The record as the store holds it now, in its place in the order; one that left the view
-    // gives its place to its neighbour.
-    Reanchor(&posted);
+    // The record as the store holds it now, in its place in the order (one that left the view
+    // gives its place to its neighbour), read when someone looks.
+    Defer(&posted);
     emit StateChanged();
     emit DataSetChanged();
     Call(AfterPost, *this);
@@ -634,6 +680,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
+    Settle();
     if (m_window.IsEmpty())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!DoCanModify())
@@ -717,15 +764,32 @@ void TDataSet::ReopenView(bool keepRecord)
 {
     if (!Active())
         return;
-    const TStoreRow *current = keepRecord ? CurrentRow() : nullptr;
-    const TStoreRow keep = current ? *current : TStoreRow();
+    // A master that moved unwatched names other details: they are read from their start.
+    if (m_masterMoved) {
+        m_masterMoved = false;
+        if (!ShowsMasterRecord()) {
+            keepRecord = false;
+            m_pending = false;
+        }
+    }
+    // The record that is current (or is to be, when a read is still put off).
+    TStoreRow keep;
+    bool hasKeep = false;
+    if (keepRecord && m_pending) {
+        hasKeep = m_pendingKeep;
+        keep = m_pendingRow;
+    } else if (const TStoreRow *current = keepRecord ? m_window.Current() : nullptr) {
+        hasKeep = true;
+        keep = *current;
+    }
     BuildSpec();
     DoOpenView(m_spec);
     InvalidateCounts();
-    // The record that was current, by key, or the one that took its place in the order.
-    Reanchor(current ? &keep : nullptr);
-    if (!current)
-        m_bof = true;
+    // That record by key, or the one that took its place in the order. A record being edited is
+    // read at once, as it always was.
+    Defer(hasKeep ? &keep : nullptr);
+    if (m_state != TDataSetState::dsBrowse)
+        SettleNow();
     emit DataSetChanged();
     emit RecordChanged();
 }
@@ -764,6 +828,7 @@ bool TDataSet::FindKey(const QVariantList &values)
 void TDataSet::FindNearest(const QVariantList &values)
 {
     LeaveRecord();
+    Settle();
     TRowRequest request;
     request.kind = TRowRequest::AtLeast;
     request.keyValues = values.mid(0, m_order.fields.size());
@@ -790,6 +855,18 @@ bool TDataSet::Locate(const QStringList &fields, const QVariantList &values, Loc
 
 void TDataSet::GoTo(const TStoreRow &row)
 {
+    if (m_pending && m_pendingKeep) {
+        // A search right after a refresh: the record just found is read already, the one the
+        // refresh would have read is not needed.
+        const bool moves = m_pendingRow.id != row.id;
+        m_pending = false;
+        m_pendingRow = TStoreRow();
+        m_window.Hold(row);
+        WindowMoved();
+        if (moves)
+            ScrollDone();
+        return;
+    }
     const TStoreRow *current = CurrentRow();
     const bool moves = !current || current->id != row.id;
     PlaceAt(row);
@@ -855,6 +932,21 @@ void TDataSet::MasterChanged()
     // The details follow the master's current record, unless they are being edited.
     if (m_state != TDataSetState::dsBrowse)
         return;
+    // Nobody watches this detail: it follows its master when it is next looked at, so a master
+    // that moves often (posting walks its documents) costs a read only when the details are used.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TDataSet::DataSetChanged))
+        && !isSignalConnected(QMetaMethod::fromSignal(&TDataSet::RecordChanged))
+        && !isSignalConnected(QMetaMethod::fromSignal(&TDataSet::RefreshedUnchanged))) {
+        m_masterMoved = true;
+        return;
+    }
+    if (!m_masterMoved && ShowsMasterRecord())
+        return;
+    ReopenView(false);
+}
+
+bool TDataSet::ShowsMasterRecord()
+{
     // The master moved or was read again, but still names the same details that are shown: there
     // is nothing new to read (a change of the details' own table comes as its own notice).
     TViewSpec next;
@@ -865,9 +957,16 @@ void TDataSet::MasterChanged()
     bool same = values.size() == m_masterValues.size();
     for (int i = 0; same && i < values.size(); ++i)
         same = values.at(i).isNull() == m_masterValues.at(i).isNull() && values.at(i) == m_masterValues.at(i);
-    if (same && !DoStoreChangedSinceRead())
-        return;
-    ReopenView(false);
+    return same && !DoStoreChangedSinceRead();
+}
+
+void TDataSet::FollowMaster()
+{
+    BuildSpec();
+    DoOpenView(m_spec);
+    InvalidateCounts();
+    Reanchor(nullptr);
+    m_bof = true;
 }
 
 bool IsEditing(const TDataSet &dataSet)

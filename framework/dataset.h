@@ -63,8 +63,16 @@ public:
     void Next();
     void Prior();
     int MoveBy(int distance);
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
+    bool Eof() const
+    {
+        Settle();
+        return m_eof;
+    }
+    bool Bof() const
+    {
+        Settle();
+        return m_bof;
+    }
     bool IsEmpty() const;
     int RecordCount();
     // Current record, 0-based (-1 when empty); RecNo is 1-based as lists show it.
@@ -209,6 +217,20 @@ private:
     // hook fails.
     void CancelEdits(bool forced);
     void Reread();
+    // Reading the view again is put off until someone looks at the dataset: refreshes and posts
+    // that nobody reads before the next one cost no statement. Everything that reads the window
+    // or the record buffer, or leaves the browse state, settles first.
+    void Defer(const TStoreRow *keep);
+    void Settle() const
+    {
+        if (m_pending || m_masterMoved)
+            const_cast<TDataSet *>(this)->SettleNow();
+    }
+    void SettleNow();
+    // Whether the details shown are still those of the master's current record.
+    bool ShowsMasterRecord();
+    // Follows the master's current record now: the view is read again from its start.
+    void FollowMaster();
     const TStoreRow *CurrentRow() const;
     bool HasRecordInBuffer() const;
     QVariantList Typed(const QVariantList &stored) const;
@@ -230,6 +252,10 @@ private:
     bool m_stale = false;       // the store changed while a record was being edited
     TRecordWindow m_window;
     int m_count = -1;           // the view's count; -1 until asked
+    bool m_pending = false;     // the window is to be read again (Defer)
+    bool m_pendingKeep = false; // ... around m_pendingRow; else from the start
+    TStoreRow m_pendingRow;
+    bool m_masterMoved = false; // the master moved while nobody watched this detail
 
     TLookupCache m_lookups;
 

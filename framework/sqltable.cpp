@@ -129,11 +129,15 @@ void TSqlTable::LoadColumns() const
         pkCount += c.pkPosition > 0 ? 1 : 0;
     m_defs.clear();
     m_columnNames.clear();
+    m_quotedNames.clear();
+    m_columnByLower.clear();
     QList<QPair<int, QString>> pk;
     for (const ColumnInfo &c : columns) {
         const bool rowidAlias = pkCount == 1 && c.pkPosition == 1 && c.type.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         m_defs << FieldDefFromColumn(c.name, c.type, c.notNull, rowidAlias);
+        m_columnByLower.insert(c.name.toLower(), static_cast<int>(m_columnNames.size()));
         m_columnNames << c.name;
+        m_quotedNames << QLatin1Char('"') + QString(c.name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         if (c.pkPosition > 0)
             pk << qMakePair(c.pkPosition, c.name);
     }
@@ -194,11 +198,7 @@ QStringList TSqlTable::DoPrimaryOrder() const
 int TSqlTable::ColumnIndex(const QString &name) const
 {
     LoadColumns();
-    for (int i = 0; i < m_columnNames.size(); ++i) {
-        if (m_columnNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_columnByLower.value(name.toLower(), -1);
 }
 
 QString TSqlTable::Quoted(const QString &field) const
@@ -206,8 +206,7 @@ QString TSqlTable::Quoted(const QString &field) const
     const int i = ColumnIndex(field);
     if (i < 0)
         throw EDatabaseError(QStringLiteral("Field '") + field + QStringLiteral("' not found"), QString(), m_table);
-    QString name = m_columnNames.at(i);
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return m_quotedNames.at(i);
 }
 
 QVariant TSqlTable::Bound(int column, const QVariant &value) const
@@ -531,7 +530,7 @@ qint64 TSqlTable::DoInsertRow(const QVariantList &values)
     for (int i = 0; i < m_defs.size() && i < values.size(); ++i) {
         if (IsNullValue(values.at(i)))
             continue; // the column's default, or the next number of an auto-increment
-        columns << Quoted(m_columnNames.at(i));
+        columns << QuotedAt(i);
         params << values.at(i);
     }
     if (columns.isEmpty())
@@ -552,7 +551,7 @@ void TSqlTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
         const QVariant &after = values.at(i);
         if (IsNullValue(before) == IsNullValue(after) && CompareFieldValues(before, after, false) == 0)
             continue;
-        sets << Quoted(m_columnNames.at(i)) + QStringLiteral(" = ?");
+        sets << QuotedAt(i) + QStringLiteral(" = ?");
         params << after;
     }
     if (sets.isEmpty())

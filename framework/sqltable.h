@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "ktmemtable.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <optional>
@@ -57,6 +58,7 @@ private:
     };
 
     QString Quoted(const QString &field) const;
+    const QString &QuotedAt(int column) const { return m_quotedNames.at(column); }
     int ColumnIndex(const QString &name) const;
     QVariant Bound(int column, const QVariant &value) const;
     void LoadColumns() const;
@@ -79,6 +81,8 @@ private:
     QString m_from; // " FROM \"<table>\""
     mutable QList<TFieldDef> m_defs;
     mutable QStringList m_columnNames;
+    mutable QStringList m_quotedNames;            // the names as SQL identifiers
+    mutable QHash<QString, int> m_columnByLower;  // column names are unique without regard to case
     mutable QStringList m_pkColumns;
     mutable QList<TIndexDef> m_indexes;
     mutable bool m_columnsLoaded = false;

@@ -6,6 +6,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -302,6 +303,64 @@ TEST_F(Consistency, DetailsReadAgainOnlyWhenTheirMasterOrTheirTableChanged)
     db->Rollback();
     ASSERT_TRUE(ent->Locate("ID", 1));
     EXPECT_EQ(mov->RecordCount(), 1);
+}
+
+// Refreshes, posts and master moves that nobody reads before the next one cost no read of the
+// table; the first look shows exactly what a read at that moment shows.
+TEST_F(Consistency, ReadsWaitUntilSomeoneLooks)
+{
+    auto ent = Open("ENT", "porNome");
+    auto mov = std::make_unique<TSqlTable>(*db, "MOV");
+    mov->SetMasterSource(ent.get(), {"ID"}, {"ENT"});
+    mov->Open();
+    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (2, 7), (2, 8)");
+    ASSERT_TRUE(ent->Locate("NOME", "carla"));
+
+    qint64 reads = 0;
+    const auto count = [](unsigned, void *counter, void *statement, void *) {
+        const QByteArray sql(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.startsWith("SELECT") && (sql.contains("\"ENT\"") || sql.contains("\"MOV\"")))
+            ++*static_cast<qint64 *>(counter);
+        return 0;
+    };
+    sqlite3 *engine = *static_cast<sqlite3 *const *>(db->Database().driver()->handle().constData());
+    sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, count, &reads);
+    const auto stopCounting = qScopeGuard([engine] { sqlite3_trace_v2(engine, 0, nullptr, nullptr); });
+
+    // Written and refreshed three times, read by nobody.
+    for (int i = 0; i < 3; ++i) {
+        db->Exec("UPDATE ENT SET SALDO = ? WHERE NOME = 'carla'", {i});
+        ent->Refresh();
+        mov->Refresh();
+    }
+    EXPECT_EQ(reads, 0);
+
+    // The first look reads what is stored now, on the record that was current.
+    EXPECT_EQ(Nome(*ent), "carla");
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), 2);
+    EXPECT_EQ(ent->RecNo(), 3);
+
+    // A search right after a refresh reads only what it finds; the details follow the master when
+    // they are looked at.
+    reads = 0;
+    ent->Refresh();
+    db->Exec("UPDATE ENT SET SALDO = 9 WHERE NOME = 'bruno'");
+    ASSERT_TRUE(ent->Locate("NOME", "bruno"));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), 9);
+    EXPECT_EQ(mov->RecordCount(), 2);
+    double total = 0;
+    for (mov->First(); !mov->Eof(); mov->Next())
+        total += mov->FieldByName("VALOR")->AsFloat();
+    EXPECT_EQ(total, 15);
+
+    // A post is read back when looked at: a value the table gives (the key) is there.
+    ent->Append();
+    ent->FieldByName("NOME")->SetAsString("filipa");
+    ent->Post();
+    EXPECT_GT(ent->FieldByName("ID")->AsInteger(), 5);
+    EXPECT_EQ(Nome(*ent), "filipa");
+    EXPECT_TRUE(mov->IsEmpty());
 }
 
 TEST_F(Consistency, AnEditKeepsItsValuesWhenOthersWriteItsTable)
