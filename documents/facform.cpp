@@ -319,8 +319,8 @@ void TFACForm::ShowLines(bool show)
     m_linesSource->SetDataSet(show ? m_lines.get() : nullptr);
     if (show) {
         m_lines->Open();
-        const int width = m_splitter->width();
-        m_splitter->setSizes({width * 3 / 4, width - width * 3 / 4});
+        // The panel sits at the right, a quarter of the width (sizes are taken as proportions).
+        m_splitter->setSizes({3000, 1000});
     } else {
         m_lines->Close();
     }

@@ -400,6 +400,8 @@ TEST_F(FacPageTest, RendersThePage)
     page->ContentPanel()->resize(1200, 460);
     page->show();
     QCoreApplication::processEvents();
+    ClickRow(page->grid2(), Listed().indexOf(ftOld));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(page->ContentPanel()->grab().save(ArtifactPath("documents-page.png")));
     page->hide();
 }
