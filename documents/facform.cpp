@@ -1,6 +1,7 @@
 #include "facform.h"
 
 #include "datasetmodel.h"
+#include "documentmenu.h"
 #include "datasource.h"
 #include "econtrol.h"
 #include "facformlogic.h"
@@ -192,16 +193,8 @@ void TFACForm::BuildCommands()
     m_verEmDivida = m_novoDocMenu->addAction(QStringLiteral("Ver faturas em dívida"));
     guarded(m_verEmDivida, [this] { VerEmDividaExecute(); });
     m_novoDocMenu->addSeparator();
-    for (const EntityDocumentItem &item : FacDocumentItems()) {
-        if (item.separatorBefore)
-            m_novoDocMenu->addSeparator();
-        QAction *action = m_novoDocMenu->addAction(item.caption);
-        action->setObjectName(QStringLiteral("NovoDoc") + item.type);
-        // The type is the caption's first two characters.
-        const QString type = item.caption.left(2);
-        guarded(action, [this, type] { CreateDocumentExecute(type); });
-        m_documentActions.insert(item.type, action);
-    }
+    m_documentActions = AddDocumentItems(m_novoDocMenu, FacDocumentItems(),
+                                         [this](const QString &type) { CreateDocumentExecute(type); });
     m_novoDocButton = new QToolButton;
     m_novoDocButton->setObjectName(QStringLiteral("NovoDocButton"));
     m_novoDocButton->setText(QStringLiteral("Novo documento"));

@@ -10,6 +10,7 @@
 #include "ktconfig.h"
 #include "ktcore.h"
 #include "kthistory.h"
+#include "gridclick.h"
 #include "sessionfixture.h"
 
 #include "../framework/artifacts.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -190,21 +190,6 @@ protected:
         const int row = Listed().indexOf(serie);
         return row < 0 ? "<absent>" : page->GridModel()->Value(row, field).toString();
     }
-    void ClickRow(QTableView *grid, int row, bool twice = false)
-    {
-        grid->resize(900, 400);
-        const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(grid->viewport(), &event);
-        }
-        if (twice) {
-            QMouseEvent event(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(grid->viewport(), &event);
-        }
-    }
     QString EntLink(int entity) const { return "\"!=FAC\",\"ENT=" + QString::number(entity) + "\""; }
 
     std::unique_ptr<ScopedLogs> logs;
@@ -304,11 +289,32 @@ TEST_F(FacPageTest, ClicksChooseTheEntityAndOpenTheDocument)
     session->Editors().Register("ENT", [&opened] { return std::make_unique<RecordingEditor>(&opened, "ENT"); });
     Open(EntLink(oficina));
     Globals().CurrentEntity = 0;
-    ClickRow(page->grid2(), Listed().indexOf(rc), true);
+    ClickGridRow(page->grid2(), Listed().indexOf(rc), true);
     EXPECT_EQ(Globals().CurrentEntity, oficina);
     EXPECT_EQ(opened, QStringList{"FAC" + QString::number(rc)});
     page->VerFicha()->trigger();
     EXPECT_EQ(opened.value(1), "ENT" + QString::number(oficina));
+
+    struct Unpaid : TDBalanceServices
+    {
+        int picked;
+        QList<int> *asked;
+        Unpaid(int p, QList<int> *a) : picked(p), asked(a) {}
+        void RecalcBalances(const QString &) override {}
+        int PickUnpaid(int entity) override
+        {
+            *asked << entity;
+            return picked;
+        }
+    };
+    QList<int> asked;
+    session->SetBalanceServices(std::make_unique<Unpaid>(draft, &asked));
+    page->VerEmDivida()->trigger();
+    EXPECT_EQ(asked, QList<int>{oficina});
+    EXPECT_EQ(opened.value(2), "FAC" + QString::number(draft));
+    session->SetBalanceServices(std::make_unique<Unpaid>(-1, &asked));
+    page->VerEmDivida()->trigger();
+    EXPECT_EQ(opened.size(), 3); // nothing chosen, nothing opened
     Globals().CurrentEntity = 0;
 }
 
@@ -316,7 +322,7 @@ TEST_F(FacPageTest, TheLinesPanelFollowsTheDocumentAndItsToggleIsKept)
 {
     Db().Exec("INSERT INTO faclines (Parent, Descricao, Valor) VALUES (?, 'Parafusos', 12.5)", {ftOld});
     Open(EntLink(loja));
-    ClickRow(page->grid2(), Listed().indexOf(ftOld));
+    ClickGridRow(page->grid2(), Listed().indexOf(ftOld));
     ASSERT_TRUE(page->Lines().Active());
     EXPECT_EQ(page->Lines().FieldByName("Descricao")->AsString(), "Parafusos");
 
@@ -400,7 +406,7 @@ TEST_F(FacPageTest, RendersThePage)
     page->ContentPanel()->resize(1200, 460);
     page->show();
     QCoreApplication::processEvents();
-    ClickRow(page->grid2(), Listed().indexOf(ftOld));
+    ClickGridRow(page->grid2(), Listed().indexOf(ftOld));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->ContentPanel()->grab().save(ArtifactPath("documents-page.png")));
     page->hide();
