@@ -4,8 +4,10 @@
 #include "enteditform.h"
 #include "faceditform.h"
 #include "facemdividaform.h"
+#include "facnewdocform.h"
 #include "facsaldoform.h"
 #include "facvalid.h"
+#include "globals.h"
 #include "okfactura.h"
 #include "parenteditoradapter.h"
 #include "postingdialogs.h"
@@ -45,6 +47,9 @@ void RegisterDocumentWindows(CompanySession &session)
     session.Editors().Register(QStringLiteral("FAC"), ParentEditorFactory([&session] {
         return std::make_unique<TFACEditForm>(session.Data(), session.Invoicing());
     }));
+    session.Editors().SetNewDocChooser([&db = session.Data().DB()] {
+        return std::make_unique<TFACNewDocForm>(db, Globals().ProgramConfig.get());
+    });
 }
 
 } // namespace tolmar

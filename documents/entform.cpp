@@ -1,6 +1,7 @@
 #include "entform.h"
 
 #include "datasetmodel.h"
+#include "documentmenu.h"
 #include "econtrol.h"
 #include "globals.h"
 #include "ktconfig.h"
@@ -159,15 +160,8 @@ void Tentform::BuildCommands()
     m_verEmDivida = m_novoDocMenu->addAction(QStringLiteral("Ver faturas em dívida"));
     guarded(m_verEmDivida, [this] { VerEmDividaExecute(); });
     m_novoDocMenu->addSeparator();
-    for (const EntityDocumentItem &item : EntityDocumentItems()) {
-        if (item.separatorBefore)
-            m_novoDocMenu->addSeparator();
-        QAction *action = m_novoDocMenu->addAction(item.caption);
-        action->setObjectName(QStringLiteral("NovoDoc") + item.type);
-        const QString type = item.type;
-        guarded(action, [this, type] { CreateDocumentExecute(type); });
-        m_documentActions.insert(item.type, action);
-    }
+    m_documentActions = AddDocumentItems(m_novoDocMenu, EntityDocumentItems(),
+                                         [this](const QString &type) { CreateDocumentExecute(type); });
     m_novoDocButton = new QToolButton;
     m_novoDocButton->setObjectName(QStringLiteral("NovoDocButton"));
     m_novoDocButton->setText(QStringLiteral("Documentos"));

@@ -4,6 +4,7 @@
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
+#include "facform.h"
 #include "entroleditform.h"
 #include "empresa.h"
 #include "globals.h"
@@ -114,6 +115,7 @@ void AppStartup::InitUnits()
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
     Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
+    Openers().RegisterPage(QStringLiteral("FAC"), [] { return MakeDocumentsPage(); });
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);

@@ -13,6 +13,7 @@
 #include "ktflexdialog.h"
 #include "ktflexedit.h"
 #include "ktflexfield.h"
+#include "gridclick.h"
 #include "sessionfixture.h"
 
 #include "../framework/artifacts.h"
@@ -212,22 +213,7 @@ protected:
         page->FilterEdit()->setText(text);
         page->ApplySearchNow();
     }
-    void Click(int row, bool twice = false)
-    {
-        QTableView *grid = page->grid2();
-        grid->resize(900, 400);
-        const QPoint at = grid->visualRect(page->GridModel()->index(row, 1)).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(grid->viewport(), &event);
-        }
-        if (twice) {
-            QMouseEvent event(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(grid->viewport(), &event);
-        }
-    }
+    void Click(int row, bool twice = false) { ClickGridRow(page->grid2(), row, twice); }
     int RowOf(int serie) const { return Listed().indexOf(serie); }
 
     std::unique_ptr<ScopedLogs> logs;
