@@ -1,5 +1,6 @@
 #include "companyeditform.h"
 
+#include "adminwindows.h"
 #include "econtrol.h"
 #include "ktexception.h"
 #include "ktwin7.h"
@@ -49,26 +50,10 @@ TcompanyEditForm::TcompanyEditForm(TEControl &control, const QString &id, QWidge
     m_tipo->setEnabled(false); // shown, not changed here
     form->addRow(m_tipo);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("OK"));
-    m_ok->setDefault(true);
-    m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    m_cancelar->setObjectName(QStringLiteral("Cancelar"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancelar);
-    form->addRow(buttons);
+    const OkCancelButtons buttons = AddOkCancel(*this, *form, [this] { Confirm(); });
+    m_ok = buttons.ok;
+    m_cancelar = buttons.cancelar;
     SetVistaFonts(this);
-
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        try {
-            Confirm();
-        } catch (const std::exception &e) {
-            HandleApplicationError(e);
-        }
-    });
-    connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TcompanyEditForm::eventFilter(QObject *watched, QEvent *event)

@@ -191,14 +191,23 @@ QString CompanyNotFound(const QString &id)
     return QStringLiteral("Empresa ") + id + QStringLiteral(" não encontrada");
 }
 
+namespace {
+
+// Puts E on the company's row, as the control database holds it now (another program may have
+// removed it while a window was open).
+void SeekCompany(TEControl &control, const QString &id)
+{
+    if (!control.CompanyExists(id) || !control.E().FindKey({id}))
+        throw Exception(CompanyNotFound(id));
+}
+
+} // namespace
+
 CompanyRecord ReadCompanyRecord(TEControl &control, const QString &id)
 {
-    if (!control.CompanyExists(id))
-        throw Exception(CompanyNotFound(id));
     TSqlTable &e = control.E();
     KeepCurrentRecord keep(e, QStringLiteral("id"));
-    if (!e.FindKey({id}))
-        throw Exception(CompanyNotFound(id));
+    SeekCompany(control, id);
     const auto text = [&e](const char *name) { return e.FieldByName(QString::fromLatin1(name))->AsString(); };
     return CompanyRecord{text("id"), text("Nome"), text("NIF"), text("tipo")};
 }
@@ -216,13 +225,9 @@ void WriteCompanyRecord(TEControl &control, const QString &id, const QString &no
 {
     if (const QString problem = CompanyEditProblem(nome, nif); !problem.isEmpty())
         throw Exception(problem);
-    // Another program may have removed it while the window was open.
-    if (!control.CompanyExists(id))
-        throw Exception(CompanyNotFound(id));
     TSqlTable &e = control.E();
     KeepCurrentRecord keep(e, QStringLiteral("id"));
-    if (!e.FindKey({id}))
-        throw Exception(CompanyNotFound(id));
+    SeekCompany(control, id);
     e.Edit();
     try {
         e.FieldByName(QStringLiteral("Nome"))->SetAsString(nome.trimmed());

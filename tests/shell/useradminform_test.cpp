@@ -333,9 +333,9 @@ TEST_F(AdminWindowsTest, EditingACompanyFromTheStartForm)
         QTest::mouseClick(f.OK(), Qt::LeftButton);
         EXPECT_TRUE(f.isVisible()); // not Yes: nothing stored, still open
         EXPECT_EQ(control->Database().SelectValue("SELECT Nome FROM E WHERE id = 'ALFA'").toString(), "Alfa");
+        ASSERT_TRUE(f.grab().save(ArtifactPath("companyeditform.png")));
         QTest::mouseClick(f.OK(), Qt::LeftButton);
         EXPECT_FALSE(f.isVisible());
-        ASSERT_TRUE(f.grab().save(ArtifactPath("companyeditform.png")));
     });
     EXPECT_TRUE(opened);
     EXPECT_EQ(shown, QStringList({"error:Preencha o nome da empresa", "error:Preencha o NIF da empresa",
