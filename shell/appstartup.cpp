@@ -1,5 +1,6 @@
 #include "appstartup.h"
 
+#include "adminwindows.h"
 #include "cabecalho.h"
 #include "datafolder.h"
 #include "econtrol.h"
@@ -111,6 +112,7 @@ void AppStartup::InitUnits()
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
+    RegisterAdministrationWindows();
     // The home page until its own unit supplies it.
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });

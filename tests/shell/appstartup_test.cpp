@@ -403,6 +403,9 @@ TEST(AppStartup, EnteringACompanyInTheStartFormOpensTheMainWindow)
         form.SetUpdateCheckStarter([](QObject *, const TKTUpdateCallback &callback) { callback("UNKNOWN"); });
         QTimer::singleShot(0, &form, [&form, &code, &formsShown] {
             ++formsShown;
+            // Start-up registered the user, password and company windows.
+            for (QPushButton *button : {form.Button7(), form.Button8(), form.Button9()})
+                EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
             const QList<QTreeWidgetItem *> rows = form.LV()->findItems(code, Qt::MatchExactly, 0);
             ASSERT_EQ(rows.size(), 1);
             form.LV()->setCurrentItem(rows.first());

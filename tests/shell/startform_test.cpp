@@ -51,6 +51,9 @@ protected:
     void SetUp() override
     {
         WriteInstallation();
+        // Start-up registers the program's windows; these tests choose their own.
+        for (const QString &name : kAdminWindows)
+            RegisterStartFormWindow(name, {});
         Globals().ProgramConfig = std::make_unique<TKTConfig>(QStringLiteral("TOLMAR"));
         Prompter ui;
         ui.message = [this](const QString &text) { shown << "message:" + text; };
