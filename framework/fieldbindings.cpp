@@ -1,6 +1,7 @@
 #include "fieldbindings.h"
 
 #include "fieldtext.h"
+#include "ktdates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -307,6 +308,23 @@ private:
 
 // --- date edits --------------------------------------------------------------------------------------
 
+// The program's short date format ("YYYY/MM/DD": letters in either case) in Qt's letters.
+QString QtDateFormat(const QString &format)
+{
+    QString qt;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        const char16_t lower = c.toLower().unicode();
+        if (quoted || (lower != u'y' && lower != u'm' && lower != u'd'))
+            qt += c;
+        else
+            qt += lower == u'm' ? QLatin1Char('M') : QChar(lower);
+    }
+    return qt;
+}
+
 class DateEditBinding : public TFieldBinding
 {
 public:
@@ -316,6 +334,9 @@ public:
     {
         if (edit->specialValueText().isEmpty())
             edit->setSpecialValueText(QStringLiteral(" "));
+        // Dates read as everywhere else in the program, not in the desktop's language.
+        if (edit->displayFormat() == edit->locale().dateFormat(QLocale::ShortFormat))
+            edit->setDisplayFormat(QtDateFormat(ShortDateFormat()));
         connect(edit, &QDateEdit::dateChanged, this, [this](QDate date) {
             UserChanged(date == m_edit->minimumDate() ? QVariant() : QVariant(date));
         });

@@ -166,6 +166,7 @@ TYPED_TEST(BindingTest, RefreshingControlsNeverStartsAnEdit)
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
     EXPECT_TRUE(check->isChecked());
     EXPECT_EQ(date->date(), QDate(2024, 2, 29));
+    EXPECT_EQ(date->text(), "2024/02/29"); // the program's date format, whatever the desktop's language
     EXPECT_EQ(spin->value(), 7);
     EXPECT_EQ(money->text(), "1234,57");
     EXPECT_EQ(combo->currentIndex(), 1);
