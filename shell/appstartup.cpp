@@ -22,10 +22,13 @@
 #include "loginform.h"
 #include "homeform.h"
 #include "openers.h"
+#include "productwindows.h"
+#include "profamform.h"
 #include "programfolder.h"
 #include "splashform.h"
 #include "startform.h"
 #include "supportform.h"
+#include "sprform.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -114,6 +117,9 @@ void AppStartup::InitUnits()
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
     Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
+    Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
+    Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
+    RegisterProductEditors();
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);

@@ -117,7 +117,7 @@ void RegisterMainFormHandlers()
             throw EInvalidPointer(QStringLiteral("TMainForm"));
         g_mainForm->CommandHandler(link);
     };
-    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA"})
+    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "SPR", "PROFAM"})
         registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
         if (!g_mainForm)
@@ -614,7 +614,8 @@ void TMainForm::CommandHandler(const QString &)
     const QString command = History().GetParam(QStringLiteral("!"));
     if (command == QLatin1String("HOM")) {
         HostPage(command);
-    } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC")) {
+    } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
+               || command == QLatin1String("PROFAM")) {
         HostPage(command);
         InvokeIfPresent(m_pages.value(command), "UpdateView");
     }
