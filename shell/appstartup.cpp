@@ -110,6 +110,10 @@ void AppStartup::InitUnits()
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
     GlobalsInit();
+    // The pages before the main window's handlers, which offer only the commands that have one.
+    Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
+    Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
+    RegisterProductEditors();
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
@@ -117,9 +121,6 @@ void AppStartup::InitUnits()
     if (!Openers().HasPage(QStringLiteral("HOM")))
         Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
     Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
-    Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
-    Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
-    RegisterProductEditors();
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);

@@ -117,8 +117,12 @@ void RegisterMainFormHandlers()
             throw EInvalidPointer(QStringLiteral("TMainForm"));
         g_mainForm->CommandHandler(link);
     };
-    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "SPR", "PROFAM"})
+    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA"})
         registerCommandHandler(QString::fromLatin1(name), command);
+    // The catalogue's windows are offered once their unit has supplied their pages.
+    for (const char *name : {"SPR", "PROFAM"})
+        if (Openers().HasPage(QString::fromLatin1(name)))
+            registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
         if (!g_mainForm)
             throw EInvalidPointer(QStringLiteral("TMainForm"));
