@@ -1,6 +1,7 @@
 #include "spreditform.h"
 
 #include "datasetmodel.h"
+#include "detailgrid.h"
 #include "fieldbindings.h"
 #include "ktconfig.h"
 #include "ktdbtree.h"
@@ -30,37 +31,6 @@ namespace tolmar {
 namespace {
 
 const QString kTableCaption = QStringLiteral("_Tabela");
-
-// The card's price rows: a typed value stays in the record until the card saves or cancels it;
-// the table column, showing the table's name, writes the table's key.
-class PriceModel : public TDataSetModel
-{
-public:
-    using TDataSetModel::TDataSetModel;
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return TDataSetModel::flags(index) | Qt::ItemIsEditable;
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role != Qt::EditRole || !MoveDataSetToRow(index.row()))
-            return false;
-        TField *field = ColumnField(index.column());
-        TDataSet *ds = DataSet();
-        if (!field || !ds)
-            return false;
-        bool stored = false;
-        RunGuarded([&] {
-            if (!IsEditing(*ds))
-                ds->Edit();
-            const QString name = field->FieldName() == kTableCaption ? QStringLiteral("TBL") : field->FieldName();
-            ds->FieldByName(name)->SetValue(value);
-            stored = true;
-        });
-        return stored;
-    }
-};
 
 // Turns what is typed into capitals before the edit reports it.
 class UpperCaseValidator : public QValidator
@@ -196,7 +166,10 @@ QWidget *TSPREditForm::BuildGeneralPage()
     m_add = new QPushButton(QStringLiteral("Adicionar"));
     m_add->setObjectName(QStringLiteral("Adicionar"));
     connect(m_add, &QPushButton::clicked, this, [this] { RunGuarded([this] { AddPrice(); }); });
-    m_pricesModel = new PriceModel(m_pricesSource, this);
+    auto *pricesModel = new TEditableDataSetModel(m_pricesSource, this);
+    // Typed prices are saved and cancelled with the card.
+    pricesModel->SetPostAtOnce(false);
+    m_pricesModel = pricesModel;
     m_pricesModel->SetColumns({kTableCaption, QStringLiteral("PRECO"), QStringLiteral("MOE")},
                               {QStringLiteral("Tabela"), QStringLiteral("Preço Unit."), QStringLiteral("Moeda")});
     m_pricesModel->SetDisplayFormat(QStringLiteral("PRECO"), [](const QVariant &value, int) {
@@ -232,17 +205,7 @@ QWidget *TSPREditForm::BuildGeneralPage()
 void TSPREditForm::FillLookup(QComboBox *combo, const QString &sql, const QString &field, const QString &emptyText,
                               const QVariant &emptyValue)
 {
-    QVariantList values;
-    if (!emptyText.isEmpty()) {
-        combo->addItem(emptyText);
-        values << emptyValue;
-        combo->setPlaceholderText(emptyText);
-    }
-    for (const QVariantList &row : m_td.DB().Select(sql)) {
-        combo->addItem(row.value(1).toString());
-        values << row.value(0);
-    }
-    BindComboBox(combo, Source, field, values);
+    BindLookupComboBox(combo, Source, field, m_td.DB().Select(sql), emptyText, emptyValue);
 }
 
 void TSPREditForm::OpenData()
