@@ -2,12 +2,17 @@
 // family popup's deletion checks, the product card with its prices and families, the name-table
 // editor, and the list's export to a workbook.
 #include "datasetmodel.h"
+#include "controlfixture.h"
 #include "detailgrid.h"
+#include "globals.h"
+#include "ktcore.h"
 #include "ktdbtree.h"
 #include "ktdialogs.h"
 #include "ktfiles.h"
 #include "pagequery.h"
 #include "productlist.h"
+#include "productwindows.h"
+#include "profamform.h"
 #include "protblform.h"
 #include "spreditform.h"
 #include "sprform.h"
@@ -16,6 +21,7 @@
 
 #include "../framework/artifacts.h"
 #include "../framework/editorharness.h"
+#include "../framework/modalwait.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -357,6 +363,76 @@ TEST_F(ProductsTest, TheExportWritesTheShownColumnsUnderTheirCaptions)
     EXPECT_TRUE(lines[1].startsWith("ESM1|Esmalte branco|UN|Genérica|Produto|")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("|n:2.5")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("MO|Mão de obra|HR|Genérica|Serviço")) << lines[2].toStdString();
+}
+
+} // namespace
+
+// --- families through their links ------------------------------------------------------------------
+
+namespace {
+
+class FamilyLinksTest : public ProductsTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductsTest::SetUp();
+        logs = std::make_unique<ScopedLogs>();
+        InitKTCore();
+        core = std::make_unique<TC>();
+        Globals().MainData = td;
+        RegisterProductEditors();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        families.reset();
+        Globals().MainData = nullptr;
+        core.reset();
+        DoneKTCore();
+        logs.reset();
+        ProductsTest::TearDown();
+    }
+
+    std::unique_ptr<ScopedLogs> logs;
+    std::unique_ptr<TC> core;
+    std::unique_ptr<TPROFAMForm> families;
+};
+
+TEST_F(FamilyLinksTest, ASubFamilyCreatedFromTheTreeHangsUnderItsNode)
+{
+    Page();
+    WhenModalShows<TPROFAMEditForm>([](TPROFAMEditForm *card) {
+        Retype(card->findChild<QLineEdit *>("NOME"), "Primários");
+        card->_btnPost->click();
+        card->_btnExit->click();
+    });
+    page->PrepareFamilyPopup(page->FamTree()->NodeOfKey("3"));
+    page->CreateFamilyExecute();
+    EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
+    const QVariant key = Db().SelectValue("SELECT SERIE FROM PROFAM WHERE NOME = 'Primários' AND PARENT = 3");
+    ASSERT_TRUE(key.isValid());
+    QTreeWidgetItem *node = page->FamTree()->NodeOfKey(key.toString());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->parent()->text(0), "Tintas");
+}
+
+TEST_F(FamilyLinksTest, TheFamiliesListShowsRootFamiliesAndRefusesDeletingOneInUse)
+{
+    families = std::make_unique<TPROFAMForm>(*td);
+    families->Activate();
+    QStringList names;
+    for (int row = 0; row < families->Query()->rowCount(); ++row)
+        names << families->Query()->Value(row, "NOME").toString();
+    EXPECT_EQ(names, (QStringList{"Ferragens", "Tintas", "Vernizes"}));
+    families->grid()->setCurrentIndex(families->Query()->index(2, 0));
+    families->acDelete()->trigger();
+    EXPECT_EQ(messages, QStringList{"A família que pretende apagar tem produtos assignados.\r"
+                                    "Mova os produtos para outra família antes de apagar."});
+    families->grid()->setCurrentIndex(families->Query()->index(0, 0));
+    families->acDelete()->trigger();
+    EXPECT_EQ(messages.last(), "Família eliminada.");
+    EXPECT_EQ(families->Query()->rowCount(), 2);
 }
 
 } // namespace
