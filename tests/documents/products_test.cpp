@@ -322,7 +322,8 @@ TEST_F(ProductsTest, TheExportWritesTheShownColumnsUnderTheirCaptions)
     Page();
     page->Precos()->setCurrentIndex(page->Precos()->findData(1));
     page->PriceTableChanged();
-    page->resize(900, 400);
+    page->show();
+    page->ContentPanel()->resize(900, 400);
     page->ContentPanel()->grab().save(ArtifactPath("products-list.png"));
 
     const QString path = SandboxDir() + "/produtos.xlsx";
