@@ -15,7 +15,7 @@ Qt::ItemFlags TEditableDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = TDataSetModel::flags(index);
     const TField *field = ColumnField(index.column());
-    if (field && field->FieldKind() == TFieldKind::Data)
+    if (field && (field->FieldKind() == TFieldKind::Data || field->Def().keyFields.size() == 1))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -34,8 +34,12 @@ bool TEditableDataSetModel::setData(const QModelIndex &index, const QVariant &va
         try {
             if (!IsEditing(*ds))
                 ds->Edit();
-            field->SetValue(value.toString().trimmed().isEmpty() ? QVariant() : value);
-            ds->Post();
+            TField *written = field->FieldKind() == TFieldKind::Data
+                                  ? field
+                                  : ds->FieldByName(field->Def().keyFields.value(0));
+            written->SetValue(value.toString().trimmed().isEmpty() ? QVariant() : value);
+            if (m_postAtOnce)
+                ds->Post();
             stored = true;
         } catch (...) {
             if (IsEditing(*ds))

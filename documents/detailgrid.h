@@ -11,15 +11,22 @@ namespace tolmar {
 
 // A detail table's records as a grid the user edits in place: a value typed into a cell is
 // written to its record and stored at once (through the table's own rules), so no half-typed
-// row waits for a save that may never come.
+// row waits for a save that may never come. An editor that saves its details with its record
+// keeps the value in the record instead (SetPostAtOnce(false)). A looked-up column writes the
+// value given into its key field.
 class TEditableDataSetModel : public TDataSetModel
 {
     Q_OBJECT
 public:
     using TDataSetModel::TDataSetModel;
 
+    void SetPostAtOnce(bool on) { m_postAtOnce = on; }
+
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+private:
+    bool m_postAtOnce = true;
 };
 
 // A navigator ("+" new record, "-" delete) over an editable grid of a detail table, as the

@@ -208,17 +208,7 @@ QWidget *TENTEditForm::BuildContactsPage()
 
 void TENTEditForm::FillLookup(QComboBox *combo, const QString &sql, const QString &emptyText, const QVariant &emptyValue)
 {
-    QVariantList values;
-    if (!emptyText.isEmpty()) {
-        combo->addItem(emptyText);
-        values << emptyValue;
-        combo->setPlaceholderText(emptyText);
-    }
-    for (const QVariantList &row : m_td.DB().Select(sql)) {
-        combo->addItem(row.value(1).toString());
-        values << row.value(0);
-    }
-    BindComboBox(combo, Source, combo->objectName(), values);
+    BindLookupComboBox(combo, Source, combo->objectName(), m_td.DB().Select(sql), emptyText, emptyValue);
 }
 
 void TENTEditForm::SetDefaults()

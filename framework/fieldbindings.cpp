@@ -491,4 +491,20 @@ TFieldBinding *BindPlainTextEdit(QPlainTextEdit *edit, TDataSource *source, cons
     return MakeBinding<PlainTextEditBinding>(edit, source, fieldName);
 }
 
+TFieldBinding *BindLookupComboBox(QComboBox *combo, TDataSource *source, const QString &fieldName,
+                                  const QList<QVariantList> &rows, const QString &emptyText, const QVariant &emptyValue)
+{
+    QVariantList values;
+    if (!emptyText.isEmpty()) {
+        combo->addItem(emptyText);
+        values << emptyValue;
+        combo->setPlaceholderText(emptyText);
+    }
+    for (const QVariantList &row : rows) {
+        combo->addItem(row.value(1).toString());
+        values << row.value(0);
+    }
+    return BindComboBox(combo, source, fieldName, values);
+}
+
 } // namespace tolmar

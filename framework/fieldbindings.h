@@ -91,6 +91,11 @@ TFieldBinding *BindLineEdit(QLineEdit *edit, TDataSource *source, const QString 
 TFieldBinding *BindComboBox(QComboBox *combo, TDataSource *source, const QString &fieldName,
                             const QVariantList &values = {});
 // Boolean fields; null shows unchecked.
+// BindComboBox over rows of (value, text), after an empty item standing for emptyValue when
+// emptyText is given (also shown while the field holds no item's value).
+TFieldBinding *BindLookupComboBox(QComboBox *combo, TDataSource *source, const QString &fieldName,
+                                  const QList<QVariantList> &rows, const QString &emptyText = QString(),
+                                  const QVariant &emptyValue = QVariant());
 TFieldBinding *BindCheckBox(QCheckBox *check, TDataSource *source, const QString &fieldName);
 // Date fields. A null date shows the control's minimum date, which reads back as null; unless the
 // control has a special value text already, a blank one is given so a null date looks empty.

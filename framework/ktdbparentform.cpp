@@ -12,6 +12,7 @@
 #include "xlsxexport.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
 #include <QToolBar>
@@ -153,15 +154,21 @@ void TKTDBParentForm::EditExecute()
     acRefresh()->trigger();
 }
 
-bool TKTDBParentForm::ExportGridToExcel()
+QString TKTDBParentForm::ExportGridToExcel()
 {
     // The workbook is .xlsx: no library writes the old format.
     const QString path = KTSaveFileDialog(QStringLiteral("Exportar para Excel"), QStringLiteral("*.xlsx"),
                                           QStringLiteral("Folha de cálculo do Excel|*.xlsx"), true, QString());
     if (path.isEmpty())
-        return false;
-    exportModelToXlsx(GridModel(), path);
-    return true;
+        return QString();
+    // What the user sees: the grid's shown columns, in the order they stand.
+    QList<int> columns;
+    const QHeaderView *header = m_grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int logical = header->logicalIndex(visual); !header->isSectionHidden(logical))
+            columns << logical;
+    exportModelToXlsx(GridModel(), path, columns);
+    return path;
 }
 
 } // namespace tolmar

@@ -66,9 +66,10 @@ public:
     virtual void RunSQL() {}
     virtual void PrepareView() {}
 
-    // The save dialog of the export (XLSDialog) and the grid's rows written to the chosen file;
-    // false when the user cancels. Pages that export call it from their export.
-    bool ExportGridToExcel();
+    // The save dialog of the export (XLSDialog) and the grid's shown columns written to the chosen
+    // file under their captions: the file written, empty when the user cancels. Pages that export
+    // call it from their export.
+    QString ExportGridToExcel();
 
 protected:
     // What the grid shows: the dataset behind Source at creation.

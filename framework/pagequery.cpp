@@ -25,7 +25,7 @@ QString TPageQuery::PagedSql() const
 
 QList<QVariantList> TPageQuery::ReadPage(int offset) const
 {
-    return m_db->Select(PagedSql(), {kPageRows, offset});
+    return m_db->Select(PagedSql(), m_params + QVariantList{kPageRows, offset});
 }
 
 void TPageQuery::Open()
@@ -35,7 +35,7 @@ void TPageQuery::Open()
     if (!m_db)
         throw EPageQuery(QStringLiteral("Não há base de dados aberta."));
     // LIMIT 0 names the columns without running the statement through.
-    QStringList columns = m_db->ColumnNames(PagedSql(), {0, 0});
+    QStringList columns = m_db->ColumnNames(PagedSql(), m_params + QVariantList{0, 0});
     QList<QVariantList> rows = ReadPage(0);
     beginResetModel();
     m_columns = std::move(columns);
@@ -113,7 +113,7 @@ QVariant TPageQuery::data(const QModelIndex &index, int role) const
 QVariant TPageQuery::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
-        return m_columns.at(section);
+        return m_labels.value(m_columns.at(section).toUpper(), m_columns.at(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -27,6 +28,11 @@ public:
     SqlConnection *Connection() const { return m_db; }
     void SetSQL(const QString &sql) { m_sql = sql; }
     QString SQL() const { return m_sql; }
+    // The values bound to the statement's "?" marks, in order.
+    void SetParams(const QVariantList &params) { m_params = params; }
+    QVariantList Params() const { return m_params; }
+    // The caption the grid shows over a field's column (the field's name without one).
+    void SetDisplayLabel(const QString &fieldName, const QString &caption) { m_labels.insert(fieldName.toUpper(), caption); }
 
     // Runs the statement and reads its first page; a failure raises and leaves the query closed.
     void Open();
@@ -53,6 +59,8 @@ private:
 
     QPointer<SqlConnection> m_db; // the company may close before the page goes
     QString m_sql;
+    QVariantList m_params;
+    QHash<QString, QString> m_labels;
     QStringList m_columns;
     QList<QVariantList> m_rows;
     bool m_active = false;

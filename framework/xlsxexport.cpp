@@ -49,7 +49,7 @@ void WriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVarian
 
 } // namespace
 
-void exportModelToXlsx(QAbstractItemModel *model, const QString &path)
+void exportModelToXlsx(QAbstractItemModel *model, const QString &path, const QList<int> &columns)
 {
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
@@ -70,15 +70,18 @@ void exportModelToXlsx(QAbstractItemModel *model, const QString &path)
     lxw_format *dateTimeFormat = workbook_add_format(book);
     format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
 
-    const int columns = model->columnCount();
-    for (int c = 0; c < columns; ++c) {
-        const QString caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QList<int> written = columns;
+    if (written.isEmpty())
+        for (int c = 0; c < model->columnCount(); ++c)
+            written << c;
+    for (int c = 0; c < written.size(); ++c) {
+        const QString caption = model->headerData(written.at(c), Qt::Horizontal, Qt::DisplayRole).toString();
         worksheet_write_string(sheet, 0, lxw_col_t(c), caption.toUtf8().constData(), bold);
     }
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QModelIndex index = model->index(r, c);
+        for (int c = 0; c < written.size(); ++c) {
+            const QModelIndex index = model->index(r, written.at(c));
             QVariant value = model->data(index, Qt::EditRole);
             const QString shown = model->data(index, Qt::DisplayRole).toString();
             if (!value.isValid())

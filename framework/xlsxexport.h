@@ -2,6 +2,7 @@
 
 #include "ktexception.h"
 
+#include <QList>
 #include <QString>
 
 class QAbstractItemModel;
@@ -15,7 +16,8 @@ TOLMAR_DECLARE_EXCEPTION(EXlsxExport, Exception)
 // the first row, then every row of the model (rows a grid fetches on demand are fetched first).
 // Numbers and money stay numbers (money shown with two decimals), dates and times are cells of their type, booleans are booleans, anything
 // else is the text the model displays. The file at `path` is replaced only once the new one is
-// complete; a failure raises EXlsxExport and leaves it as it was.
-void exportModelToXlsx(QAbstractItemModel *model, const QString &path);
+// complete; a failure raises EXlsxExport and leaves it as it was. `columns` names the model's
+// columns written, in order (a grid's visible ones); empty writes them all.
+void exportModelToXlsx(QAbstractItemModel *model, const QString &path, const QList<int> &columns = {});
 
 } // namespace tolmar

@@ -24,10 +24,13 @@
 #include "loginform.h"
 #include "homeform.h"
 #include "openers.h"
+#include "productwindows.h"
+#include "profamform.h"
 #include "programfolder.h"
 #include "splashform.h"
 #include "startform.h"
 #include "supportform.h"
+#include "sprform.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -109,6 +112,10 @@ void AppStartup::InitUnits()
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
     GlobalsInit();
+    // The pages before the main window's handlers, which offer only the commands that have one.
+    Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
+    Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
+    RegisterProductEditors();
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();

@@ -119,6 +119,10 @@ void RegisterMainFormHandlers()
     };
     for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA"})
         registerCommandHandler(QString::fromLatin1(name), command);
+    // The catalogue's windows are offered once their unit has supplied their pages.
+    for (const char *name : {"SPR", "PROFAM"})
+        if (Openers().HasPage(QString::fromLatin1(name)))
+            registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
         if (!g_mainForm)
             throw EInvalidPointer(QStringLiteral("TMainForm"));
@@ -614,7 +618,8 @@ void TMainForm::CommandHandler(const QString &)
     const QString command = History().GetParam(QStringLiteral("!"));
     if (command == QLatin1String("HOM")) {
         HostPage(command);
-    } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC")) {
+    } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
+               || command == QLatin1String("PROFAM")) {
         HostPage(command);
         InvokeIfPresent(m_pages.value(command), "UpdateView");
     }

@@ -140,7 +140,7 @@ TEST_F(QueryPage, TheGridExportsToAWorkbookExcelReads)
     };
     dialogs.askYesNo = [](const QString &) { return true; };
     SetFileDialogServices(dialogs);
-    const bool exported = page->ExportGridToExcel();
+    const bool exported = !page->ExportGridToExcel().isEmpty();
     SetFileDialogServices(FileDialogServices::Desktop());
     ASSERT_TRUE(exported);
     EXPECT_EQ(seenTitle, "Exportar para Excel");
