@@ -22,10 +22,12 @@
 #include "loginform.h"
 #include "homeform.h"
 #include "openers.h"
+#include "oviewform.h"
 #include "programfolder.h"
 #include "splashform.h"
 #include "startform.h"
 #include "supportform.h"
+#include "td.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -110,9 +112,9 @@ void AppStartup::InitUnits()
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
-    // The home page until its own unit supplies it.
-    if (!Openers().HasPage(QStringLiteral("HOM")))
-        Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterPage(QStringLiteral("oview"), [] { return new TOviewForm; });
+    RegisterEntityClassHandler();
     Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {
         TMainForm *main = TMainForm::Instance();

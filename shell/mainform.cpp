@@ -117,7 +117,7 @@ void RegisterMainFormHandlers()
             throw EInvalidPointer(QStringLiteral("TMainForm"));
         g_mainForm->CommandHandler(link);
     };
-    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA"})
+    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "oview"})
         registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
         if (!g_mainForm)
@@ -612,7 +612,7 @@ void TMainForm::CommandHandler(const QString &)
         ~BusyEnd() { EndBusy(); }
     } busyEnd;
     const QString command = History().GetParam(QStringLiteral("!"));
-    if (command == QLatin1String("HOM")) {
+    if (command == QLatin1String("HOM") || command == QLatin1String("oview")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC")) {
         HostPage(command);
