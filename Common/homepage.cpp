@@ -6,7 +6,6 @@
 #include "ktconfig.h"
 #include "ktdates.h"
 #include "ktnumbers.h"
-#include "ktstrings.h"
 #include "sqlconnection.h"
 #include "td.h"
 
@@ -97,7 +96,7 @@ QString HomePage::DueInvoices(const QDateTime &now)
         QStringLiteral("SELECT DISTINCT FAC.Serie, FAC.Entidade, FAC.Tipo, FAC.Numero, FAC.SUFIXO, FAC.Expira, FAC.Saldo, "
                        "FAC.Moeda, FAC.MOESALDO, FAC.Total, ENT.Nome FROM FAC JOIN ENT ON ENT.Serie = FAC.Entidade "
                        "WHERE FAC.Expira <= ? AND FAC.Saldo > 0 AND FAC.Tipo = 'FT' ORDER BY FAC.Serie"),
-        {SQLDateISO(today)});
+        {today.toString(QStringLiteral("yyyy-MM-dd"))});
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;

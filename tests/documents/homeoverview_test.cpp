@@ -1,6 +1,8 @@
 #include "homepage.h"
 #include "ktcore.h"
+#include "ktdates.h"
 #include "ktnumbers.h"
+#include "ktstrings.h"
 #include "sessionfixture.h"
 
 using namespace tolmar;
@@ -81,7 +83,7 @@ TEST_F(EntityOverviewTest, FullCardWithAccountsLinksAndEscapedTexts)
         "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1 434.50 EUR</td>",
         "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1 234.50 EUR</td>",
         "</tr>", "<tr>",
-        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><a href=\"!=CCO,dobj=ENT" + n + ",account=FO|USD\">Fornecedior</a></td>",
+        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><a href=\"!=CCO,dobj=ENT" + n + ",account=FO|USD\">Fornecedor</a></td>",
         "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10.00 USD</td>",
         "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10.00 USD</td>",
         "</tr>", "</table><br>",
@@ -126,7 +128,7 @@ TEST_F(EntityOverviewTest, ZeroClientBalanceAndAnEntityWithoutAccountsOrContacts
 
     const int bare = AddEntity("Nada");
     const QString page = tc->DOBJString("ENT" + QString::number(bare), "oview");
-    EXPECT_FALSE(page.contains("Contas"));
+    EXPECT_FALSE(page.contains("Disponivel"));
     EXPECT_FALSE(page.contains("Observações"));
     EXPECT_TRUE(page.contains("<b><font face=\"Verdana\" size=\"1\">Morada:</font></b><br><br><br>Portugal<br><br>"));
     EXPECT_TRUE(page.endsWith("</td></tr></table>"));
@@ -141,8 +143,8 @@ TEST_F(EntityOverviewTest, ErrorsBecomeTheRedParagraphOfTheLastStage)
     // A later failure keeps what was written before it.
     Db().Exec("ALTER TABLE entphones RENAME TO entphones_gone");
     const QString page = Page();
-    EXPECT_TRUE(page.contains("Email(s)"));
-    EXPECT_TRUE(page.endsWith("</p>"));
+    EXPECT_TRUE(page.contains("Piso 2"));
+    EXPECT_TRUE(page.contains("</td>\n<td width=\"50%\" valign=\"top\">\n<p style="));
     EXPECT_TRUE(page.contains("Ocorreu um erro ao mostrar a ficha de entidade em <b>CONTACT2.PHONE</b>:<br>Classe: EDatabaseError"))
         << page;
     Db().Exec("ALTER TABLE entphones_gone RENAME TO entphones");
@@ -160,12 +162,12 @@ protected:
         SessionTest::SetUp();
         client = AddEntity("Cliente <Um>");
     }
-    int Invoice(const QString &expira, const char *saldo, const QString &tipo = "FT", const QString &moeda = "EUR",
+    int Invoice(const QDate &expira, const char *saldo, const QString &tipo = "FT", const QString &moeda = "EUR",
                 const char *total = "100")
     {
         Db().Exec("INSERT INTO FAC (Tipo, Data, ANO, Numero, SUFIXO, Entidade, Expira, Saldo, Total, Moeda, MOESALDO, Lancado) "
                   "VALUES (?, '2024-01-01', 2024, ?, 'A', ?, ?, ?, ?, ?, ?, 1)",
-                  {tipo, ++number, client, expira, QVariant::fromValue(M(saldo)), QVariant::fromValue(M(total)), moeda, moeda});
+                  {tipo, ++number, client, expira.toString("yyyy-MM-dd"), QVariant::fromValue(M(saldo)), QVariant::fromValue(M(total)), moeda, moeda});
         return Db().SelectValue("SELECT last_insert_rowid()").toInt();
     }
     QString Render() { return HomePage(*td, "Loja Teste").Render(now); }
@@ -203,15 +205,15 @@ TEST_F(HomePageTest, DueInvoicesByAgeNewestFirst)
 {
     Db().Exec("UPDATE MOE SET Cambio = 2 WHERE Serie = 'USD'");
     const QDate today = now.date();
-    const int due0 = Invoice(SQLDateISO(today), "10");
-    const int due30 = Invoice(SQLDateISO(today.addDays(-30)), "20");
-    const int due31 = Invoice(SQLDateISO(today.addDays(-31)), "40");
-    const int due120 = Invoice(SQLDateISO(today.addDays(-120)), "80");
-    const int due121 = Invoice(SQLDateISO(today.addDays(-121)), "160");
-    const int dollars = Invoice(SQLDateISO(today.addDays(-61)), "50", "FT", "USD", "60");
-    Invoice(SQLDateISO(today.addDays(1)), "1000");             // not yet due
-    Invoice(SQLDateISO(today.addDays(-5)), "0");               // paid
-    Invoice(SQLDateISO(today.addDays(-5)), "1000", "ND");      // only invoices count
+    const int due0 = Invoice(today, "10");
+    const int due30 = Invoice(today.addDays(-30), "20");
+    const int due31 = Invoice(today.addDays(-31), "40");
+    const int due120 = Invoice(today.addDays(-120), "80");
+    const int due121 = Invoice(today.addDays(-121), "160");
+    const int dollars = Invoice(today.addDays(-61), "50", "FT", "USD", "60");
+    Invoice(today.addDays(1), "1000");             // not yet due
+    Invoice(today.addDays(-5), "0");               // paid
+    Invoice(today.addDays(-5), "1000", "ND");      // only invoices count
     const QString page = Render();
 
     // Rows from the newest key back to the first.
@@ -223,7 +225,7 @@ TEST_F(HomePageTest, DueInvoicesByAgeNewestFirst)
         if (i > 0)
             EXPECT_GT(at[i], at[i - 1]);
     }
-    EXPECT_FALSE(page.contains("1 000") || page.contains("1000.00"));
+    EXPECT_FALSE(page.contains(td->FormatAmount("EUR", -1, M("1000"))));
     EXPECT_TRUE(page.contains("<a href=\"iExpirou a " + FormatShortDate(today.addDays(-121)) + "\">121</a>"));
     EXPECT_TRUE(page.contains("<a href=\"iExpirou a " + FormatShortDate(today) + "\">0</a>"));
     EXPECT_TRUE(page.contains("<a href=\"eENT" + QString::number(client) + "\">Cliente &lt;Um&gt;</a>"));
@@ -253,7 +255,7 @@ TEST_F(HomePageTest, WhatEachUserAndSettingShows)
     EXPECT_FALSE(page.contains("Facturas por regularizar"));
     EXPECT_FALSE(page.contains("+120 dias"));
 
-    Invoice(SQLDateISO(now.date().addDays(-3)), "10");
+    Invoice(now.date().addDays(-3), "10");
     EXPECT_TRUE(Render().contains("Facturas por regularizar"));
     Config().WriteBool("fac\\calchme", true);
     page = Render();

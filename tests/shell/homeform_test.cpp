@@ -5,6 +5,7 @@
 #include "oviewform.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QTextDocument>
@@ -39,7 +40,7 @@ protected:
         db.Exec("INSERT INTO CCOSAL (PARENT, TIPO, MOE, SALDO, CATIVO) VALUES ('ENT7', 'CL', 'EUR', 1234.5, 0)");
         db.Exec("INSERT INTO FAC (Tipo, Data, ANO, Numero, SUFIXO, Entidade, Expira, Saldo, Total, Moeda, MOESALDO, Lancado) "
                 "VALUES ('FT', '2024-01-01', 2024, 12, 'A', 7, ?, 1234.5, 1500, 'EUR', 'EUR', 1)",
-                {SQLDateISO(QDate::currentDate().addDays(-40))});
+                {QDate::currentDate().addDays(-40).toString("yyyy-MM-dd")});
     }
 };
 
@@ -99,6 +100,7 @@ TEST_F(HomeFormTest, LinksOpenTheOverviewNotesAndRenderAgain)
     ASSERT_NE(overview, nullptr) << errors.join('|').toStdString();
     EXPECT_EQ(form->TitleLabel()->text(), "Cliente Sete");
     EXPECT_TRUE(overview->View()->toPlainText().contains("Cliente Sete"));
+    overview->ContentPanel()->grab().save(ArtifactPath("entityoverview.png"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 
     // A click on the overview's account link goes to the core as written.
