@@ -90,6 +90,8 @@ QString HomePage::KindTotals(const QString &condition)
 QString HomePage::DueInvoices(const QDateTime &now)
 {
     const QDate today = now.date();
+    // The viewer ignores the nowrap attribute: the style keeps amounts and days on one line.
+    const QString nowrap = QStringLiteral(" nowrap style=\"white-space:nowrap\"");
     // Ordered by key and walked from the end, so the newest invoices come first, the same way on
     // every rendering.
     QSqlQuery q = m_td.DB().Exec(
@@ -130,13 +132,13 @@ QString HomePage::DueInvoices(const QDateTime &now)
         const int bucket = late <= 30 ? 0 : late <= 60 ? 1 : late <= 90 ? 2 : late <= 120 ? 3 : 4;
         buckets[bucket] += e;
         total += e;
-        const QString right = QStringLiteral("<td width=\"20%\" align=\"right\" nowrap height=\"22\">");
+        const QString right = QStringLiteral("<td width=\"20%\" align=\"right\"") + nowrap + QStringLiteral(" height=\"22\">");
         lines << (shaded ? QStringLiteral("<tr bgcolor=\"#EFEFEF\">") : QStringLiteral("<tr>"))
                 + QStringLiteral("<td width=\"10%\" align=\"center\" height=\"22\"><a href=\"eFAC") + r.at(0).toString()
                 + QStringLiteral("\">") + HtmlText(r.at(3).toString()) + QLatin1Char(' ') + HtmlText(r.at(4).toString())
                 + QStringLiteral("</a></td>") + QStringLiteral("<td width=\"20%\" height=\"22\"><a href=\"eENT")
                 + r.at(1).toString() + QStringLiteral("\">") + HtmlText(r.at(10).toString()) + QStringLiteral("</a></td>")
-                + QStringLiteral("<td width=\"5%\" align=\"center\" nowrap height=\"22\"><a href=\"iExpirou a ")
+                + QStringLiteral("<td width=\"5%\" align=\"center\"") + nowrap + QStringLiteral(" height=\"22\"><a href=\"iExpirou a ")
                 + FormatShortDate(expira) + QStringLiteral("\">") + QString::number(late) + QStringLiteral("</a></td>")
                 + right + HtmlText(m_td.FormatAmountWithCode(r.at(7).toString(), CurrencyFromSql(r.at(9)))) + QStringLiteral("</td>")
                 + right + HtmlText(m_td.FormatAmountWithCode(r.at(8).toString(), CurrencyFromSql(r.at(6)))) + QStringLiteral("</td>")
@@ -144,7 +146,7 @@ QString HomePage::DueInvoices(const QDateTime &now)
         shaded = !shaded;
     }
     lines << QStringLiteral("<tr><td bgcolor=\"#DADADA\" width=\"80%\" colspan=\"5\" align=\"right\">Total</td>"
-                            "<td bgcolor=\"#DADADA\" width=\"20%\" align=\"right\" nowrap>")
+                            "<td bgcolor=\"#DADADA\" width=\"20%\" align=\"right\" nowrap style=\"white-space:nowrap\">")
             + Bold(HtmlText(m_td.FormatAmountWithCode(eur, total))) + QStringLiteral("</td></tr>")
           << QStringLiteral("</table>");
 

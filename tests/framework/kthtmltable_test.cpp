@@ -20,8 +20,8 @@ class HtmlTableCases : public ::testing::TestWithParam<TableCase>
 {
 };
 
-const QString kBlueBegin = "<table width=\"100%\" cellspacing=\"2\" cellpadding=\"2\" align=\"center\" style=\"border: 1 solid #5971CE\">";
-const QString kGreyBegin = "<table width=\"100%\" cellspacing=\"2\" cellpadding=\"2\" align=\"center\" style=\"border: 1 solid #AAAAAA\">";
+#define kBlueBegin QStringLiteral("<table width=\"100%\" cellspacing=\"2\" cellpadding=\"2\" align=\"center\" style=\"border: 1 solid #5971CE\">")
+#define kGreyBegin QStringLiteral("<table width=\"100%\" cellspacing=\"2\" cellpadding=\"2\" align=\"center\" style=\"border: 1 solid #AAAAAA\">")
 
 TEST_P(HtmlTableCases, WritesTheTemplateAroundEachPart)
 {
