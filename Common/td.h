@@ -98,6 +98,9 @@ public:
     // --- lookups -----------------------------------------------------------------------------
     QString LookupField(const QString &typedId, const QString &fieldName);
     QString DObjName(const QString &typedId);
+    // The entity's overview page (HTML, lines joined by "\n"). Never raises: an error ends the
+    // page with a red paragraph naming the step it stopped at.
+    QString EntityOverviewHtml(int entity);
     QString DocTypeName(const QString &type) const;
     static QColor DocTypeColor(const QString &type);
     static bool IsTransportDoc(const QString &type);
@@ -187,6 +190,13 @@ private:
 
     friend class TDUnattendedScope;
 };
+
+// Registers the "ENT" typed-id class with the command core: "name" of any typed id and "oview" of
+// an entity, answered by the open company's main data module.
+void RegisterEntityClassHandler();
+
+// A database text for a generated page: HTML-escaped (quotes included), line breaks as "<br>".
+QString HtmlText(const QString &text);
 
 // The integration's creation of documents: TD is unattended for the scope's length and never
 // after it, whatever way the scope is left.

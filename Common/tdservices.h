@@ -1,5 +1,7 @@
 #pragma once
 
+#include "currency.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -86,6 +88,15 @@ public:
     virtual void DeleteIfEmpty(const QString &entity, const QString &type, const QString &currency) = 0;
     // Selects the account, creating it when missing.
     virtual void Select(const QString &entity, const QString &type, const QString &currency) = 0;
+    // Selects the account and reads its balance and held part.
+    struct Balance
+    {
+        Currency saldo;
+        Currency cativo;
+    };
+    virtual Balance SelectedBalance(const QString &entity, const QString &type, const QString &currency) = 0;
+    // The account type's name ("CL" -> the client role's name); empty when unknown.
+    virtual QString AccountTypeName(const QString &type) = 0;
 };
 
 // Document balances: their recalculation and the unpaid-invoice picker.

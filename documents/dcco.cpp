@@ -357,4 +357,17 @@ void LedgerAccountServices::Select(const QString &entity, const QString &type, c
     m_accounts.Select(entity, type, currency);
 }
 
+TDAccountServices::Balance LedgerAccountServices::SelectedBalance(const QString &entity, const QString &type,
+                                                                  const QString &currency)
+{
+    m_accounts.Select(entity, type, currency);
+    TSqlTable &row = m_accounts.CCOSAL();
+    return {row.FieldByName(QStringLiteral("SALDO"))->AsCurrency(), row.FieldByName(QStringLiteral("CATIVO"))->AsCurrency()};
+}
+
+QString LedgerAccountServices::AccountTypeName(const QString &type)
+{
+    return m_accounts.AccountTypeName(type);
+}
+
 } // namespace tolmar

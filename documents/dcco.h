@@ -132,6 +132,8 @@ public:
     QList<Account> AccountsOf(const QString &entity) override;
     void DeleteIfEmpty(const QString &entity, const QString &type, const QString &currency) override;
     void Select(const QString &entity, const QString &type, const QString &currency) override;
+    Balance SelectedBalance(const QString &entity, const QString &type, const QString &currency) override;
+    QString AccountTypeName(const QString &type) override;
 
 private:
     TDCCO &m_accounts;

@@ -24,6 +24,7 @@
 #include "loginform.h"
 #include "homeform.h"
 #include "openers.h"
+#include "oviewform.h"
 #include "productwindows.h"
 #include "profamform.h"
 #include "programfolder.h"
@@ -31,6 +32,7 @@
 #include "startform.h"
 #include "supportform.h"
 #include "sprform.h"
+#include "td.h"
 #include "startdiag.h"
 
 #include <QApplication>
@@ -120,9 +122,9 @@ void AppStartup::InitUnits()
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
     RegisterAdministrationWindows();
-    // The home page until its own unit supplies it.
-    if (!Openers().HasPage(QStringLiteral("HOM")))
-        Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
+    Openers().RegisterPage(QStringLiteral("oview"), [] { return new TOviewForm; });
+    RegisterEntityClassHandler();
     Openers().RegisterPage(QStringLiteral("ENT"), [] { return MakeEntityPage(); });
     Openers().RegisterPage(QStringLiteral("FAC"), [] { return MakeDocumentsPage(); });
     Openers().RegisterOpener(QStringLiteral("TENTRolEditForm"), [] {

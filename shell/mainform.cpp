@@ -117,7 +117,7 @@ void RegisterMainFormHandlers()
             throw EInvalidPointer(QStringLiteral("TMainForm"));
         g_mainForm->CommandHandler(link);
     };
-    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA"})
+    for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "oview"})
         registerCommandHandler(QString::fromLatin1(name), command);
     // The catalogue's windows are offered once their unit has supplied their pages.
     for (const char *name : {"SPR", "PROFAM"})
@@ -616,7 +616,7 @@ void TMainForm::CommandHandler(const QString &)
         ~BusyEnd() { EndBusy(); }
     } busyEnd;
     const QString command = History().GetParam(QStringLiteral("!"));
-    if (command == QLatin1String("HOM")) {
+    if (command == QLatin1String("HOM") || command == QLatin1String("oview")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
                || command == QLatin1String("PROFAM")) {

@@ -281,6 +281,8 @@ TEST_F(TDCore, EntityAccountsFollowItsRoles)
         {
             calls << "select " + e + " " + t + " " + m;
         }
+        Balance SelectedBalance(const QString &, const QString &, const QString &) override { return {}; }
+        QString AccountTypeName(const QString &) override { return {}; }
     } accounts;
     QStringList &calls = accounts.calls;
     td->SetAccountServices(&accounts);

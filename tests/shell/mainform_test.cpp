@@ -471,7 +471,7 @@ TEST_F(MainFormTest, FirstShowOpensTheCompanyAndHostsTheRenderedHomePage)
     auto *home = qobject_cast<THomForm *>(f.HostedModule());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(f.TitleLabel()->text(), "Início");
-    EXPECT_TRUE(home->Text().startsWith("Loja Teste\n")) << home->Text().toStdString();
+    EXPECT_TRUE(home->Html().contains("Dividas de terceiros")) << home->Html().toStdString();
     EXPECT_EQ(HistoryTop(), "!=HOM");
     EXPECT_EQ(f.windowTitle(), "Loja Teste");
     EXPECT_EQ(f.findChild<QLabel *>("datePanel")->text(), QDate::currentDate().toString("yyyy/MM/dd"));
