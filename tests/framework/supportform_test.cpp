@@ -1,7 +1,6 @@
 #include "supportform.h"
 
 #include "artifacts.h"
-#include "childtest.h"
 #include "errordialog.h"
 #include "ktconfig.h"
 #include "ktdialogs.h"
@@ -304,18 +303,7 @@ TEST_F(SupportForm, SendViaInternetUploadsOrHandsTheRefusalToTheErrorHandler)
     EXPECT_EQ(server.Requests().last().Header("User-Agent"), "QX7./1.2.3.4 (compatible; KTSupport; brenquista)");
 }
 
-// The platform's capture loads and drops libraries with thread-local storage, which the leak
-// checker at exit cannot walk: it runs in a child without that check.
-TEST(SupportFormCapture, TheDesktopsOwnCaptureRunsToItsEnd)
-{
-    auto child = StartChildTest(QStringLiteral("SupportForm.DISABLED_TheDesktopsOwnCaptureGivesAPictureOrTakesTheFailurePath"),
-                                {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1")}});
-    ASSERT_TRUE(child->waitForFinished(120000));
-    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child->exitCode(), 0);
-}
-
-TEST_F(SupportForm, DISABLED_TheDesktopsOwnCaptureGivesAPictureOrTakesTheFailurePath)
+TEST_F(SupportForm, TheDesktopsOwnCaptureGivesAPictureOrTakesTheFailurePath)
 {
     SetScreenGrabber({});
     TKTSupportForm form(nullptr);

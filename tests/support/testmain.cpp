@@ -4,6 +4,9 @@
 #include "programfolder.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +91,13 @@ int main(int argc, char **argv)
     QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // The image plugins are loaded once, before any test starts a thread: a plugin with thread-local
+    // storage loaded later leaves an entry the leak checker at exit cannot walk.
+    {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QImageWriter(&sink, "jpeg").write(QImage(1, 1, QImage::Format_RGB32));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new tolmar::test::SandboxListener);
     return RUN_ALL_TESTS();
