@@ -303,6 +303,13 @@ void TDataSet::SettleNow()
         m_bof = true;
 }
 
+void TDataSet::FollowMovedMaster()
+{
+    // Searches and row reads go through the view: it must name the master's current details.
+    if (m_masterMoved)
+        SettleNow();
+}
+
 void TDataSet::PlaceAt(const TStoreRow &row)
 {
     if (!m_window.Place(row))
@@ -474,6 +481,7 @@ QList<TStoreRow> TDataSet::ReadRows(const TRowRequest &request)
 {
     if (!Active())
         return {};
+    FollowMovedMaster();
     return DoReadRows(request);
 }
 
@@ -817,6 +825,7 @@ void TDataSet::SetIndexFieldNames(const QString &fieldNames)
 bool TDataSet::FindKey(const QVariantList &values)
 {
     LeaveRecord();
+    FollowMovedMaster();
     const QStringList fields = m_order.fields.mid(0, values.size());
     TStoreRow row;
     if (!DoLocate(fields, values, {m_order.caseInsensitive, false}, &row))
@@ -846,6 +855,7 @@ void TDataSet::FindNearest(const QVariantList &values)
 bool TDataSet::Locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
 {
     LeaveRecord();
+    FollowMovedMaster();
     TStoreRow row;
     if (!DoLocate(fields, values, options, &row))
         return false;
@@ -883,6 +893,7 @@ QVariant TDataSet::Lookup(const QStringList &keyFields, const QVariantList &valu
 {
     if (!Active())
         return QVariant();
+    FollowMovedMaster();
     TStoreRow row;
     if (!DoLocate(keyFields, values, {}, &row))
         return QVariant();

@@ -227,6 +227,7 @@ private:
             const_cast<TDataSet *>(this)->SettleNow();
     }
     void SettleNow();
+    void FollowMovedMaster();
     // Whether the details shown are still those of the master's current record.
     bool ShowsMasterRecord();
     // Follows the master's current record now: the view is read again from its start.

@@ -354,6 +354,12 @@ TEST_F(Consistency, ReadsWaitUntilSomeoneLooks)
         total += mov->FieldByName("VALOR")->AsFloat();
     EXPECT_EQ(total, 15);
 
+    // A search in the details after their master moved unwatched searches the new master's.
+    ASSERT_TRUE(ent->Locate("NOME", "ana"));
+    EXPECT_TRUE(mov->Locate("VALOR", 5));
+    EXPECT_FALSE(mov->Locate("VALOR", 7));
+    EXPECT_EQ(mov->Lookup({"VALOR"}, {8}, "ENT"), QVariant());
+
     // A post is read back when looked at: a value the table gives (the key) is there.
     ent->Append();
     ent->FieldByName("NOME")->SetAsString("filipa");
