@@ -10,6 +10,7 @@
 #include "ktfiles.h"
 #include "programfolder.h"
 #include "prompter.h"
+#include "recordingprompter.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 
@@ -55,18 +56,10 @@ protected:
         for (const QString &name : kAdminWindows)
             RegisterStartFormWindow(name, {});
         Globals().ProgramConfig = std::make_unique<TKTConfig>(QStringLiteral("TOLMAR"));
-        Prompter ui;
-        ui.message = [this](const QString &text) { shown << "message:" + text; };
-        ui.warning = [this](const QString &text) { shown << "warning:" + text; };
-        ui.error = [this](const QString &text) { shown << "error:" + text; };
-        ui.beep = [this] { shown << "beep"; };
-        ui.askYesNo = [this](const QString &text) {
-            shown << "ask:" + text;
-            return Next(answers, false);
-        };
+        Prompter ui = RecordingPrompter(shown, answers);
         ui.input = [this](const QString &caption, const QString &prompt, QString &value) {
             shown << "input:" + caption + "|" + prompt;
-            const std::optional<QString> typed = Next(typing, std::optional<QString>());
+            const std::optional<QString> typed = NextScripted(typing, std::optional<QString>());
             if (typed)
                 value = *typed;
             return typed.has_value();
@@ -91,15 +84,6 @@ protected:
         Installation::Reload();
     }
 
-    template <typename T>
-    static T Next(std::deque<T> &queue, T otherwise)
-    {
-        if (queue.empty())
-            return otherwise;
-        T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
 
     void OpenControl()
     {

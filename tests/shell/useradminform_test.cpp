@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "ktconfig.h"
 #include "prompter.h"
+#include "recordingprompter.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 
@@ -43,20 +44,7 @@ protected:
     {
         WriteInstallation();
         Globals().ProgramConfig = std::make_unique<TKTConfig>(QStringLiteral("TOLMAR"));
-        Prompter ui;
-        ui.message = [this](const QString &text) { shown << "message:" + text; };
-        ui.warning = [this](const QString &text) { shown << "warning:" + text; };
-        ui.error = [this](const QString &text) { shown << "error:" + text; };
-        ui.beep = [this] { shown << "beep"; };
-        ui.askYesNo = [this](const QString &text) {
-            shown << "ask:" + text;
-            if (answers.empty())
-                return false;
-            const bool answer = answers.front();
-            answers.pop_front();
-            return answer;
-        };
-        SetPrompter(ui);
+        SetPrompter(RecordingPrompter(shown, answers));
         control = std::make_unique<TEControl>(SandboxDir() + "/data");
         control->CompanySchemaSource = TestCompanySchema();
         RegisterAdministrationWindows();
