@@ -104,6 +104,13 @@ public:
     QString DocTypeName(const QString &type) const;
     static QColor DocTypeColor(const QString &type);
     static bool IsTransportDoc(const QString &type);
+    // A client's origin for numbering and suffixes: "nac" for Portugal ("054400"), "com" for a
+    // country of the European Union, "exp" for the rest.
+    static QString ClientOrigin(const QString &countryCode, bool countryInEu);
+    // The origin of an entity by its country, and its currency.
+    QString EntityOrigin(int entity, QString *currency = nullptr);
+    // The documents' suffix for an origin ("fac\sufix\" + origin; "0" gives none).
+    QString SuffixForOrigin(const QString &origin) const;
     static bool DocTypeHasVat(const QString &type);
     static bool DocTypeCashVatEligible(const QString &type);
 

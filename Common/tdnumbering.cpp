@@ -52,6 +52,30 @@ int TD::getDocSerie(const QString &type, const QString &suffix, int templateId, 
     return series;
 }
 
+QString TD::ClientOrigin(const QString &countryCode, bool countryInEu)
+{
+    if (countryCode == QLatin1String("054400"))
+        return QStringLiteral("nac");
+    return countryInEu ? QStringLiteral("com") : QStringLiteral("exp");
+}
+
+QString TD::EntityOrigin(int entity, QString *currency)
+{
+    const QList<QVariantList> ent =
+        DB().Select(QStringLiteral("SELECT CodPais, Moeda FROM ENT WHERE Serie = ?"), {entity});
+    const QString country = ent.isEmpty() ? QString() : ent.first().value(0).toString();
+    if (currency)
+        *currency = ent.isEmpty() ? QString() : ent.first().value(1).toString();
+    const bool inEu = country != QLatin1String("054400")
+                      && BoolFromSql(DB().SelectValue(QStringLiteral("SELECT CEE FROM PAI WHERE Serie = ?"), {country}));
+    return ClientOrigin(country, inEu);
+}
+
+QString TD::SuffixForOrigin(const QString &origin) const
+{
+    return m_numbering->SuffixFor(origin);
+}
+
 void TD::CreateDocument(const QString &type, int entity)
 {
     const bool offerPriceMethod = CashVatPricingAllowed(CompanyConfig(), m_company.Profile()) && DocTypeHasVat(type);
@@ -78,17 +102,9 @@ void TD::CreateDocument(const QString &type, int entity)
     }
 
     BusyScope busy;
-    const QList<QVariantList> ent =
-        DB().Select(QStringLiteral("SELECT CodPais, Moeda FROM ENT WHERE Serie = ?"), {entity});
-    const QString country = ent.isEmpty() ? QString() : ent.first().value(0).toString();
-    const QString currency = ent.isEmpty() ? QString() : ent.first().value(1).toString();
-    QString origin = QStringLiteral("exp");
-    if (country == QLatin1String("054400"))
-        origin = QStringLiteral("nac");
-    else if (BoolFromSql(DB().SelectValue(QStringLiteral("SELECT CEE FROM PAI WHERE Serie = ?"), {country})))
-        origin = QStringLiteral("com");
-
-    QString suffix = m_numbering->SuffixFor(origin);
+    QString currency;
+    const QString origin = EntityOrigin(entity, &currency);
+    QString suffix = SuffixForOrigin(origin);
     QString footer;
     if (templateId >= 1) {
         const QList<QVariantList> rows =

@@ -37,7 +37,8 @@ bool CurrentUserIsAdmin()
 } // namespace
 
 TFACEditForm::TFACEditForm(TD &td, TFAC &fac, QWidget *parent)
-    : TParentEditRecord(parent), ivaTimer(new QTimer(this)), m_td(td), m_fac(fac), m_session(td, fac)
+    : TParentEditRecord(parent), ivaTimer(new QTimer(this)), m_td(td), m_fac(fac), m_session(td, fac),
+      m_commands(m_session, DesktopCommandServices())
 {
     setObjectName(QStringLiteral("FACEditForm"));
     setWindowTitle(QStringLiteral("Facturação"));
@@ -79,6 +80,7 @@ TFACEditForm::TFACEditForm(TD &td, TFAC &fac, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildHeader());
     layout->addWidget(m_tabs, 1);
+    BuildOptionsMenu();
 
     // The controls follow the document: its state, its posting and the record shown.
     for (auto signal : {&TDataSource::StateChanged, &TDataSource::RecordChanged, &TDataSource::DataSetChanged})
@@ -183,6 +185,10 @@ void TFACEditForm::SetPostedState(bool posted)
     m_copyLines->setEnabled(r.copyLinesEnabled);
     m_paymentBar->setVisible(r.paymentsToolbarVisible);
     m_postButton->setEnabled(r.postEnabled);
+    m_changeClient->setVisible(m_commands.CanChangeClient());
+    const bool transport = TD::IsTransportDoc(m_type);
+    m_saftButton->setVisible(bool(RegisteredSaftDocumentsExporter()));
+    m_phoneCodeButton->setVisible(transport);
 }
 
 // --- view ------------------------------------------------------------------------------------------

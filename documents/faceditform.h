@@ -1,5 +1,6 @@
 #pragma once
 
+#include "faccommands.h"
 #include "faceditsession.h"
 #include "parenteditrecord.h"
 
@@ -44,6 +45,7 @@ public:
     ~TFACEditForm() override;
 
     FACEditSession &Session() { return m_session; }
+    FACDocumentCommands &Commands() { return m_commands; }
 
     void SetupForDocumentType();
     void RefreshView();
@@ -79,6 +81,19 @@ public:
     void DeleteLinkCommand();
     void OpenRelatedDocument(QTreeWidgetItem *item);
     void OpenReferencedDocument();
+    // The document commands (print, preview, PDF, cancel, SAF-T, transport code, client change...).
+    void PrintCommand();
+    void PreviewCommand();
+    void PdfCommand();
+    void CancelCommand();
+    void SaftCommand();
+    void PhoneCodeCommand();
+    void IntegrationPdfCommand();
+    void RecalcBalanceCommand();
+    void ChangeClientCommand();
+    // The file a document would be printed to: "Imprimir para PDF" without the dialog, also used by
+    // the integration on an editor that was never shown.
+    void ExportToPdf(const QString &fileName);
 
     QTimer *const ivaTimer;
 
@@ -112,10 +127,14 @@ private:
     void StoreColumnWidths();
     void TotalsFieldLeft();
     bool RunPaymentDialog(PaymentEntry &entry);
+    FACCommandServices DesktopCommandServices();
+    void BuildOptionsMenu();
+    QString DocumentCaption() const;
 
     TD &m_td;
     TFAC &m_fac;
     FACEditSession m_session;
+    FACDocumentCommands m_commands;
     QString m_type;
     EditorUiRules m_rules;
     bool m_setUp = false;
@@ -130,6 +149,10 @@ private:
             *m_paymentsPage = nullptr, *m_historyPage = nullptr;
     QLabel *m_headerLabel = nullptr;
     QPushButton *m_postButton = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QPushButton *m_previewButton = nullptr;
+    QAction *m_changeClient = nullptr, *m_saftAction = nullptr, *m_integrationAction = nullptr;
+    QPushButton *m_saftButton = nullptr, *m_phoneCodeButton = nullptr;
     TshipAddress *m_shipFrom = nullptr;
     TshipAddress *m_shipTo = nullptr;
     QToolBar *m_lineBar = nullptr;

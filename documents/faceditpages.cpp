@@ -137,9 +137,26 @@ QWidget *TFACEditForm::BuildHeader()
     FieldBindingOf(posted)->SetReadOnly(true);
     auto *cancelled = Check(QStringLiteral("Doc. Anulado"), QStringLiteral("ANULADA"));
     FieldBindingOf(cancelled)->SetReadOnly(true);
+    // A click on the box asks to cancel the document; the box itself only shows the state.
+    connect(cancelled, &QCheckBox::clicked, this, [this] { RunGuarded([this] { CancelCommand(); }); });
 
     grid->addWidget(m_headerLabel, 0, 0, 1, 2);
-    grid->addWidget(m_postButton, 0, 3, Qt::AlignRight);
+    m_printButton = new QPushButton(QStringLiteral("Imprimir"), header);
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_printButton->setAutoDefault(false);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PrintCommand(); }); });
+    m_previewButton = new QPushButton(QStringLiteral("Visualizar"), header);
+    m_previewButton->setObjectName(QStringLiteral("previewButton"));
+    m_previewButton->setToolTip(QStringLiteral("Visualizar a impressão"));
+    m_previewButton->setAutoDefault(false);
+    connect(m_previewButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PreviewCommand(); }); });
+    auto *commands = new QWidget(header);
+    auto *commandsLayout = new QHBoxLayout(commands);
+    commandsLayout->setContentsMargins(0, 0, 0, 0);
+    commandsLayout->addWidget(m_printButton);
+    commandsLayout->addWidget(m_previewButton);
+    commandsLayout->addWidget(m_postButton);
+    grid->addWidget(commands, 0, 2, 1, 2, Qt::AlignRight);
     grid->addWidget(Row(QStringLiteral("Entidade"), entity, QStringLiteral("Entidade")), 1, 0, 1, 2);
     grid->addWidget(Row(QStringLiteral("Data"), date, QStringLiteral("Data")), 1, 2, 1, 2);
     grid->addWidget(Row(QStringLiteral("Moeda"), currency, QStringLiteral("Moeda")), 2, 0, 1, 2);
@@ -221,7 +238,21 @@ QWidget *TFACEditForm::BuildTransport()
     note->setWordWrap(true);
     timesLayout->addWidget(note);
     layout->addWidget(times);
-    layout->addWidget(Row(QStringLiteral("Código AT"), Edit(QStringLiteral("ATDocCodeID"), true), QStringLiteral("ATDocCodeID")));
+    auto *code = new QWidget;
+    auto *codeLayout = new QHBoxLayout(code);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->addWidget(Edit(QStringLiteral("ATDocCodeID"), true), 1);
+    m_saftButton = new QPushButton(QStringLiteral("Criar SAF-T"), code);
+    m_saftButton->setObjectName(QStringLiteral("transportSaft"));
+    connect(m_saftButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { SaftCommand(); }); });
+    m_phoneCodeButton = new QPushButton(QStringLiteral("Cód. Telefone"), code);
+    m_phoneCodeButton->setObjectName(QStringLiteral("phoneCode"));
+    connect(m_phoneCodeButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PhoneCodeCommand(); }); });
+    for (QPushButton *button : {m_saftButton, m_phoneCodeButton}) {
+        button->setAutoDefault(false);
+        codeLayout->addWidget(button);
+    }
+    layout->addWidget(Row(QStringLiteral("Código AT"), code, QStringLiteral("ATDocCodeID")));
 
     auto *panels = new QWidget;
     auto *panelsLayout = new QHBoxLayout(panels);

@@ -180,16 +180,21 @@ bool FACEditSession::Post()
         ShowMessage(QStringLiteral("Não pode lançar documentos de valor Zero."));
         return false;
     }
-    if (DocTypeIsOneOf(type, {"VD", "GR", "GT", "PL", "FT"})) {
-        try {
-            AskLoadDateTime();
-        } catch (const std::exception &e) {
-            LogMain(QStringLiteral("Data/hora de carga não definida: ") + ExceptionMessage(e));
-            if (IsEditing())
-                m_td.FACTable().Cancel();
-        }
-    }
+    AskLoadDateTimeBeforeOutput();
     return m_fac.PostDocument(false);
+}
+
+void FACEditSession::AskLoadDateTimeBeforeOutput()
+{
+    if (!DocTypeIsOneOf(DocType(), {"VD", "GR", "GT", "PL", "FT"}))
+        return;
+    try {
+        AskLoadDateTime();
+    } catch (const std::exception &e) {
+        LogMain(QStringLiteral("Data/hora de carga não definida: ") + ExceptionMessage(e));
+        if (IsEditing())
+            m_td.FACTable().Cancel();
+    }
 }
 
 void FACEditSession::ApplyVatType()

@@ -70,6 +70,9 @@ public:
     void AfterSave();
     // "Lançar": true when the document was posted.
     bool Post();
+    // Before posting or printing the goods documents (VD, GR, GT, PL, FT): AskLoadDateTime, whose
+    // failure is logged and swallowed so that the command goes on.
+    void AskLoadDateTimeBeforeOutput();
     // The VAT type changed while the header is edited: the rate in force at the document date.
     void ApplyVatType();
 

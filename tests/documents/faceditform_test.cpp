@@ -199,6 +199,25 @@ TEST_F(FacEditFormTest, PostingFromTheEditorLocksIt)
     EXPECT_FALSE(Enabled("Data"));
 }
 
+TEST_F(FacEditFormTest, TheDocumentCommandsSitOnTheEditor)
+{
+    const int ft = Draft("FT");
+    Line(ft, "100.00");
+    Open(ft);
+    form->RecalcTotals();
+    for (const char *name : {"cancelDocument", "recalcBalance", "changeClient", "printPdf"})
+        EXPECT_TRUE(Child<QAction>(name)->isVisible()) << name;
+    Child<QPushButton>("printButton")->click();
+    EXPECT_EQ(handled, QStringList{"Não pode imprimir documentos antes de lançar."});
+
+    answerYes = false;
+    Child<QPushButton>("postButton")->click();
+    ASSERT_TRUE(form->IsPosted()) << dialogs->failures.join("|");
+    EXPECT_FALSE(Child<QAction>("changeClient")->isVisible());
+    // Without a transport document the telephone code is not offered.
+    EXPECT_TRUE(Child<QPushButton>("phoneCode")->isHidden());
+}
+
 TEST_F(FacEditFormTest, ARestrictedUserSeesNoHistoryAndCopiesNoLines)
 {
     const int ft = Draft("FT");
