@@ -11,18 +11,58 @@
 
 namespace tolmar {
 
+void TEditableDataSetModel::SetReadOnlyFields(const QStringList &fieldNames)
+{
+    m_readOnly.clear();
+    for (const QString &name : fieldNames)
+        m_readOnly << name.toUpper();
+}
+
+void TEditableDataSetModel::SetCheckFields(const QStringList &fieldNames)
+{
+    m_checks.clear();
+    for (const QString &name : fieldNames)
+        m_checks << name.toUpper();
+}
+
+bool TEditableDataSetModel::IsCheckColumn(int column) const
+{
+    return !m_checks.isEmpty() && m_checks.contains(ColumnFieldNames().value(column).toUpper());
+}
+
+QVariant TEditableDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && IsCheckColumn(index.column())) {
+        if (role == Qt::CheckStateRole)
+            return Value(index.row(), ColumnFieldNames().value(index.column())).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return QVariant();
+    }
+    return TDataSetModel::data(index, role);
+}
+
 Qt::ItemFlags TEditableDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = TDataSetModel::flags(index);
     const TField *field = ColumnField(index.column());
-    if (field && (field->FieldKind() == TFieldKind::Data || field->Def().keyFields.size() == 1))
+    if (!field || m_readOnly.contains(field->FieldName().toUpper()))
+        return flags;
+    if (IsCheckColumn(index.column()))
+        return flags | Qt::ItemIsUserCheckable;
+    if (field->FieldKind() == TFieldKind::Data || field->Def().keyFields.size() == 1)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
-bool TEditableDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool TEditableDataSetModel::setData(const QModelIndex &index, const QVariant &given, int role)
 {
-    if (role != Qt::EditRole || !MoveDataSetToRow(index.row()))
+    QVariant value = given;
+    if (role == Qt::CheckStateRole && IsCheckColumn(index.column())) {
+        value = given.toInt() == Qt::Checked ? 1 : 0;
+        role = Qt::EditRole;
+    }
+    if (role != Qt::EditRole || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+        || !MoveDataSetToRow(index.row()))
         return false;
     TField *field = ColumnField(index.column());
     TDataSet *ds = DataSet();

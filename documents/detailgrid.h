@@ -21,12 +21,21 @@ public:
     using TDataSetModel::TDataSetModel;
 
     void SetPostAtOnce(bool on) { m_postAtOnce = on; }
+    // Columns shown but never typed into.
+    void SetReadOnlyFields(const QStringList &fieldNames);
+    // Whole-number fields holding 1 or 0, shown and edited as a check box.
+    void SetCheckFields(const QStringList &fieldNames);
 
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
+    bool IsCheckColumn(int column) const;
+
     bool m_postAtOnce = true;
+    QStringList m_readOnly; // upper case
+    QStringList m_checks;   // upper case
 };
 
 // A navigator ("+" new record, "-" delete) over an editable grid of a detail table, as the

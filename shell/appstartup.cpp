@@ -34,6 +34,7 @@
 #include "sprform.h"
 #include "td.h"
 #include "startdiag.h"
+#include "tablewindows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -131,6 +132,11 @@ void AppStartup::InitUnits()
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);
     });
+    for (const QString &name : TableWindowNames())
+        Openers().RegisterOpener(name, [name] {
+            TMainForm *main = TMainForm::Instance();
+            RunTableWindow(name, main ? main->Session() : nullptr, main);
+        });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
         if (Globals().Company)
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
