@@ -41,6 +41,26 @@ void GlobalsFinalize();
 void BeginBusy();
 void EndBusy();
 
+// The busy cursor for the length of a scope: EndBusy for every BeginBusy, also when what runs inside
+// raises. End() lets it go early.
+class BusyScope
+{
+public:
+    BusyScope() { BeginBusy(); }
+    ~BusyScope() { End(); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    void End()
+    {
+        if (m_active)
+            EndBusy();
+        m_active = false;
+    }
+
+private:
+    bool m_active = true;
+};
+
 // Every module is present in this program.
 bool ModuleEnabled(const QString &moduleName);
 

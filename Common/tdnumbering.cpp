@@ -12,29 +12,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
-
 namespace tolmar {
-
-namespace {
-
-// EndBusy for every BeginBusy, also when creating fails.
-class BusyScope
-{
-public:
-    BusyScope() { BeginBusy(); }
-    ~BusyScope() { End(); }
-    void End()
-    {
-        if (m_active)
-            EndBusy();
-        m_active = false;
-    }
-
-private:
-    bool m_active = true;
-};
-
-} // namespace
 
 int TD::NextDocNumber(const QString &type, const QString &origin, QString &suffix, const QDate &date, bool cashVat,
                       int templateId)

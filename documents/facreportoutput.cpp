@@ -43,15 +43,6 @@ private:
     TFAC &m_fac;
 };
 
-class BusyScope
-{
-public:
-    BusyScope() { BeginBusy(); }
-    ~BusyScope() { EndBusy(); }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-};
-
 } // namespace
 
 int SettlePageTotal(TFACReport &report)

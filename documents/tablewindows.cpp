@@ -1,5 +1,6 @@
 #include "tablewindows.h"
 
+#include "ccoconvform.h"
 #include "companysession.h"
 #include "dataset.h"
 #include "detailgrid.h"
@@ -431,7 +432,8 @@ QStringList TableWindowNames()
 {
     return {QStringLiteral("TMOEForm"),    QStringLiteral("TIVAForm"),   QStringLiteral("TIVAISEForm"),
             QStringLiteral("TRICForm"),    QStringLiteral("TTabelasForm"), QStringLiteral("TPaisesForm"),
-            QStringLiteral("TProjForm"),   QStringLiteral("TFacTemplForm")};
+            QStringLiteral("TProjForm"),   QStringLiteral("TFacTemplForm"), QStringLiteral("TRecalcSaldos"),
+            QStringLiteral("TDCCOCONVForm")};
 }
 
 void RunTableWindow(const QString &className, CompanySession *session, QWidget *parent)
@@ -456,6 +458,10 @@ void RunTableWindow(const QString &className, CompanySession *session, QWidget *
         dialog = std::make_unique<TProjForm>(td, parent);
     else if (className == QLatin1String("TFacTemplForm"))
         dialog = std::make_unique<TFacTemplForm>(td, parent);
+    else if (className == QLatin1String("TRecalcSaldos"))
+        dialog = std::make_unique<TRecalcSaldos>(td, session->Accounts(), parent);
+    else if (className == QLatin1String("TDCCOCONVForm"))
+        dialog = std::make_unique<TDCCOCONVForm>(td, session->Accounts(), parent);
     if (dialog)
         dialog->exec();
 }

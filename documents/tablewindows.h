@@ -133,7 +133,8 @@ private:
     QPlainTextEdit *m_footer;
 };
 
-// The class names of the windows above, as the main window's menus name them.
+// The class names of the windows above and of the ledger's maintenance windows (TRecalcSaldos,
+// TDCCOCONVForm), as the main window's menus name them.
 QStringList TableWindowNames();
 // Opens one of them modally on the session's company; nothing without a company.
 void RunTableWindow(const QString &className, CompanySession *session, QWidget *parent = nullptr);
