@@ -11,6 +11,7 @@
 #include "parenteditrecord.h"
 #include "prompter.h"
 #include "sqlconnection.h"
+#include "spreadsheetexports.h"
 #include "sqltable.h"
 #include "tablewindowslogic.h"
 #include "td.h"
@@ -428,15 +429,16 @@ void TFacTemplForm::OkClick()
 
 // --- opening ---------------------------------------------------------------------------------------------
 
-QStringList TableWindowNames()
+QStringList CompanyWindowNames()
 {
     return {QStringLiteral("TMOEForm"),    QStringLiteral("TIVAForm"),   QStringLiteral("TIVAISEForm"),
             QStringLiteral("TRICForm"),    QStringLiteral("TTabelasForm"), QStringLiteral("TPaisesForm"),
             QStringLiteral("TProjForm"),   QStringLiteral("TFacTemplForm"), QStringLiteral("TRecalcSaldos"),
-            QStringLiteral("TDCCOCONVForm")};
+            QStringLiteral("TDCCOCONVForm"), QStringLiteral("ExportEntityEmailsToExcel"),
+            QStringLiteral("ExportProductsToExcel")};
 }
 
-void RunTableWindow(const QString &className, CompanySession *session, QWidget *parent)
+void RunCompanyWindow(const QString &className, CompanySession *session, QWidget *parent)
 {
     if (!session)
         return;
@@ -462,6 +464,10 @@ void RunTableWindow(const QString &className, CompanySession *session, QWidget *
         dialog = std::make_unique<TRecalcSaldos>(td, session->Accounts(), parent);
     else if (className == QLatin1String("TDCCOCONVForm"))
         dialog = std::make_unique<TDCCOCONVForm>(td, session->Accounts(), parent);
+    else if (className == QLatin1String("ExportEntityEmailsToExcel"))
+        ExportEntityEmailsToExcel(td);
+    else if (className == QLatin1String("ExportProductsToExcel"))
+        ExportProductsToExcel(td);
     if (dialog)
         dialog->exec();
 }

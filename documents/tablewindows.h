@@ -133,10 +133,10 @@ private:
     QPlainTextEdit *m_footer;
 };
 
-// The class names of the windows above and of the ledger's maintenance windows (TRecalcSaldos,
-// TDCCOCONVForm), as the main window's menus name them.
-QStringList TableWindowNames();
+// The names the main window's menus open on the open company: the windows above, the ledger's
+// maintenance windows (TRecalcSaldos, TDCCOCONVForm) and the spreadsheet exports.
+QStringList CompanyWindowNames();
 // Opens one of them modally on the session's company; nothing without a company.
-void RunTableWindow(const QString &className, CompanySession *session, QWidget *parent = nullptr);
+void RunCompanyWindow(const QString &className, CompanySession *session, QWidget *parent = nullptr);
 
 } // namespace tolmar

@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # tools that check our output in the tests
-  poppler-utils zbar-tools libxml2-utils openssl tzdata python3 zip unzip
+  poppler-utils zbar-tools libxml2-utils openssl tzdata python3 python3-openpyxl zip unzip
   # fonts for printing
   fonts-liberation2
 )
