@@ -1,6 +1,7 @@
 #include "tablewindows.h"
 
 #include "ccoconvform.h"
+#include "currency.h"
 #include "companysession.h"
 #include "dataset.h"
 #include "detailgrid.h"
@@ -181,7 +182,10 @@ TIVAForm::TIVAForm(TD &td, QWidget *parent) : QDialog(parent)
         return v.toDate().toString(QStringLiteral("dd-MM-yyyy"));
     });
     m_rates->Model()->SetDisplayFormat(QStringLiteral("VALOR"), [](const QVariant &v, int) {
-        return v.isNull() ? QString() : QLocale(QLocale::Portuguese).toString(v.toDouble(), 'f', 2) + QStringLiteral(" %");
+        if (v.isNull())
+            return QString();
+        const double rate = v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toDouble() : v.toDouble();
+        return QLocale(QLocale::Portuguese).toString(rate, 'f', 2) + QStringLiteral(" %");
     });
 
     auto *pages = new QHBoxLayout;
