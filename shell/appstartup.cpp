@@ -132,10 +132,10 @@ void AppStartup::InitUnits()
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);
     });
-    for (const QString &name : TableWindowNames())
+    for (const QString &name : CompanyWindowNames())
         Openers().RegisterOpener(name, [name] {
             TMainForm *main = TMainForm::Instance();
-            RunTableWindow(name, main ? main->Session() : nullptr, main);
+            RunCompanyWindow(name, main ? main->Session() : nullptr, main);
         });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
         if (Globals().Company)
