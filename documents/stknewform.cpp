@@ -27,6 +27,7 @@ QDoubleSpinBox *AmountBox(const QString &name, QWidget *parent)
     // Money keeps four decimals; any sign may be typed, the check decides.
     box->setDecimals(4);
     box->setRange(-kLargestAmount, kLargestAmount);
+    box->setGroupSeparatorShown(true);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setAlignment(Qt::AlignRight);
     return box;
