@@ -1,8 +1,10 @@
 #include "appstartup.h"
 #include "companysession.h"
 #include "companytemplate.h"
+#include "dataset.h"
 #include "econtrol.h"
 #include "empresa.h"
+#include "entform.h"
 #include "ffoform.h"
 #include "globals.h"
 #include "installation.h"
@@ -46,8 +48,8 @@ struct Seen
 };
 
 // The program as a user starts it: the pages the start-up registers, reached from the products
-// page and through their links in the main window.
-TEST(StockPages, TheProductsPageLeadsToTheStockPageAndTheSupplierLinkToItsPage)
+// list and the entity list in the main window.
+TEST(StockPages, TheProductsListLeadsToTheStockPageAndTheEntityListToTheSupplierDocuments)
 {
     WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
     WriteFile(SandboxProgramDir() + "/installation.ini",
@@ -74,6 +76,8 @@ TEST(StockPages, TheProductsPageLeadsToTheStockPageAndTheSupplierLinkToItsPage)
         form->Session()->Company().Database().Exec(
             "INSERT INTO PRO (SERIE, CODE, UN, NOME, MAR, FAM, TIPO, HASSTK) "
             "VALUES (1, 'ESM1', 'UN', 'Esmalte branco', 1, '', 'P', 1)");
+        form->Session()->Company().Database().Exec(
+            "INSERT INTO ENT (Serie, Nome, Moeda, CodPais, ROLES) VALUES (5, 'Fornecedora Lda', 'EUR', '054400', '[FO]')");
         Follow("!=SPR");
         if (auto *products = qobject_cast<TSPRForm *>(form->HostedModule())) {
             seen.stocksOffered = products->acStocks()->isEnabled();
@@ -86,7 +90,14 @@ TEST(StockPages, TheProductsPageLeadsToTheStockPageAndTheSupplierLinkToItsPage)
             seen.stockTitle = form->TitleLabel()->text();
             seen.stockProduct = stock->Product();
         }
-        Follow("\"!=FFO\",\"ent=abc\"");
+        // The entity list's supplier documents item (not shown in its menu) sends the entity's link.
+        Follow("!=ENT");
+        if (auto *entities = qobject_cast<Tentform *>(form->HostedModule())) {
+            entities->Table()->Refresh();
+            entities->Table()->Locate("Serie", 5);
+            entities->DocumentosFornecedores()->trigger();
+            Follow();
+        }
         if (auto *suppliers = qobject_cast<TFFOForm *>(form->HostedModule())) {
             seen.supplierTitle = form->TitleLabel()->text();
             seen.supplierEntity = suppliers->Entity();
@@ -103,8 +114,8 @@ TEST(StockPages, TheProductsPageLeadsToTheStockPageAndTheSupplierLinkToItsPage)
     EXPECT_TRUE(seen.movementOffered);
     EXPECT_EQ(seen.stockTitle.toStdString(), "Stocks: Esmalte branco");
     EXPECT_EQ(seen.stockProduct, 1);
-    EXPECT_EQ(seen.supplierTitle.toStdString(), "Fornecedor: ");
-    EXPECT_EQ(seen.supplierEntity, 0);
+    EXPECT_EQ(seen.supplierTitle.toStdString(), "Fornecedor: Fornecedora Lda");
+    EXPECT_EQ(seen.supplierEntity, 5);
     Installation::Reload();
 }
 
