@@ -5,6 +5,9 @@
 #include "globals.h"
 #include "ktconfig.h"
 #include "ktcore.h"
+#include "ktdbparentform.h"
+#include "ktfiles.h"
+#include "prompter.h"
 #include "protblform.h"
 #include "spreditform.h"
 #include "td.h"
@@ -37,6 +40,13 @@ void ReadLinkParams(const QString &link, TKTConfig &params)
         if (equals > 0)
             params.WriteString(item.left(equals).trimmed(), item.mid(equals + 1));
     }
+}
+
+void ExportGridAndOfferToOpen(TKTDBParentForm &page)
+{
+    const QString path = page.ExportGridToExcel();
+    if (!path.isEmpty() && AskYesNo(QStringLiteral("Quer abrir o ficheiro exportado?")))
+        ShellOpen(path);
 }
 
 void RegisterProductEditors()

@@ -4,13 +4,14 @@
 #include "globals.h"
 #include "ktcore.h"
 #include "ktdbtree.h"
-#include "ktfiles.h"
 #include "ktlog2.h"
 #include "pagequery.h"
+#include "productwindows.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
+#include "stknewform.h"
 #include "td.h"
 
 #include <QAction>
@@ -189,9 +190,11 @@ void TSPRForm::BuildCommands()
     connect(m_editCard, &QAction::triggered, acEdit(), &QAction::trigger);
     m_popupStocks = _DefaultPopup()->addAction(QStringLiteral("Stocks"));
     connect(m_popupStocks, &QAction::triggered, m_acStocks, &QAction::trigger);
-    // The new stock movement's dialog belongs to the stock windows, not built yet.
     m_insertMovement = _DefaultPopup()->addAction(QStringLiteral("Inserir movimento nos stocks"));
+    m_insertMovement->setObjectName(QStringLiteral("InserirMovimento"));
+    // Offered once a stock ledger is given.
     m_insertMovement->setEnabled(false);
+    guarded(m_insertMovement, [this] { InsertMovementExecute(); });
     _DefaultPopup()->setDefaultAction(m_editCard);
 
     m_familyPopup = new QMenu(this);
@@ -314,13 +317,24 @@ void TSPRForm::StocksExecute()
         core->Link(QStringLiteral("!=STK,PRO=") + key);
 }
 
+void TSPRForm::SetStockLedger(TDSTK *stock)
+{
+    m_stock = stock;
+    m_insertMovement->setEnabled(m_stock != nullptr);
+}
+
+void TSPRForm::InsertMovementExecute()
+{
+    const QString key = GetKeyValue();
+    if (key.isEmpty() || !m_stock)
+        return;
+    ShowNewStockMovement(m_td, *m_stock, key.toLongLong(), this);
+}
+
 void TSPRForm::ExportExcelExecute()
 {
-    if (!m_administrator)
-        return;
-    const QString path = ExportGridToExcel();
-    if (!path.isEmpty() && AskYesNo(QStringLiteral("Quer abrir o ficheiro exportado?")))
-        ShellOpen(path);
+    if (m_administrator)
+        ExportGridAndOfferToOpen(*this);
 }
 
 void TSPRForm::RebuildTree()
@@ -384,13 +398,15 @@ void TSPRForm::DeleteFamilyExecute()
     ShowMessage(QStringLiteral("Família eliminada."));
 }
 
-QWidget *MakeProductsPage()
+QWidget *MakeProductsPage(TDSTK *stock)
 {
     TD *td = Globals().MainData;
     if (!td)
         return nullptr;
     const TEControl *control = Globals().ControlDB.get();
-    return new TSPRForm(*td, control && control->IsAdmin());
+    auto *page = new TSPRForm(*td, control && control->IsAdmin());
+    page->SetStockLedger(stock);
+    return page;
 }
 
 } // namespace tolmar

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace tolmar {
 
 class TD;
+class TDSTK;
 class TKTDBTree;
 class TSqlQuery;
 
@@ -56,6 +57,10 @@ public:
     void CreateFamilyExecute();
     void DeleteFamilyExecute();
     void StocksExecute();
+    // The new stock movement's dialog on the current product.
+    void InsertMovementExecute();
+    // The stock ledger new movements go through; without one they cannot be added from here.
+    void SetStockLedger(TDSTK *stock);
     // The family table read again and the tree rebuilt.
     void RebuildTree();
 
@@ -73,6 +78,7 @@ private:
     int PopupFamily() const;
 
     TD &m_td;
+    TDSTK *m_stock = nullptr;
     bool m_administrator;
     ProductListFilter m_filter;
     ProductListSql m_sql;
@@ -96,8 +102,8 @@ private:
     int m_runs = 0;
 };
 
-// The products list of the open company, for the main window's "SPR" command; null while no
-// company is open.
-QWidget *MakeProductsPage();
+// The products list of the open company, for the main window's "SPR" command, adding stock
+// movements through the given ledger; null while no company is open.
+QWidget *MakeProductsPage(TDSTK *stock = nullptr);
 
 } // namespace tolmar

@@ -2,11 +2,13 @@
 
 #include "adminwindows.h"
 #include "cabecalho.h"
+#include "companysession.h"
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
 #include "facform.h"
 #include "entroleditform.h"
+#include "ffoform.h"
 #include "empresa.h"
 #include "globals.h"
 #include "ktappdata.h"
@@ -30,6 +32,7 @@
 #include "programfolder.h"
 #include "splashform.h"
 #include "startform.h"
+#include "stkform.h"
 #include "supportform.h"
 #include "sprform.h"
 #include "td.h"
@@ -116,8 +119,15 @@ void AppStartup::InitUnits()
     SetPrompter(m_services.ui);
     GlobalsInit();
     // The pages before the main window's handlers, which offer only the commands that have one.
-    Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
+    Openers().RegisterPage(QStringLiteral("SPR"), [] {
+        CompanySession *session = TMainForm::Instance() ? TMainForm::Instance()->Session() : nullptr;
+        return MakeProductsPage(session ? &session->Stock() : nullptr);
+    });
     Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
+    Openers().RegisterPage(QStringLiteral("STK"), [] {
+        return MakeStockPage(TMainForm::Instance() ? TMainForm::Instance()->Session() : nullptr);
+    });
+    Openers().RegisterPage(QStringLiteral("FFO"), [] { return MakeSupplierDocumentsPage(); });
     RegisterProductEditors();
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();

@@ -120,7 +120,7 @@ void RegisterMainFormHandlers()
     for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "oview"})
         registerCommandHandler(QString::fromLatin1(name), command);
     // The catalogue's windows are offered once their unit has supplied their pages.
-    for (const char *name : {"SPR", "PROFAM"})
+    for (const char *name : {"SPR", "PROFAM", "STK", "FFO"})
         if (Openers().HasPage(QString::fromLatin1(name)))
             registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
@@ -619,7 +619,8 @@ void TMainForm::CommandHandler(const QString &)
     if (command == QLatin1String("HOM") || command == QLatin1String("oview")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
-               || command == QLatin1String("PROFAM")) {
+               || command == QLatin1String("PROFAM") || command == QLatin1String("STK")
+               || command == QLatin1String("FFO")) {
         HostPage(command);
         InvokeIfPresent(m_pages.value(command), "UpdateView");
     }

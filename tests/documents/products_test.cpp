@@ -22,6 +22,7 @@
 #include "../framework/artifacts.h"
 #include "../framework/editorharness.h"
 #include "../framework/modalwait.h"
+#include "xlsxrows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QUrl>
@@ -342,24 +342,9 @@ TEST_F(ProductsTest, TheExportWritesTheShownColumnsUnderTheirCaptions)
     EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
 
     // Read back by another program: the header row, a price as a number, accented text.
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import sys, zipfile, xml.etree.ElementTree as E\n"
-                             "z = zipfile.ZipFile(sys.argv[1])\n"
-                             "ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}\n"
-                             "s = [''.join(t.itertext()) for t in E.fromstring(z.read('xl/sharedStrings.xml'))"
-                             ".findall('m:si', ns)]\n"
-                             "for row in E.fromstring(z.read('xl/worksheets/sheet1.xml')).iter("
-                             "'{%s}row' % ns['m']):\n"
-                             "  out = []\n"
-                             "  for c in row.findall('m:c', ns):\n"
-                             "    v = c.find('m:v', ns).text\n"
-                             "    out.append(s[int(v)] if c.get('t') == 's' else 'n:' + v)\n"
-                             "  print('|'.join(out))\n",
-                             path});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5) << python.readAllStandardError().toStdString();
+    QString errors;
+    const QStringList lines = XlsxRows(path, &errors);
+    ASSERT_EQ(lines.size(), 5) << errors.toStdString();
     EXPECT_EQ(lines[0], "Código|Designação|UN|Marca|Tipo|Stk.|Preço");
     EXPECT_TRUE(lines[1].startsWith("ESM1|Esmalte branco|UN|Genérica|Produto|")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("|n:2.5")) << lines[1].toStdString();
