@@ -29,6 +29,20 @@ QString ArchiveErrorText(zip_t *archive)
     return ZipErrorText(zip_get_error(archive));
 }
 
+// zip_open, or an exception with libzip's text (after the prefix).
+zip_t *OpenArchive(const QString &path, int flags, const QString &prefix)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    if (archive)
+        return archive;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    throw Exception(prefix + text);
+}
+
 } // namespace
 
 // A file member read from disk only while libzip writes it, reporting how far it got.
@@ -126,16 +140,8 @@ struct ZipWriter::FileSource
 
 ZipWriter::ZipWriter(const QString &path)
     : m_path(path)
+    , m_zip(OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, path + QStringLiteral(": ")))
 {
-    int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!m_zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = ZipErrorText(&error);
-        zip_error_fini(&error);
-        throw Exception(path + QStringLiteral(": ") + text);
-    }
 }
 
 ZipWriter::~ZipWriter()
@@ -208,17 +214,8 @@ void ZipWriter::Close(const MemberProgress &progress, const std::function<void(i
 }
 
 ZipReader::ZipReader(const QString &path)
-    : m_path(path)
+    : m_zip(OpenArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, QString()))
 {
-    int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!m_zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = ZipErrorText(&error);
-        zip_error_fini(&error);
-        throw Exception(text);
-    }
 }
 
 ZipReader::~ZipReader()

@@ -75,7 +75,6 @@ public:
     QByteArray ReadAll(const ZipEntry &entry, qint64 limit) const;
 
 private:
-    QString m_path;
     zip *m_zip = nullptr;
 };
 

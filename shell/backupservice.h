@@ -33,7 +33,9 @@ struct BackupDescriptor
 // the whole copy, writes a part file, reads every member back and only then takes the archive's
 // name. A restore checks the whole archive before asking anything, extracts it into a staging
 // folder beside the companies and swaps the folders by rename, so a failure anywhere leaves the
-// company as it was.
+// company as it was. Whether a company is in use is told by its lock file's flock, which network
+// filesystems (NFS, SMB) may not honour between machines: a data folder on a share shared by
+// several machines is not protected against a backup or restore beside a user.
 class BackupService : public KTObject
 {
 public:
