@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,9 +39,13 @@ struct RunCost
     long peakKb = 0;
 };
 
-// Runs the program in `folder` and waits for it; its wall time and peak resident memory.
-RunCost Spawn(const QStringList &arguments, const QString &folder)
+// Runs the program in `folder` through bench_peakrss and waits for it; its wall time and peak
+// resident memory.
+RunCost Spawn(const QStringList &program, const QString &folder)
 {
+    const QString peakFile = QDir::tempPath() + QStringLiteral("/bench_peakrss.") + QString::number(getpid());
+    const QStringList arguments =
+        QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/bench_peakrss"), peakFile} + program;
     std::vector<QByteArray> bytes;
     for (const QString &a : arguments)
         bytes.push_back(QFile::encodeName(a));
@@ -60,12 +63,15 @@ RunCost Spawn(const QStringList &arguments, const QString &folder)
     if (rc != 0)
         throw std::runtime_error("cannot start " + arguments.first().toStdString());
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(arguments.join(' ').toStdString() + " failed");
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program.join(' ').toStdString() + " failed");
     RunCost cost;
     cost.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.peakKb = usage.ru_maxrss;
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        cost.peakKb = peak.readAll().trimmed().toLong();
+    peak.close();
+    peak.remove();
     return cost;
 }
 
@@ -124,11 +130,13 @@ QString SeedCompany(const QString &dataFolder, int documents)
 
 int Child(const QStringList &args)
 {
-    // --backup program data code file | --restore program data file
+    // --backup program data code file | --restore program data file | --idle program data
     Setup(args.at(1));
     TEControl control(args.at(2));
     BackupService service(control);
-    if (args.at(0) == QLatin1String("--backup"))
+    if (args.at(0) == QLatin1String("--idle"))
+        ;
+    else if (args.at(0) == QLatin1String("--backup"))
         service.MakeBackup(args.at(3), args.at(4), true);
     else if (service.RestoreBackup(args.at(3)).isEmpty())
         return 1;
@@ -161,6 +169,9 @@ int Run(const QString &self, int documents)
     const QString bare = folder + QStringLiteral("/bare.zip");
     const QString unzipped = folder + QStringLiteral("/unzipped");
 
+    // The program started with the control database open and nothing else: what the copies add to it
+    // is what they cost.
+    const RunCost idle = Spawn({self, QStringLiteral("--idle"), folder, data}, folder);
     const RunCost backup = Spawn({self, QStringLiteral("--backup"), folder, data, code, ours}, folder);
     const RunCost zip = Spawn({QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-q"), bare, QStringLiteral(".")}, company);
     const RunCost restore = Spawn({self, QStringLiteral("--restore"), folder, data, ours}, folder);
@@ -171,13 +182,15 @@ int Run(const QString &self, int documents)
     std::printf("Company of %d documents (3 lines each): %.1f MB in its folder; %d CPUs\n", documents, dataBytes / 1e6,
                 QThread::idealThreadCount());
     std::printf("  %-16s %9s %9s %9s %10s\n", "", "MB/s", "ratio", "wall s", "peak MB");
+    std::printf("  %-16s %9s %9s %9.1f %10ld\n", "program at rest", "", "", idle.wallS, idle.peakKb / 1024);
     Print("backup", backup, dataBytes, QFileInfo(ours).size());
     Print("zip -r", zip, dataBytes, QFileInfo(bare).size());
     Print("restore", restore, dataBytes, 0);
     Print("unzip", unzip, dataBytes, 0);
-    std::printf("program / bare: backup time %.2f, restore time %.2f; peak memory backup %.2f, restore %.2f\n",
-                backup.wallS / zip.wallS, restore.wallS / unzip.wallS, double(backup.peakKb) / zip.peakKb,
-                double(restore.peakKb) / unzip.peakKb);
+    std::printf("program / bare: backup time %.2f, restore time %.2f; peak memory above rest: backup %ld MB, "
+                "restore %ld MB (zip %ld MB, unzip %ld MB)\n",
+                backup.wallS / zip.wallS, restore.wallS / unzip.wallS, (backup.peakKb - idle.peakKb) / 1024,
+                (restore.peakKb - idle.peakKb) / 1024, zip.peakKb / 1024, unzip.peakKb / 1024);
     ShutdownLogs();
     return 0;
 }
