@@ -57,6 +57,8 @@ TBackupNewForm::TBackupNewForm(TEControl &control, QWidget *parent, BackupEnviro
     grid->addWidget(new QLabel(QStringLiteral("Destino (Pendrive ou disco externo)"), make), 1, 0);
     m_drives = new QComboBox(make);
     m_drives->setObjectName(QStringLiteral("Destino"));
+    m_drives->setMinimumContentsLength(18); // mount paths are longer than drive letters
+    m_drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     grid->addWidget(m_drives, 1, 1);
     m_showAll = new QCheckBox(QStringLiteral("Mostrar todos os discos (incluindo fixos)"), make);
     grid->addWidget(m_showAll, 2, 0, 1, 2);
