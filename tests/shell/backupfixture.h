@@ -34,6 +34,7 @@ struct ZipMember
     QByteArray data;
     bool symlink = false;
     bool corrupt = false;
+    bool windowsName = false; // stored in Windows-1252 without the UTF-8 flag
 };
 
 inline QByteArray RandomBytes(int size)
@@ -59,10 +60,13 @@ inline void MakeZip(const QString &path, const QList<ZipMember> &members)
     static const char *const script = R"(
 import json, sys, zipfile
 path, spec = sys.argv[1], json.loads(open(sys.argv[2], encoding='utf-8').read())
+class WindowsInfo(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return self.filename.encode('cp1252'), self.flag_bits
 corrupt = []
 with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
     for m in spec:
-        info = zipfile.ZipInfo(m['name'])
+        info = (WindowsInfo if m['windows'] else zipfile.ZipInfo)(m['name'])
         data = bytes.fromhex(m['data'])
         if m['symlink']:
             info.create_system = 3
@@ -84,7 +88,8 @@ open(path, 'wb').write(bytes(raw))
         spec.append(QJsonObject{{"name", m.name},
                                 {"data", QString::fromLatin1(m.data.toHex())},
                                 {"symlink", m.symlink},
-                                {"corrupt", m.corrupt}});
+                                {"corrupt", m.corrupt},
+                                {"windows", m.windowsName}});
     const QString specPath = WriteFile(path + ".json", QJsonDocument(spec).toJson());
     RunPython(script, {path, specPath});
     QFile::remove(specPath);

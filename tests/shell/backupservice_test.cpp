@@ -359,3 +359,18 @@ TEST_F(BackupTest, ACompanyNotInstalledIsCreatedUnderACodeOfItsName)
     auto company = control->OpenCompany("ALFALDA", false);
     EXPECT_EQ(company->Code(), "ALFALDA");
 }
+
+TEST_F(BackupTest, AnArchiveWrittenOnWindowsIsReadInItsCodePage)
+{
+    const QString folder = MakeCompany();
+    const QString file = SandboxDir() + "/windows.tolmar.zip";
+    MakeZip(file, {{"_TOLMAR_", "cid=CONF\r\nnome=Confec\xe7\xf5" "es S\xe1\r\ntipo=COMERCIAL\r\ndt=2009/01/31 10:00:00\r\n"},
+                   {"empresa.db", ReadFile(folder + "empresa.db")},
+                   {"docs\\or\u00e7amento.txt", "texto", false, false, true}});
+    answers = {true};
+    EXPECT_EQ(Restore(file), "CONFECES");
+    EXPECT_EQ(shown.first(), "ask:Confirma repor a cópia de segurança?\rEmpresa \"Confecções Sá\" (CONF)\rBackup em "
+                             "2009/01/31 10:00:00");
+    EXPECT_EQ(control->Database().SelectValue("SELECT Nome FROM E WHERE id = 'CONFECES'").toString(), "Confecções Sá");
+    EXPECT_EQ(ReadFile(control->CompanyFolder("CONFECES") + "docs/orçamento.txt"), "texto");
+}
