@@ -18,6 +18,9 @@ namespace tolmar {
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
+// zlib's usual level, as zip(1) uses: libzip's own default is the slowest level, twice the time
+// for a hair's difference in size.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 QString ZipErrorText(zip_error_t *error)
 {
@@ -161,7 +164,7 @@ void ZipWriter::Add(const QString &name, void *source)
         zip_source_free(src);
         throw Exception(m_path + QStringLiteral(": ") + name + QStringLiteral(": ") + ArchiveErrorText(m_zip));
     }
-    if (zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+    if (zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0)
         throw Exception(m_path + QStringLiteral(": ") + ArchiveErrorText(m_zip));
 }
 
