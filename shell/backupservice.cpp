@@ -477,7 +477,7 @@ QString BackupService::RestoreBackup(const QString &file)
         NewFile out(target);
         qint64 done = 0;
         int shown = -1;
-        const auto report = [&](void) {
+        const auto report = [&] {
             const int percent = entry.size > 0 ? int(done * 100 / entry.size) : 100;
             if (percent != shown && OnMember)
                 OnMember(relative, percent);
