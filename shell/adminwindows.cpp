@@ -1,5 +1,6 @@
 #include "adminwindows.h"
 
+#include "backupnewform.h"
 #include "changepassform.h"
 #include "companyeditform.h"
 #include "startformlogic.h"
@@ -50,6 +51,7 @@ void RegisterAdministrationWindows()
         TcompanyEditForm form(control, code, parent);
         form.exec();
     });
+    RegisterBackupWindow();
 }
 
 } // namespace tolmar

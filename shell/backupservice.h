@@ -1,0 +1,74 @@
+#pragma once
+
+#include "backuparchive.h"
+#include "ktobject.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace tolmar {
+
+class TEControl;
+
+// What backup and restore take from the machine, so tests can set the time and make a folder
+// swap fail.
+struct BackupEnvironment
+{
+    std::function<QDateTime()> now;
+    // rename(2) of a folder: false (errno set) when it fails.
+    std::function<bool(const QString &from, const QString &to)> renameFolder;
+
+    static BackupEnvironment System();
+};
+
+// The text of the "_TOLMAR_" member that opens every backup archive.
+struct BackupDescriptor
+{
+    QString cid, nome, nif, tipo, dt;
+};
+
+// Copies of a company folder into a ZIP archive and back. A backup holds the company's lock for
+// the whole copy, writes a part file, reads every member back and only then takes the archive's
+// name. A restore checks the whole archive before asking anything, extracts it into a staging
+// folder beside the companies and swaps the folders by rename, so a failure anywhere leaves the
+// company as it was. Whether a company is in use is told by its lock file's flock, which network
+// filesystems (NFS, SMB) may not honour between machines: a data folder on a share shared by
+// several machines is not protected against a backup or restore beside a user.
+class BackupService : public KTObject
+{
+public:
+    static const QString kDescriptorName; // "_TOLMAR_"
+
+    explicit BackupService(TEControl &control, BackupEnvironment environment = BackupEnvironment::System());
+
+    // The window's log lines name it.
+    QString className() const override { return QStringLiteral("TBackupNewForm"); }
+
+    // "zip", or "jar" for the alternative format (the same archive).
+    static QString BackupFileExt(bool altFormat);
+    // target/ID.YYYYMMDDHHNN.tolmar.zip (or .jar).
+    static QString BackupFileName(const QString &target, const QString &id, const QDateTime &moment, bool altFormat);
+    static QByteArray DescriptorText(const BackupDescriptor &descriptor);
+    // Files never copied into or out of an archive: the company lock and SQLite's side files, which
+    // would otherwise be rolled back into a restored database.
+    static bool LeftOutOfArchive(const QString &relativePath);
+
+    void MakeBackup(const QString &id, const QString &file, bool silent);
+    // The company code restored into; empty when the user answered No.
+    QString RestoreBackup(const QString &file);
+
+    // Each member as it is written or extracted.
+    MemberProgress OnMember;
+    // The whole backup's percentage.
+    std::function<void(int percent)> OnTotal;
+
+    const BackupEnvironment &Environment() const { return m_env; }
+
+private:
+    TEControl &m_control;
+    BackupEnvironment m_env;
+};
+
+} // namespace tolmar
