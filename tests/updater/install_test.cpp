@@ -126,6 +126,7 @@ TEST_F(PelvaneInstall, ARefusedPackageLeavesEveryFileAsItWas)
         {"a Windows parent entry", publishEntries(With(GoodEntries(), {"a\\..\\x", "x"})), refused + "entry \"a\\..\\x\" has a \"..\" segment"},
         {"a drive letter", publishEntries(With(GoodEntries(), {"C:x", "x"})), refused + "entry \"C:x\" has a drive letter"},
         {"a bare parent", publishEntries(With(GoodEntries(), {"..", "x"})), refused + "entry \"..\" has a \"..\" segment"},
+        {"a dot for a name", publishEntries(With(GoodEntries(), {"a/.", "x"})), refused + "entry \"a/.\" has no file name"},
         {"a control character", publishEntries(With(GoodEntries(), {"a\tb", "x"})), refused + "entry \"a\tb\" has a control character"},
         {"a symbolic link", publishEntries(With(GoodEntries(), {"link", "/etc/passwd", -1, true})), refused + "entry \"link\" is a symbolic link"},
         {"a corrupt entry after good ones", [corrupt](PelvaneInstall &t) { t.Publish("tolmar", kNew, corrupt); },
