@@ -4,6 +4,7 @@
 #include "programfolder.h"
 #include "textcodec.h"
 
+#include <QDir>
 #include <QMutex>
 #include <memory>
 
@@ -115,6 +116,27 @@ QString Installation::SupportStyleSheet() const
 QString Installation::SupportMailDomain() const
 {
     return Value(QStringLiteral("SupportMailDomain")).trimmed();
+}
+
+QString Installation::UpdaterBaseAddress() const
+{
+    QString address = Value(QStringLiteral("UpdaterBaseAddress")).trimmed();
+    if (!address.isEmpty() && !address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address;
+}
+
+QString Installation::PackagePassword() const
+{
+    return Value(QStringLiteral("PackagePassword"), QStringLiteral("8273"));
+}
+
+QString Installation::PackageVerificationKey() const
+{
+    const QString name = Value(QStringLiteral("PackageVerificationKey")).trimmed();
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    return ProgramFolder() + QLatin1Char('/') + name;
 }
 
 } // namespace tolmar

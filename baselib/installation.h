@@ -52,6 +52,17 @@ public:
     QString SupportStyleSheet() const;
     QString SupportMailDomain() const;
 
+    // The updater. Its server folder, "http[s]://host[:port]/path/" (a "/" is added when missing):
+    // the check asks <UpdaterBaseAddress>pelvane.php, the package is <UpdaterBaseAddress><appid>.pkg.
+    // No default: an updater without it checks nothing.
+    QString UpdaterBaseAddress() const;
+    // The packages' ZIP password (default "8273"). Kept for the packages already published; the
+    // old ZIP encryption protects nothing, the signed manifest does.
+    QString PackagePassword() const;
+    // The PEM file of the Ed25519 public key that verifies the packages' signed manifests, a name
+    // next to the program or an absolute path ("" when unset: no package is installed).
+    QString PackageVerificationKey() const;
+
 private:
     QHash<QString, QString> m_values; // lower-case name -> value
 };

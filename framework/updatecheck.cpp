@@ -9,14 +9,12 @@
 #include "makerserver.h"
 #include "programfolder.h"
 #include "systemfacts.h"
-#include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <atomic>
@@ -149,48 +147,6 @@ UpdateRequestFields CollectUpdateRequestFields(const QString &userText)
     fields.id = AppInfo().ws1id;
     fields.appver = AppInfo().version;
     return fields;
-}
-
-QByteArray BuildUpdateQuery(quint32 tick, const UpdateRequestFields &fields)
-{
-    const std::pair<const char *, const QString *> parameters[] = {
-        {"sys", &fields.sys}, {"cname", &fields.cname}, {"own", &fields.own},
-        {"company", &fields.company}, {"un", &fields.un}, {"hds", &fields.hds},
-        {"exe", &fields.exe}, {"id", &fields.id}, {"appver", &fields.appver},
-    };
-    QByteArray query = QByteArrayLiteral("ck=") + QByteArray::number(tick);
-    for (const auto &[name, value] : parameters) {
-        QString text = *value;
-        text.replace(QLatin1Char(' '), QLatin1Char('-'));
-        if (text.isEmpty())
-            continue;
-        query += '&';
-        query += name;
-        query += '=';
-        query += QUrl::toPercentEncoding(text, QByteArrayLiteral("/"));
-    }
-    return query;
-}
-
-QStringList VersionReplyLines(const QByteArray &reply)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = DecodeLegacyText(reply).split(breaks);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-QString ParseVersionReply(const QStringList &lines)
-{
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.left(eq).trimmed().compare(QLatin1String("version"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QString version = line.mid(eq + 1).trimmed();
-        return version.isEmpty() ? kUnknownVersion : version;
-    }
-    return kUnknownVersion;
 }
 
 void SetUpdateCheckTimeout(int ms)

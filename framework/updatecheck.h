@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "updatequery.h"
+
 #include <QString>
-#include <QStringList>
-#include <QtGlobal>
 
 #include <functional>
 
@@ -26,35 +25,8 @@ public:
     static void Create(QObject *context, const TKTUpdateCallback &callback, const QString &userText = QString());
 };
 
-// The result of a check that did not learn the current version.
-inline const QString kUnknownVersion = QStringLiteral("UNKNOWN");
-
-// The facts the version request sends, in the order the server reads them.
-struct UpdateRequestFields
-{
-    QString sys;     // OsDescription()
-    QString cname;   // host name
-    QString own;     // registered owner: Linux records none, so it is left out
-    QString company; // registered organisation: likewise
-    QString un;      // the caller's user text, else the logon user name
-    QString hds;     // the root file system's id (8 hex digits) when the system has one
-    QString exe;     // the executable's file name in lower case
-    QString id;      // the identity's web-service id
-    QString appver;  // the identity's version
-};
-
 // The facts of this machine and program for a check with that user text.
 UpdateRequestFields CollectUpdateRequestFields(const QString &userText);
-
-// "ck=" + tick, then "&name=value" for each field in order: every blank in a value becomes "-", an
-// empty value leaves its parameter out, then reserved and non-ASCII characters are percent-encoded
-// ("/" stays as it is), so "Silva & Filhos" stays one value.
-QByteArray BuildUpdateQuery(quint32 tick, const UpdateRequestFields &fields);
-
-// The reply's lines (CR LF, LF or CR separated; no empty last line for a final break).
-QStringList VersionReplyLines(const QByteArray &reply);
-// The non-empty value of the reply's "version" line, else "UNKNOWN".
-QString ParseVersionReply(const QStringList &lines);
 
 // How long a check waits for its answer.
 inline constexpr int kUpdateCheckTimeoutMs = 20000;
