@@ -117,4 +117,9 @@ QString Installation::SupportMailDomain() const
     return Value(QStringLiteral("SupportMailDomain")).trimmed();
 }
 
+QString Installation::HotfixCoreExportFile() const
+{
+    return Value(QStringLiteral("HotfixCoreExportFile")).trimmed();
+}
+
 } // namespace tolmar

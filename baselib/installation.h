@@ -51,6 +51,9 @@ public:
     QString SupportServer() const;
     QString SupportStyleSheet() const;
     QString SupportMailDomain() const;
+    // The file the "CORE" hotfix writes the signature chain to. No default: an installation that
+    // names none cannot run that export.
+    QString HotfixCoreExportFile() const;
 
 private:
     QHash<QString, QString> m_values; // lower-case name -> value
