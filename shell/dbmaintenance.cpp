@@ -262,6 +262,11 @@ void DBMaintenance::RebuildTable(const QString &table)
     const QString ddl =
         m_db->SelectValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
             .toString();
+    if (ddl.contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive)) {
+        // Its rows cannot be read around a damaged page by row id: left as it is, still counted.
+        AddLine(kIndent + QStringLiteral("Tabela sem rowid: não reconstruída"));
+        return;
+    }
     QStringList indexes;
     QStringList triggers;
     for (const QVariantList &row : m_db->Select(QStringLiteral("SELECT type, sql FROM sqlite_master"
