@@ -139,4 +139,9 @@ QString Installation::PackageVerificationKey() const
     return ProgramFolder() + QLatin1Char('/') + name;
 }
 
+QString Installation::HotfixCoreExportFile() const
+{
+    return Value(QStringLiteral("HotfixCoreExportFile")).trimmed();
+}
+
 } // namespace tolmar

@@ -51,6 +51,9 @@ public:
     QString SupportServer() const;
     QString SupportStyleSheet() const;
     QString SupportMailDomain() const;
+    // The file the "CORE" hotfix writes the signature chain to. No default: an installation that
+    // names none cannot run that export.
+    QString HotfixCoreExportFile() const;
 
     // The updater. Its server folder, "http[s]://host[:port]/path/" (a "/" is added when missing):
     // the check asks <UpdaterBaseAddress>pelvane.php, the package is <UpdaterBaseAddress><appid>.pkg.

@@ -24,6 +24,7 @@
 #include "ktwait.h"
 #include "ktwin7.h"
 #include "loginform.h"
+#include "maintenancewindows.h"
 #include "homeform.h"
 #include "openers.h"
 #include "oviewform.h"
@@ -133,6 +134,7 @@ void AppStartup::InitUnits()
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
     RegisterAdministrationWindows();
+    RegisterMaintenanceWindows();
     Openers().RegisterPage(QStringLiteral("HOM"), [] { return new THomForm; });
     Openers().RegisterPage(QStringLiteral("oview"), [] { return new TOviewForm; });
     RegisterEntityClassHandler();
