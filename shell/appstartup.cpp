@@ -28,6 +28,7 @@
 #include "productwindows.h"
 #include "profamform.h"
 #include "programfolder.h"
+#include "saftwindows.h"
 #include "splashform.h"
 #include "startform.h"
 #include "supportform.h"
@@ -135,6 +136,7 @@ void AppStartup::InitUnits()
         if (Globals().Company)
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
     });
+    RegisterSaftWindows();
 }
 
 int AppStartup::Body()
