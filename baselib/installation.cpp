@@ -61,6 +61,11 @@ QString Installation::CertificateNumber() const
     return Value(QStringLiteral("CertificateNumber"));
 }
 
+QString Installation::ProducerTaxNumber() const
+{
+    return Value(QStringLiteral("ProducerTaxNumber"));
+}
+
 int Installation::PasswordIterations() const
 {
     const int iterations = StrToIntLenient(Value(QStringLiteral("PasswordIterations")));

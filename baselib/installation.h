@@ -25,6 +25,9 @@ public:
     // The tax authority's certificate number of the software, printed on documents and the splash;
     // empty when the installation does not set it.
     QString CertificateNumber() const;
+    // The software producer's tax number, written in the header of the SAF-T files; empty when the
+    // installation does not set it.
+    QString ProducerTaxNumber() const;
 
     // Password storage and the control database's first user. None of these is ever logged.
     // PBKDF2 rounds of new stored passwords (default 120000; never below 1).

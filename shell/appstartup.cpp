@@ -31,6 +31,7 @@
 #include "productwindows.h"
 #include "profamform.h"
 #include "programfolder.h"
+#include "saftwindows.h"
 #include "splashform.h"
 #include "startform.h"
 #include "stkform.h"
@@ -153,6 +154,7 @@ void AppStartup::InitUnits()
         if (Globals().Company)
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
     });
+    RegisterSaftWindows();
 }
 
 int AppStartup::Body()

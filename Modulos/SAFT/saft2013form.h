@@ -1,0 +1,65 @@
+#pragma once
+
+#include "saftbuilder.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QPushButton;
+class QTabWidget;
+
+namespace tolmar {
+
+class TD;
+class TKTFlexForm;
+
+// "Produção de ficheiro SAFT-PT": the company parameters of the audit file and the period of a
+// period export ("Criar ficheiro"); CreateForDocuments writes a file for chosen documents without
+// showing the form. The work is the builder's; the form checks, asks for the file and reports.
+class Tsaft2013Form : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tsaft2013Form(TD &td, QWidget *parent = nullptr, SaftBuildServices services = {});
+    ~Tsaft2013Form() override;
+
+    // A file of exactly these documents (a comma text of FAC.Serie keys, whole numbers only).
+    // Raises ESaftError for an empty or unreadable list and for a failed build.
+    void CreateForDocuments(const QString &keys);
+
+    // "Criar ficheiro" and "Sair".
+    void Button2Click();
+    void Button1Click();
+
+    QDateEdit *dt1() const { return m_dt1; }
+    QDateEdit *dt2() const { return m_dt2; }
+    QPushButton *Button1() const { return m_button1; }
+    QPushButton *Button2() const { return m_button2; }
+    QCheckBox *inclImported() const { return m_inclImported; }
+    QTabWidget *Pages() const { return m_pages; }
+    TKTFlexForm &FlexForm() const { return *m_flex; }
+
+private:
+    void BuildForm();
+    void LoadPeriod();
+    void SetControlsEnabled(bool enabled);
+    void RunBuild(const QString &fileName);
+
+    TD &m_td;
+    SaftBuildServices m_services;
+    QTabWidget *m_pages = nullptr;
+    QDateEdit *m_dt1 = nullptr;
+    QDateEdit *m_dt2 = nullptr;
+    QPushButton *m_button1 = nullptr;
+    QPushButton *m_button2 = nullptr;
+    QCheckBox *m_inclImported = nullptr;
+    QGroupBox *m_groupBox1 = nullptr;
+    std::unique_ptr<TKTFlexForm> m_flex;
+    QList<qint64> m_selection;
+};
+
+} // namespace tolmar

@@ -1,0 +1,302 @@
+#include "saftbuilder.h"
+
+#include "empresa.h"
+#include "installation.h"
+#include "ktappdata.h"
+#include "ktconfig.h"
+#include "ktlog2.h"
+#include "ktprogress.h"
+#include "saftformat.h"
+#include "saftparameters.h"
+#include "saftsourcedocs.h"
+#include "saftxmlwriter.h"
+#include "sqlconnection.h"
+#include "td.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace tolmar {
+
+const QString SaftBuilder::kNamespace = QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01");
+
+namespace {
+
+QString Parameter(const TKTConfig &settings, const char *key)
+{
+    return settings.ReadString(QLatin1String(key));
+}
+
+} // namespace
+
+SaftBuilder::SaftBuilder(TD &td, SaftBuildServices services)
+    : m_td(td)
+    , m_services(std::move(services))
+    , m_master(td.Company().Database(), [this](const QString &line) { Log(line); })
+    , m_sections(StandardSaftSections())
+{
+    if (!m_services.progress)
+        m_services.progress = ProgressService();
+    if (!m_services.processEvents)
+        m_services.processEvents = [] {
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
+        };
+}
+
+SaftBuilder::~SaftBuilder()
+{
+    EndSection();
+}
+
+void SaftBuilder::SetPeriod(const QDate &start, const QDate &end)
+{
+    m_start = start;
+    m_end = end;
+}
+
+TKTConfig &SaftBuilder::Settings() const
+{
+    return m_td.CompanyConfig();
+}
+
+SqlConnection &SaftBuilder::Database()
+{
+    return m_td.Company().Database();
+}
+
+QString SaftBuilder::CompanyParameter(const QString &key) const
+{
+    return Settings().ReadString(key);
+}
+
+void SaftBuilder::BuildFile(const QString &fileName)
+{
+    m_master.Clear();
+    if (m_start.year() != m_end.year())
+        throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
+    CheckCompanyFieldsFilled(Settings());
+
+    m_stage.clear();
+    m_item.clear();
+    IProgress *progress = m_services.progress;
+    m_panel = progress ? progress->Start(QStringLiteral("A criar ficheiro SAFT-PT"), 5, false) : 0;
+    bool failed = false;
+    QString message;
+    try {
+        Build(fileName);
+    } catch (const Exception &e) {
+        failed = true;
+        message = e.message();
+    } catch (const std::exception &e) {
+        failed = true;
+        message = QString::fromUtf8(e.what());
+    }
+    EndSection();
+    if (progress && m_panel)
+        progress->Stop(m_panel);
+    m_panel = 0;
+    if (failed)
+        throw ESaftError(QStringLiteral("Ocorreu um erro ao gerar o SAFT em [") + m_stage + QLatin1Char(':') + m_item
+                         + QStringLiteral("]: ") + message);
+}
+
+void SaftBuilder::Build(const QString &fileName)
+{
+    IProgress *progress = m_services.progress;
+    const auto step = [&](const QString &text, int position) {
+        if (progress && m_panel)
+            progress->Update(m_panel, text, position);
+    };
+
+    // The documents first, into a file of their own: they fill the master files that come before
+    // them in the audit file.
+    QTemporaryFile sections;
+    if (!sections.open())
+        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + sections.errorString());
+    step(QStringLiteral("A adicionar documentos..."), 1);
+    {
+        SaftXmlWriter out(sections, 2);
+        WriteSourceDocuments(out);
+        out.Flush();
+    }
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + fileName + QStringLiteral(": ")
+                         + file.errorString());
+    SaftXmlWriter out(file);
+    out.WriteProlog();
+    out.StartElement(QStringLiteral("AuditFile"), QStringLiteral("xmlns"), kNamespace);
+    step(QStringLiteral("A criar cabeçalho..."), 2);
+    Log(QStringLiteral("SAFT: CreateHeader..."));
+    WriteHeader(out);
+    Log(QStringLiteral("SAFT: CreateHeader OK"));
+    step(QStringLiteral("A adicionar produtos..."), 3);
+    WriteMasterFiles(out);
+
+    SetStage(QStringLiteral("save"));
+    SetItem(QString());
+    step(QStringLiteral("A gravar ficheiro..."), 4);
+    out.StartElement(QStringLiteral("SourceDocuments"));
+    out.AppendRaw(sections);
+    out.EndElement();
+    out.EndElement();
+    out.Flush();
+    if (!file.commit())
+        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + fileName + QStringLiteral(": ")
+                         + file.errorString());
+    SetStage(QStringLiteral("done"));
+    step(QStringLiteral("Terminado."), 5);
+}
+
+QList<SaftSection> StandardSaftSections()
+{
+    return {{QStringLiteral("Invoices"), QStringLiteral("CreateInvoices"), &AddSalesInvoices},
+            {QStringLiteral("MOG"), QStringLiteral("CreateMOG"), &AddMovementOfGoods},
+            {QStringLiteral("Payments"), QStringLiteral("CreatePayments"), &AddPayments}};
+}
+
+void SaftBuilder::WriteSourceDocuments(SaftXmlWriter &out)
+{
+    for (const SaftSection &s : m_sections) {
+        SetStage(s.stage);
+        SetItem(QString());
+        Log(QStringLiteral("SAFT: ") + s.logName + QStringLiteral("..."));
+        s.write(*this, out);
+        EndSection();
+        Log(QStringLiteral("SAFT: ") + s.logName + QStringLiteral(" OK"));
+    }
+}
+
+void SaftBuilder::WriteHeader(SaftXmlWriter &out)
+{
+    const TKTConfig &s = Settings();
+    const Installation &installation = Installation::Current();
+    QString companyId = Parameter(s, "emp_id");
+    companyId.replace(QStringLiteral("Ç"), QStringLiteral("C")).replace(QStringLiteral("ç"), QStringLiteral("c"));
+
+    out.StartElement(QStringLiteral("Header"));
+    out.TextElement(QStringLiteral("AuditFileVersion"), QStringLiteral("1.04_01"));
+    out.TextElement(QStringLiteral("CompanyID"), companyId);
+    out.TextElement(QStringLiteral("TaxRegistrationNumber"),
+                    m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
+    out.TextElement(QStringLiteral("TaxAccountingBasis"), m_selection.isEmpty() ? QStringLiteral("F") : QStringLiteral("P"));
+    out.TextElement(QStringLiteral("CompanyName"), Parameter(s, "emp_name").trimmed().left(60));
+    out.StartElement(QStringLiteral("CompanyAddress"));
+    out.TextElement(QStringLiteral("AddressDetail"), Parameter(s, "emp_address"));
+    out.TextElement(QStringLiteral("City"), Parameter(s, "emp_city"));
+    out.TextElement(QStringLiteral("PostalCode"), Parameter(s, "emp_postalcode"));
+    out.TextElement(QStringLiteral("Country"), Parameter(s, "emp_country"));
+    out.EndElement();
+    out.TextElement(QStringLiteral("FiscalYear"), QString::number(m_start.year()));
+    out.TextElement(QStringLiteral("StartDate"), FormatSaftDate(m_start));
+    out.TextElement(QStringLiteral("EndDate"), FormatSaftDate(m_end));
+    out.TextElement(QStringLiteral("CurrencyCode"), QStringLiteral("EUR"));
+    out.TextElement(QStringLiteral("DateCreated"), FormatSaftDate(m_td.Company().Clock.now().date()));
+    out.TextElement(QStringLiteral("TaxEntity"), QStringLiteral("Global"));
+    out.TextElement(QStringLiteral("ProductCompanyTaxID"), installation.ProducerTaxNumber());
+    out.TextElement(QStringLiteral("SoftwareCertificateNumber"), installation.CertificateNumber());
+    out.TextElement(QStringLiteral("ProductID"), QStringLiteral("TOLMAR/Brenquista"));
+    out.TextElement(QStringLiteral("ProductVersion"), AppInfo().version);
+    out.TextElement(QStringLiteral("Telephone"), Parameter(s, "emp_phone"));
+    // Written only when filled, and then as stored.
+    const std::pair<const char *, const char *> optional[] = {
+        {"emp_fax", "Fax"}, {"emp_email", "Email"}, {"emp_website", "Website"}};
+    for (const auto &[key, name] : optional) {
+        const QString value = Parameter(s, key);
+        if (!value.trimmed().isEmpty())
+            out.TextElement(QLatin1String(name), value);
+    }
+    out.EndElement();
+}
+
+void SaftBuilder::WriteMasterFiles(SaftXmlWriter &out)
+{
+    const auto item = [this](const QString &key) { SetItem(key); };
+    out.StartElement(QStringLiteral("MasterFiles"));
+    SetStage(QStringLiteral("AddCli"));
+    SetItem(QString());
+    m_master.WriteCustomers(out, item);
+    SetStage(QStringLiteral("AddPro"));
+    SetItem(QString());
+    m_master.WriteProducts(out, item);
+    SetStage(QStringLiteral("addTaxTable"));
+    SetItem(QString());
+    if (m_master.HasTaxTable())
+        m_master.WriteTaxTable(out);
+    out.EndElement();
+}
+
+QString SaftBuilder::AddCustomer(qint64 entity, const QString &name, const QString &taxNumber, const QString &address)
+{
+    return m_master.AddCustomer(entity, name, taxNumber, address);
+}
+
+void SaftBuilder::AddProduct(const QVariant &productKey, SaftXmlWriter &line)
+{
+    m_master.AddProduct(productKey, line);
+}
+
+void SaftBuilder::AddTax(SaftXmlWriter &line, const QString &vatType, Currency vatRate, const QVariant &exemptionId)
+{
+    m_master.AddTax(line, vatType, vatRate, exemptionId);
+}
+
+void SaftBuilder::AddAddress(SaftXmlWriter &out, const QString &name, bool wrapped, const QString &options,
+                             const QString &countryCode, const QString &postalText, const QString &addressText)
+{
+    WriteSaftAddress(out, name, wrapped, options, countryCode, postalText, addressText);
+}
+
+QString SaftBuilder::DocumentReference(qint64 serie)
+{
+    const QList<QVariantList> rows =
+        Database().Select(QStringLiteral("SELECT Tipo, FACSERIE, Numero FROM FAC WHERE Serie = ?"), {serie});
+    if (rows.isEmpty())
+        return {};
+    const QVariantList &r = rows.first();
+    return r.at(0).toString() + QLatin1Char(' ') + QString::number(r.at(1).toLongLong()) + QLatin1Char('/')
+           + QString::number(r.at(2).toLongLong());
+}
+
+Currency SaftBuilder::RoundToCurrency(const QString &currency, Currency amount)
+{
+    return m_td.RoundToCurrency(currency, amount);
+}
+
+QDateTime SaftBuilder::ParseLoadingTime(const QString &text)
+{
+    const QDateTime parsed = m_td.parseHoraCarga(text, false, QStringLiteral("Hora de Carga"));
+    // Day 0 of the date epoch, as an unreadable time always read.
+    return parsed.isValid() ? parsed : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+void SaftBuilder::BeginSection(const QString &caption, int rows)
+{
+    EndSection();
+    if (m_services.progress)
+        m_section = m_services.progress->Start(caption, rows, true);
+}
+
+void SaftBuilder::Progress(const QString &text, int position)
+{
+    if (m_services.progress && m_section)
+        m_services.progress->Update(m_section, text, position);
+    m_services.processEvents();
+}
+
+void SaftBuilder::EndSection()
+{
+    if (m_services.progress && m_section)
+        m_services.progress->Stop(m_section);
+    m_section = 0;
+}
+
+void SaftBuilder::Log(const QString &line)
+{
+    LogObject(this, line);
+}
+
+} // namespace tolmar
