@@ -2,6 +2,7 @@
 
 #include "adminwindows.h"
 #include "cabecalho.h"
+#include "ccoform.h"
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
@@ -118,6 +119,10 @@ void AppStartup::InitUnits()
     Openers().RegisterPage(QStringLiteral("SPR"), [] { return MakeProductsPage(); });
     Openers().RegisterPage(QStringLiteral("PROFAM"), [] { return MakeFamiliesPage(); });
     RegisterProductEditors();
+    Openers().RegisterPage(QStringLiteral("CCO"), [] {
+        TMainForm *main = TMainForm::Instance();
+        return main && main->Session() ? MakeAccountsPage(*main->Session()) : nullptr;
+    });
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();
