@@ -18,6 +18,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,19 +29,6 @@
 #include <QVBoxLayout>
 
 namespace tolmar {
-
-namespace {
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
-} // namespace
 
 TCCOForm::TCCOForm(TD &td, TDCCO &accounts, TFAC *invoicing, QWidget *parent)
     : TKTDBParentForm(parent)
@@ -155,7 +143,7 @@ void TCCOForm::ShowAccount()
     m_type = TDCCO::AccountType(m_account);
     m_currency = TDCCO::AccountCurrency(m_account);
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         m_cco->Close();
         const QVariantList key{m_parent, m_type, m_currency};
         m_cco->SetRange(key, key);
@@ -207,7 +195,7 @@ void TCCOForm::DeleteExecute()
             return;
         }
         {
-            const BusyCursor busy;
+            const WaitCursor busy;
             m_cco->Close();
             // Posting is never undone here: cancelling the document reverses its movement.
             if (m_invoicing)
@@ -230,7 +218,7 @@ void TCCOForm::RecalcExecute()
 {
     if (m_account.isEmpty() || !AskYesNo(QStringLiteral("Confirma recalcular saldos da conta actual?")))
         return;
-    const BusyCursor busy;
+    const WaitCursor busy;
     Source()->SetDataSet(nullptr);
     m_cco->Close();
     // The window comes back whether the ledger succeeded or not; a failure then goes on up.

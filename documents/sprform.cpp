@@ -12,6 +12,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,13 +68,6 @@ protected:
         option->checkState = index.data().toInt() != 0 ? Qt::Checked : Qt::Unchecked;
         option->text.clear();
     }
-};
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 } // namespace
