@@ -13,6 +13,7 @@
 #include "sqltable.h"
 #include "stknewform.h"
 #include "td.h"
+#include "waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,13 +69,6 @@ protected:
         option->checkState = index.data().toInt() != 0 ? Qt::Checked : Qt::Unchecked;
         option->text.clear();
     }
-};
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 } // namespace

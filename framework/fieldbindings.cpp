@@ -308,23 +308,6 @@ private:
 
 // --- date edits --------------------------------------------------------------------------------------
 
-// The program's short date format ("YYYY/MM/DD": letters in either case) in Qt's letters.
-QString QtDateFormat(const QString &format)
-{
-    QString qt;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        const char16_t lower = c.toLower().unicode();
-        if (quoted || (lower != u'y' && lower != u'm' && lower != u'd'))
-            qt += c;
-        else
-            qt += lower == u'm' ? QLatin1Char('M') : QChar(lower);
-    }
-    return qt;
-}
-
 class DateEditBinding : public TFieldBinding
 {
 public:
@@ -469,6 +452,22 @@ TFieldBinding *BindComboBox(QComboBox *combo, TDataSource *source, const QString
 TFieldBinding *BindCheckBox(QCheckBox *check, TDataSource *source, const QString &fieldName)
 {
     return MakeBinding<CheckBoxBinding>(check, source, fieldName);
+}
+
+QString QtDateFormat(const QString &format)
+{
+    QString qt;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        const char16_t lower = c.toLower().unicode();
+        if (quoted || (lower != u'y' && lower != u'm' && lower != u'd'))
+            qt += c;
+        else
+            qt += lower == u'm' ? QLatin1Char('M') : QChar(lower);
+    }
+    return qt;
 }
 
 TFieldBinding *BindDateEdit(QDateEdit *edit, TDataSource *source, const QString &fieldName)

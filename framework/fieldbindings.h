@@ -100,6 +100,8 @@ TFieldBinding *BindCheckBox(QCheckBox *check, TDataSource *source, const QString
 // Date fields. A null date shows the control's minimum date, which reads back as null; unless the
 // control has a special value text already, a blank one is given so a null date looks empty.
 TFieldBinding *BindDateEdit(QDateEdit *edit, TDataSource *source, const QString &fieldName);
+// The program's short date format ("YYYY/MM/DD": letters in either case) in Qt's letters.
+QString QtDateFormat(const QString &format);
 // Integer fields. The range is the control's own. Null shows 0, or the minimum when the control
 // has a special value text, and that minimum reads back as null.
 TFieldBinding *BindSpinBox(QSpinBox *spin, TDataSource *source, const QString &fieldName);

@@ -11,6 +11,7 @@
 #include "ktwin7.h"
 #include "prompter.h"
 #include "screengrab.h"
+#include "waitcursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -71,16 +72,6 @@ void Select(QButtonGroup *group, int code)
     if (QAbstractButton *button = group->button(code))
         button->setChecked(true);
 }
-
-// The hourglass while the ticket is built.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // A wait panel closed however the upload ends.
 class WaitPanel

@@ -2,6 +2,7 @@
 
 #include "adminwindows.h"
 #include "cabecalho.h"
+#include "ccoform.h"
 #include "companysession.h"
 #include "datafolder.h"
 #include "econtrol.h"
@@ -131,6 +132,10 @@ void AppStartup::InitUnits()
     });
     Openers().RegisterPage(QStringLiteral("FFO"), [] { return MakeSupplierDocumentsPage(); });
     RegisterProductEditors();
+    Openers().RegisterPage(QStringLiteral("CCO"), [] {
+        TMainForm *main = TMainForm::Instance();
+        return main && main->Session() ? MakeAccountsPage(*main->Session()) : nullptr;
+    });
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
     RegisterSupportWizard();

@@ -120,7 +120,7 @@ void RegisterMainFormHandlers()
     for (const char *name : {"ENT", "HOM", "PRO", "FAC", "CLA", "oview"})
         registerCommandHandler(QString::fromLatin1(name), command);
     // The catalogue's windows are offered once their unit has supplied their pages.
-    for (const char *name : {"SPR", "PROFAM", "STK", "FFO"})
+    for (const char *name : {"SPR", "PROFAM", "STK", "FFO", "CCO"})
         if (Openers().HasPage(QString::fromLatin1(name)))
             registerCommandHandler(QString::fromLatin1(name), command);
     const auto edit = [](const QString &link) {
@@ -616,7 +616,7 @@ void TMainForm::CommandHandler(const QString &)
         ~BusyEnd() { EndBusy(); }
     } busyEnd;
     const QString command = History().GetParam(QStringLiteral("!"));
-    if (command == QLatin1String("HOM") || command == QLatin1String("oview")) {
+    if (command == QLatin1String("HOM") || command == QLatin1String("oview") || command == QLatin1String("CCO")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
                || command == QLatin1String("PROFAM") || command == QLatin1String("STK")

@@ -1,4 +1,5 @@
 #include "artifacts.h"
+#include "htmlclick.h"
 #include "htmlview.h"
 #include "ktcore.h"
 #include "kthistory.h"
@@ -14,24 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace tolmar;
+using namespace tolmar::test;
 
 namespace {
-
-// Clicks the first link whose text is `text` and returns what the view handed on.
-QStringList ClickLinkText(THtmlView &view, const QString &text)
-{
-    QSignalSpy spy(&view, &THtmlView::LinkClicked);
-    QTextCursor found = view.document()->find(text);
-    EXPECT_FALSE(found.isNull()) << text.toStdString();
-    QTextCursor inside(view.document());
-    inside.setPosition(found.selectionStart() + 1);
-    const QPoint at = view.cursorRect(inside).center();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toString();
-    return out;
-}
 
 TEST(HtmlView, HandsOnTheRawHrefOfAClick)
 {
