@@ -62,6 +62,8 @@ TParentListReport::TParentListReport()
     m_detail->beforePrint = [this](rpt::Band &band, rpt::PageContext &) {
         m_shaded = !m_shaded;
         m_shade->visible = m_shaded;
+        // Listings may design taller rows than one line: the shade covers the row as designed.
+        m_shade->rect.setHeight(band.height);
         if (PrintRow(band))
             return true;
         // A row left out gives its shade back, so the printed rows keep alternating.

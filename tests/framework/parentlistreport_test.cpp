@@ -134,6 +134,16 @@ TEST(ParentListReport, ShadingAlternatesOverPrintedRowsAndRestartsGreyOnEveryLay
         EXPECT_EQ(Shading(report.Lay()), c.expected) << c.name;
         EXPECT_EQ(Shading(report.Lay()), c.expected) << c.name << ", laid out again";
     }
+
+    // A listing of two-line rows is shaded over both lines.
+    SumListing tall({{"a"}});
+    tall.DetailBand().height = 2 * TParentListReport::kRowHeight;
+    const rpt::Layout layout = tall.Lay();
+    const rpt::PlacedBand &row = BandOf(layout.pages[0], rpt::BandKind::Detail);
+    ASSERT_TRUE(HasShade(row));
+    for (const auto &item : row.items)
+        if (item->name == "Shade")
+            EXPECT_DOUBLE_EQ(item->rect.height(), 2 * TParentListReport::kRowHeight);
 }
 
 TEST(ParentListReport, EveryPageFooterShowsItsPageAndTheSumOfTheRowsPrintedSoFar)
