@@ -222,6 +222,8 @@ void TFACForm::BuildGrid()
          QStringLiteral("Saldo"), QStringLiteral("IVA Cx."), QStringLiteral("Código AT"), QStringLiteral("Proj"),
          QStringLiteral("Resumo"), QStringLiteral("Tipo Integração"), QStringLiteral("ID Integração"),
          QStringLiteral("ID")});
+    // The list opens at its last document: the grid reads that page, not every document before it.
+    GridModel()->SetLastPageAlone(true);
     QTableView *grid = grid2();
     grid->setItemDelegateForColumn(2, new TypeColourDelegate(grid));
     grid->setColumnWidth(4, 220);

@@ -5,7 +5,9 @@
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
+#include "entreportform.h"
 #include "facform.h"
+#include "faclist.h"
 #include "entroleditform.h"
 #include "empresa.h"
 #include "globals.h"
@@ -131,6 +133,8 @@ void AppStartup::InitUnits()
         TMainForm *main = TMainForm::Instance();
         RunEntityRoleEditor(main ? main->Session() : nullptr);
     });
+    Openers().RegisterOpener(QStringLiteral("TFACList"), [] { RunFACList(QApplication::activeWindow()); });
+    Openers().RegisterOpener(QStringLiteral("TEntReportForm"), [] { RunEntReportForm(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
         if (Globals().Company)
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
