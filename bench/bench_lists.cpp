@@ -86,6 +86,16 @@ std::vector<double> Time(const std::function<void()> &step, const std::function<
     return times;
 }
 
+// Milliseconds of a step run with its choice on, off, on, ... (a tab chosen, then "Tudo" again).
+std::vector<double> TimeToggling(const std::function<void(bool)> &step)
+{
+    bool on = false;
+    return Time([&] {
+        on = !on;
+        step(on);
+    });
+}
+
 // Every cell of the rows in view, as the grid paints them: the rows ending at the current one.
 int ReadPage(TFACForm &page)
 {
@@ -183,17 +193,12 @@ void Run(const QString &folder, int documents)
         const std::vector<double> bareOpen = Time([&] { bare.Read(QString()); });
         Report("first page", documents, programOpen, bareOpen);
 
-        bool invoices = false;
-        const std::vector<double> programFilter = Time([&] {
-            invoices = !invoices;
+        const std::vector<double> programFilter = TimeToggling([&](bool invoices) {
             page->TypeTabs()->setCurrentIndex(invoices ? 1 : 0);
             ReadPage(*page);
         });
-        invoices = false;
-        const std::vector<double> bareFilter = Time([&] {
-            invoices = !invoices;
-            bare.Read(invoices ? QStringLiteral("FT") : QString());
-        });
+        const std::vector<double> bareFilter =
+            TimeToggling([&](bool invoices) { bare.Read(invoices ? QStringLiteral("FT") : QString()); });
         Report("type tab changed", documents, programFilter, bareFilter);
         page->TypeTabs()->setCurrentIndex(0);
 
@@ -201,17 +206,12 @@ void Run(const QString &folder, int documents)
         constexpr int kEntity = 7;
         History().Navigate(QStringLiteral("\"!=FAC\",\"ENT=%1\"").arg(kEntity));
         page->Activate();
-        bool entityTab = false;
-        const std::vector<double> programEntity = Time([&] {
-            entityTab = !entityTab;
+        const std::vector<double> programEntity = TimeToggling([&](bool entityTab) {
             page->TabControl1()->setCurrentIndex(entityTab ? 1 : 0);
             ReadPage(*page);
         });
-        entityTab = false;
-        const std::vector<double> bareEntity = Time([&] {
-            entityTab = !entityTab;
-            bare.Read(QString(), entityTab ? kEntity : 0);
-        });
+        const std::vector<double> bareEntity =
+            TimeToggling([&](bool entityTab) { bare.Read(QString(), entityTab ? kEntity : 0); });
         Report("entity tab changed", documents, programEntity, bareEntity);
         page.reset();
     }

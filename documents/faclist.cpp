@@ -40,6 +40,22 @@ QRadioButton *Radio(const QString &caption, QWidget *parent, const QString &name
     return radio;
 }
 
+// A titled group of two options, the first chosen; answers the group.
+template <class Layout>
+QGroupBox *TwoOptions(const QString &title, QWidget *parent, QRadioButton *&first, const QString &firstCaption,
+                      const QString &firstName, QRadioButton *&second, const QString &secondCaption,
+                      const QString &secondName)
+{
+    auto *group = new QGroupBox(title, parent);
+    first = Radio(firstCaption, group, firstName);
+    second = Radio(secondCaption, group, secondName);
+    first->setChecked(true);
+    auto *layout = new Layout(group);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return group;
+}
+
 } // namespace
 
 void PreviewReport(rpt::Report &report)
@@ -88,35 +104,24 @@ TFACList::TFACList(TD &td, QWidget *parent)
     datas->addLayout(betweenRow);
 
     auto *outrasGroup = new QGroupBox(QStringLiteral("Outras Opções"), this);
-    auto *estado = new QGroupBox(QStringLiteral("Estado"), outrasGroup);
-    m_excluiAnulados = Radio(QStringLiteral("Exclui anulados"), estado, QStringLiteral("ExcluiAnulados"));
-    m_soAnulados = Radio(QStringLiteral("Só anulados"), estado, QStringLiteral("SoAnulados"));
-    m_excluiAnulados->setChecked(true);
-    auto *estadoLayout = new QVBoxLayout(estado);
-    estadoLayout->addWidget(m_excluiAnulados);
-    estadoLayout->addWidget(m_soAnulados);
-    m_totaisEm = new QGroupBox(QStringLiteral("Totais em"), outrasGroup);
-    m_totaisEm->setObjectName(QStringLiteral("TotaisEm"));
-    m_escudos = Radio(QStringLiteral("Escudos (PTE)"), m_totaisEm, QStringLiteral("Escudos"));
-    m_euros = Radio(QStringLiteral("Euros (EUR)"), m_totaisEm, QStringLiteral("Euros"));
-    m_euros->setChecked(true);
-    auto *totaisLayout = new QVBoxLayout(m_totaisEm);
-    totaisLayout->addWidget(m_escudos);
-    totaisLayout->addWidget(m_euros);
+    auto *estado = TwoOptions<QVBoxLayout>(QStringLiteral("Estado"), outrasGroup, m_excluiAnulados,
+                                           QStringLiteral("Exclui anulados"), QStringLiteral("ExcluiAnulados"),
+                                           m_soAnulados, QStringLiteral("Só anulados"), QStringLiteral("SoAnulados"));
     // Escudos are history: the choice stays, hidden on euros.
+    m_totaisEm = TwoOptions<QVBoxLayout>(QStringLiteral("Totais em"), outrasGroup, m_escudos,
+                                         QStringLiteral("Escudos (PTE)"), QStringLiteral("Escudos"), m_euros,
+                                         QStringLiteral("Euros (EUR)"), QStringLiteral("Euros"));
+    m_euros->setChecked(true);
+    m_totaisEm->setObjectName(QStringLiteral("TotaisEm"));
     m_totaisEm->setVisible(false);
     auto *outras = new QHBoxLayout(outrasGroup);
     outras->addWidget(estado);
     outras->addWidget(m_totaisEm);
 
-    m_entidadeGroup = new QGroupBox(QStringLiteral("Entidade"), this);
+    m_entidadeGroup = TwoOptions<QHBoxLayout>(QStringLiteral("Entidade"), this, m_todas, QStringLiteral("Todas"),
+                                              QStringLiteral("Todas"), m_so, QStringLiteral("Só"),
+                                              QStringLiteral("So"));
     m_entidadeGroup->setObjectName(QStringLiteral("EntidadeGroup"));
-    m_todas = Radio(QStringLiteral("Todas"), m_entidadeGroup, QStringLiteral("Todas"));
-    m_so = Radio(QStringLiteral("Só"), m_entidadeGroup, QStringLiteral("So"));
-    m_todas->setChecked(true);
-    auto *entidade = new QHBoxLayout(m_entidadeGroup);
-    entidade->addWidget(m_todas);
-    entidade->addWidget(m_so);
     m_entidadeGroup->setVisible(false);
 
     m_imprimir = new QPushButton(QStringLiteral("Imprimir"), this);
