@@ -2,6 +2,7 @@
 
 #include "datasetmodel.h"
 #include "documentmenu.h"
+#include "entreportform.h"
 #include "econtrol.h"
 #include "globals.h"
 #include "ktconfig.h"
@@ -177,6 +178,13 @@ void Tentform::BuildCommands()
     m_documentosFornecedores = PopupMenu()->addAction(QStringLiteral("Documentos (fornecedores)"));
     m_documentosFornecedores->setVisible(false);
     guarded(m_documentosFornecedores, [this] { DocumentosFornecedoresExecute(); });
+
+    m_listagem = ImprimirPopup()->addAction(QStringLiteral("Listagem de Entidades..."));
+    m_listagem->setObjectName(QStringLiteral("Listagem"));
+    guarded(m_listagem, [this] {
+        TEntReportForm form(m_td, this);
+        form.exec();
+    });
 }
 
 void Tentform::BuildGrid()
@@ -211,6 +219,7 @@ void Tentform::ApplyUserRights()
         return;
     m_contasCorrentes->setEnabled(false);
     m_contasCorrentes->setVisible(false);
+    m_listagem->setVisible(false);
     m_verFaturas->setVisible(false);
     m_verEmDivida->setVisible(false);
     for (const EntityDocumentItem &item : EntityDocumentItems())

@@ -38,6 +38,8 @@ public:
     QAction *VerFaturas() const { return m_verFaturas; }
     QAction *VerEmDivida() const { return m_verEmDivida; }
     QAction *DocumentosFornecedores() const { return m_documentosFornecedores; }
+    // The print menu's entity list ("Listagem de Entidades").
+    QAction *Listagem() const { return m_listagem; }
     QToolButton *NovoDocButton() const { return m_novoDocButton; }
     QMenu *NovoDocMenu() const { return m_novoDocMenu; }
     // The drop-down's item that creates a document of the type; null for another type.
@@ -94,6 +96,7 @@ private:
     QAction *m_verEmDivida = nullptr;
     QAction *m_documentosFornecedores = nullptr;
     QAction *m_fornecedoresSeparator = nullptr;
+    QAction *m_listagem = nullptr;
     QToolButton *m_novoDocButton = nullptr;
     QMenu *m_novoDocMenu = nullptr;
     QHash<QString, QAction *> m_documentActions;

@@ -5,6 +5,7 @@
 #include "datasource.h"
 #include "econtrol.h"
 #include "facformlogic.h"
+#include "faclist.h"
 #include "globals.h"
 #include "ktconfig.h"
 #include "modulehost.h"
@@ -114,6 +115,7 @@ TFACForm::TFACForm(TD &td, TKTConfig *store, QWidget *parent)
     const bool admin = UserIsAdmin();
     m_verFicha->setVisible(admin);
     m_verEmDivida->setVisible(admin);
+    m_listagem->setVisible(admin);
     ShowLines(!(m_store && m_store->ReadBool(kHideResumo)));
 }
 
@@ -202,6 +204,10 @@ void TFACForm::BuildCommands()
     m_novoDocButton->setPopupMode(QToolButton::InstantPopup);
     m_novoDocButton->setEnabled(false);
     ToolBar1()->addWidget(m_novoDocButton);
+
+    m_listagem = ImprimirPopup()->addAction(QStringLiteral("Listagem"));
+    m_listagem->setObjectName(QStringLiteral("Listagem"));
+    guarded(m_listagem, [this] { ListagemExecute(); });
 }
 
 void TFACForm::BuildGrid()
@@ -216,6 +222,8 @@ void TFACForm::BuildGrid()
          QStringLiteral("Saldo"), QStringLiteral("IVA Cx."), QStringLiteral("Código AT"), QStringLiteral("Proj"),
          QStringLiteral("Resumo"), QStringLiteral("Tipo Integração"), QStringLiteral("ID Integração"),
          QStringLiteral("ID")});
+    // The list opens at its last document: the grid reads that page, not every document before it.
+    GridModel()->SetLastPageAlone(true);
     QTableView *grid = grid2();
     grid->setItemDelegateForColumn(2, new TypeColourDelegate(grid));
     grid->setColumnWidth(4, 220);
@@ -340,6 +348,14 @@ void TFACForm::VerEmDividaExecute()
     const int document = m_td.PickUnpaidInvoice(entity);
     if (document != -1)
         m_td.EditRecord(QStringLiteral("FAC"), QString::number(document));
+}
+
+void TFACForm::ListagemExecute()
+{
+    TFACList list(m_td, this);
+    if (const int entity = TabEntity(); entity > 0)
+        list.SetEntity(entity, TabControl1()->tabText(TabControl1()->currentIndex()));
+    list.exec();
 }
 
 void TFACForm::MakeDocumentEntityCurrent()

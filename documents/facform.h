@@ -38,6 +38,7 @@ public:
     QMenu *NovoDocMenu() const { return m_novoDocMenu; }
     QAction *VerFicha() const { return m_verFicha; }
     QAction *VerEmDivida() const { return m_verEmDivida; }
+    QAction *Listagem() const { return m_listagem; }
     // The create menu's item of the type; null for another type.
     QAction *DocumentAction(const QString &type) const { return m_documentActions.value(type); }
     TSqlTable &Documents() const { return *m_fac; }
@@ -56,6 +57,8 @@ public:
     void CreateDocumentExecute(const QString &type);
     void VerFichaExecute();
     void VerEmDividaExecute();
+    // The document listing's dialog, for the entity of the chosen tab when there is one.
+    void ListagemExecute();
     void GridClicked(int row);
     void GridDoubleClicked(int row);
     void ShowLines(bool show);
@@ -83,6 +86,7 @@ private:
     QMenu *m_novoDocMenu = nullptr;
     QAction *m_verFicha = nullptr;
     QAction *m_verEmDivida = nullptr;
+    QAction *m_listagem = nullptr;
     QHash<QString, QAction *> m_documentActions;
     QString m_type;
     QString m_facFilterText;

@@ -1,5 +1,7 @@
 #include "faclistlogic.h"
 
+#include "ktdates.h"
+
 namespace tolmar {
 
 const char *const kNothingToPrint = "Não há nada para imprimir.";
@@ -60,6 +62,19 @@ FacListQuery BuildListingQuery(const FacListOptions &options)
     }
     query.typeNames = names.join(QStringLiteral(", "));
     return query;
+}
+
+QString FacListPeriodText(const FacListOptions &options)
+{
+    switch (options.period) {
+    case FacListPeriod::Today:
+        return QStringLiteral("do dia ") + FormatShortDate(options.today);
+    case FacListPeriod::Day:
+        return QStringLiteral("do dia ") + FormatShortDate(options.day);
+    case FacListPeriod::Between:
+        break;
+    }
+    return QStringLiteral("entre ") + FormatShortDate(options.from) + QStringLiteral(" e ") + FormatShortDate(options.to);
 }
 
 QDate SecondDateAfterFirstMoved(const QDate &first, const QDate &second)

@@ -45,6 +45,10 @@ struct FacListQuery
 FacListQuery BuildListingQuery(const FacListOptions &options);
 extern const char *const kNothingToPrint;
 
+// The period the listing covers, as its headings print it: "do dia " + the day ("Hoje" or "No
+// dia"), or "entre " + first + " e " + last, in the short date format.
+QString FacListPeriodText(const FacListOptions &options);
+
 // "Entre": the second date never precedes the first.
 QDate SecondDateAfterFirstMoved(const QDate &first, const QDate &second);
 

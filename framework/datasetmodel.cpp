@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace tolmar {
@@ -120,13 +121,20 @@ QVariant TDataSetModel::ReadValue(int row, int fieldIndex) const
     return DataSet()->RowValue(m_held[static_cast<size_t>(row)], fieldIndex);
 }
 
+namespace {
+
+// A grid page and then some.
+constexpr int kFetch = 64;
+// Rows from the top of the run at which the grid asks for the page before it.
+constexpr int kTopEdge = 8;
+
+} // namespace
+
 bool TDataSetModel::FetchPage(bool announce)
 {
     TDataSet *ds = SourceActive() ? DataSet() : nullptr;
     if (!ds || m_fetchedAll)
         return false;
-    // A grid page and then some.
-    constexpr int kFetch = 64;
     TRowRequest request;
     request.limit = kFetch;
     if (m_held.empty()) {
@@ -157,14 +165,79 @@ int TDataSetModel::FindCurrentRow(bool announce)
     qint64 id = 0;
     if (!ds || !ds->CurrentIdentity(&id))
         return -1;
-    // As a query model does: fetch forward until the record is held.
+    // As a query model does: fetch forward until the record is held; but a record at the view's
+    // end is not worth every record before it.
+    bool lastPageTried = false;
     for (;;) {
         const auto at = m_rowOfId.constFind(id);
         if (at != m_rowOfId.cend())
             return at.value();
-        if (!FetchPage(announce))
+        if (m_lastPageAlone && !lastPageTried && !m_fetchedAll) {
+            lastPageTried = true;
+            if (const int row = HoldLastPageWith(id, announce); row >= 0)
+                return row;
+        }
+        if (FetchPage(announce))
+            continue;
+        if (!m_moreBefore)
             return -1;
+        // The record is before the run held: the run starts again at the view's start.
+        if (announce)
+            beginResetModel();
+        m_held.clear();
+        m_rowOfId.clear();
+        m_moreBefore = false;
+        m_fetchedAll = false;
+        FetchPage(false);
+        if (announce)
+            endResetModel();
     }
+}
+
+int TDataSetModel::HoldLastPageWith(qint64 id, bool announce)
+{
+    TRowRequest request;
+    request.kind = TRowRequest::Last;
+    request.limit = kFetch;
+    const QList<TStoreRow> rows = DataSet()->ReadRows(request);
+    const auto found = std::find_if(rows.begin(), rows.end(), [id](const TStoreRow &row) { return row.id == id; });
+    if (found == rows.end())
+        return -1;
+    if (announce)
+        beginResetModel();
+    m_held.assign(rows.begin(), rows.end());
+    m_rowOfId.clear();
+    for (size_t row = 0; row < m_held.size(); ++row)
+        m_rowOfId.insert(m_held[row].id, static_cast<int>(row));
+    m_fetchedAll = true;
+    m_moreBefore = rows.size() == kFetch;
+    if (announce)
+        endResetModel();
+    return static_cast<int>(found - rows.begin());
+}
+
+void TDataSetModel::FetchPageBefore()
+{
+    TDataSet *ds = SourceActive() ? DataSet() : nullptr;
+    if (!ds || !m_moreBefore || m_held.empty())
+        return;
+    TRowRequest request;
+    request.kind = TRowRequest::Before;
+    request.anchor = m_held.front();
+    request.limit = kFetch;
+    const QList<TStoreRow> rows = ds->ReadRows(request);
+    m_moreBefore = rows.size() == kFetch;
+    if (rows.isEmpty())
+        return;
+    const int added = static_cast<int>(rows.size());
+    beginInsertRows(QModelIndex(), 0, added - 1);
+    m_held.insert(m_held.begin(), rows.begin(), rows.end());
+    m_rowOfId.clear();
+    for (size_t row = 0; row < m_held.size(); ++row)
+        m_rowOfId.insert(m_held[row].id, static_cast<int>(row));
+    if (m_currentRow >= 0)
+        m_currentRow += added;
+    endInsertRows();
 }
 
 bool TDataSetModel::MoveDataSetToRow(int row)
@@ -237,6 +310,7 @@ void TDataSetModel::Reset()
         m_columns << column;
     }
     m_fetchedAll = ds == nullptr;
+    m_moreBefore = false;
     try {
         FetchPage(false);
         m_currentRow = FindCurrentRow(false);
@@ -297,6 +371,19 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(m_held.size()) || index.column() >= m_columns.size() || !SourceActive())
         return QVariant();
+    if (m_moreBefore && index.row() < kTopEdge && !m_beforeRequested) {
+        // The grid reached the top of the run: the page before it comes once painting is over.
+        m_beforeRequested = true;
+        QTimer::singleShot(0, this, [this] {
+            m_beforeRequested = false;
+            try {
+                const_cast<TDataSetModel *>(this)->FetchPageBefore();
+            } catch (...) {
+                const_cast<TDataSetModel *>(this)->m_moreBefore = false;
+                ReportFailure();
+            }
+        });
+    }
     const Column &column = m_columns.at(index.column());
     const TField *field = DataSet()->Fields(column.fieldIndex);
     if (!field)

@@ -16,7 +16,9 @@ namespace tolmar {
 // The records of a data source's dataset as a read-only table for grids. Rows are fetched a page
 // at a time from the start of the view as the grid scrolls (canFetchMore/fetchMore), and far
 // enough to hold the dataset's current record, so a large table is only read where the grid
-// looks. Looked-up and calculated values come through TDataSet::RowValue without moving the
+// looks. A grid that starts at the view's end (a page that moves to its last record) may ask for
+// the last page alone (SetLastPageAlone); the records before it then come a page at a time as the
+// grid reaches the top of what is held. Looked-up and calculated values come through TDataSet::RowValue without moving the
 // dataset; the record being edited shows its pending values. Display texts: money with two
 // decimals in the Portuguese style ("0,00" for zero), dates in the short date format, booleans as
 // a check state with no text; EditRole gives the raw value; numbers are right-aligned. The model
@@ -52,6 +54,11 @@ public:
     // A value of a record in view, without moving the dataset.
     QVariant Value(int row, const QString &fieldName) const;
 
+    // Whether a current record among the view's last ones is held with the last page alone rather
+    // than with every record before it (off at creation: lists such as a combo box's want every
+    // record from the start).
+    void SetLastPageAlone(bool on) { m_lastPageAlone = on; }
+
     // The dataset's current record as a row; -1 when there is none.
     int CurrentRow() const { return m_currentRow; }
     // Moves the dataset to the record shown in a row; false when the row is not a record.
@@ -84,6 +91,10 @@ private:
     bool FetchPage(bool announce);
     // Fetches until the dataset's current record is held; its row, or -1.
     int FindCurrentRow(bool announce);
+    // Holds the view's last page alone when the record is on it; its row, or -1.
+    int HoldLastPageWith(qint64 id, bool announce);
+    // Puts the page of records before the first held ahead of the rows.
+    void FetchPageBefore();
     QVariant ReadValue(int row, int fieldIndex) const;
     void ReportFailure() const;
 
@@ -95,9 +106,12 @@ private:
     QHash<QString, QString> m_captions;          // by field name in upper case
     QHash<QString, DisplayFormat> m_formats;     // by field name in upper case
     QList<Column> m_columns;
-    std::vector<TStoreRow> m_held;       // the records fetched so far, from the view's start
+    std::vector<TStoreRow> m_held;       // the records fetched so far: a run of the view's records
     QHash<qint64, int> m_rowOfId;
     bool m_fetchedAll = true;
+    bool m_lastPageAlone = false;
+    bool m_moreBefore = false;           // the run does not start at the view's start
+    mutable bool m_beforeRequested = false;
     int m_currentRow = -1;
     mutable QString m_reportedFailure;   // the failure already handed over, until the data changes
 };

@@ -71,6 +71,8 @@ public:
     qreal frameWidth = 1;
     // Moves with the band's bottom when the band grows (the figures beside a long description).
     bool alignToBandBottom = false;
+    // Reaches down to the band's bottom when the band grows (a row's shading behind wrapped text).
+    bool stretchToBandBottom = false;
 
 protected:
     // Draws the frame's sides on the rectangle.
@@ -165,6 +167,9 @@ public:
     // Runs before the band is placed: may change items, height and visibility; false skips the
     // band this time.
     std::function<bool(Band &, PageContext &)> beforePrint;
+    // Runs once the band is on its page (a band that did not fit went to the next page first):
+    // what counts printed rows, such as running totals, counts here.
+    std::function<void(Band &, const PageContext &)> afterPrint;
     // Group header only: a new group starts (footer of the last one, then this header) whenever
     // the value changes between detail rows.
     std::function<QVariant()> groupExpression;

@@ -68,16 +68,21 @@ private:
             }
             placed.items.push_back(std::move(item));
         }
-        for (auto &item : placed.items)
+        for (auto &item : placed.items) {
             if (item->alignToBandBottom)
                 item->rect.moveBottom(item->rect.bottom() + placed.height - band->height);
+            else if (item->stretchToBandBottom)
+                item->rect.setBottom(item->rect.bottom() + placed.height - band->height);
+        }
         return true;
     }
 
-    void Put(PlacedBand placed, qreal top)
+    void Put(Band *band, PlacedBand placed, qreal top, bool lastPage = false)
     {
         placed.top = top;
         m_layout.pages.back().bands.push_back(std::move(placed));
+        if (band->afterPrint)
+            band->afterPrint(*band, Context(lastPage));
     }
 
     // Page header, title and column header: at the top of the page whatever their height.
@@ -88,7 +93,7 @@ private:
         if (!Prepare(band, context, placed))
             return;
         const qreal height = placed.height;
-        Put(std::move(placed), m_top);
+        Put(band, std::move(placed), m_top);
         m_top += height;
     }
 
@@ -105,7 +110,7 @@ private:
             StartPage();
         }
         const qreal height = placed.height;
-        Put(std::move(placed), m_top);
+        Put(band, std::move(placed), m_top);
         m_top += height;
         m_hasBody = true;
     }
@@ -136,7 +141,7 @@ private:
         if (!Prepare(m_footer, context, placed))
             return;
         const qreal top = m_pageHeight - placed.height;
-        Put(std::move(placed), top);
+        Put(m_footer, std::move(placed), top, lastPage);
     }
 
     // Detail rows while there is data, with the group headers and footers around them: when a

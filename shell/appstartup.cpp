@@ -7,7 +7,9 @@
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
+#include "entreportform.h"
 #include "facform.h"
+#include "faclist.h"
 #include "entroleditform.h"
 #include "ffoform.h"
 #include "empresa.h"
@@ -155,6 +157,8 @@ void AppStartup::InitUnits()
             TMainForm *main = TMainForm::Instance();
             RunCompanyWindow(name, main ? main->Session() : nullptr, main);
         });
+    Openers().RegisterOpener(QStringLiteral("TFACList"), [] { RunFACList(QApplication::activeWindow()); });
+    Openers().RegisterOpener(QStringLiteral("TEntReportForm"), [] { RunEntReportForm(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
         if (Globals().Company)
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());

@@ -210,6 +210,48 @@ TEST(DataSetModelLarge, AGridFetchesPagesAsItScrolls)
     EXPECT_EQ(model.data(model.index(view.currentIndex().row(), nome)).toString(), "n4999");
 }
 
+// A page that moves to the last record (the documents window) reads the last page, not the table;
+// the records before come as the grid reaches the top, and a move back to the first record starts
+// the run again at the view's start.
+TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAsTheGridScrollsUp)
+{
+    LargeTable large(10000);
+    CountingTable &table = *large.table;
+    table.Last();
+    table.reads = 0;
+    TDataSetModel model;
+    model.SetLastPageAlone(true);
+    model.SetDataSet(&table);
+    const int nome = model.ColumnOfField("NOME");
+    EXPECT_LT(table.reads, 300) << "the model read the rows before the last page";
+    const int rows = model.rowCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(model.CurrentRow(), rows - 1);
+    EXPECT_EQ(model.data(model.index(rows - 1, nome)).toString(), "n9999");
+    EXPECT_FALSE(model.canFetchMore({}));
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 300);
+    view.show();
+    SyncViewWithDataSet(&view, &model);
+    QApplication::processEvents();
+    view.scrollToTop();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 2 * rows) << "the page before came ahead of the rows";
+    EXPECT_EQ(model.CurrentRow(), 2 * rows - 1);
+    for (int row = 0; row < model.rowCount(); ++row)
+        ASSERT_EQ(model.data(model.index(row, nome)).toString(), QString("n%1").arg(10000 - 2 * rows + row));
+    EXPECT_LT(table.reads, 600);
+
+    table.First();
+    QApplication::processEvents();
+    EXPECT_EQ(model.CurrentRow(), 0);
+    EXPECT_EQ(model.data(model.index(0, nome)).toString(), "n0");
+    EXPECT_TRUE(model.canFetchMore({}));
+}
+
 TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)
 {
     LargeTable large(100);

@@ -231,6 +231,7 @@ TEST(ReportBands, StretchingLabelGrowsItsBandAndMovesBottomAlignedItems)
     fixed.text = QString(25, QLatin1Char('y')); // long, but does not stretch
     fixed.wordWrap = true;
     detail.Add<Label>(QStringLiteral("v"), QRectF(140, 4, 40, 14)).alignToBandBottom = true;
+    detail.Add<Label>(QStringLiteral("s"), QRectF(0, 0, 200, 18)).stretchToBandBottom = true;
 
     const Layout layout = report.Lay(kMeasurer);
     const std::vector<PlacedBand> &bands = layout.pages[0].bands;
@@ -243,6 +244,10 @@ TEST(ReportBands, StretchingLabelGrowsItsBandAndMovesBottomAlignedItems)
     EXPECT_DOUBLE_EQ(LabelOf(bands[1], "f")->rect.height(), 16);
     EXPECT_DOUBLE_EQ(LabelOf(bands[1], "v")->rect.bottom(), 32);
     EXPECT_DOUBLE_EQ(LabelOf(bands[0], "v")->rect.bottom(), 18);
+    // A shading reaches down as far as the band grew, from where it starts.
+    EXPECT_DOUBLE_EQ(LabelOf(bands[1], "s")->rect.top(), 0);
+    EXPECT_DOUBLE_EQ(LabelOf(bands[1], "s")->rect.bottom(), 32);
+    EXPECT_DOUBLE_EQ(LabelOf(bands[0], "s")->rect.bottom(), 18);
 }
 
 TEST(ReportBands, StretchedRowThatNoLongerFitsStartsTheNextPage)
@@ -257,6 +262,29 @@ TEST(ReportBands, StretchedRowThatNoLongerFitsStartsTheNextPage)
     ASSERT_EQ(layout.PageCount(), 2);
     EXPECT_EQ(CountKind(layout.pages[1], BandKind::Detail), 1);
     EXPECT_DOUBLE_EQ(layout.pages[1].bands[2].height, 70);
+}
+
+// Running totals count a row once it is on its page: the row that does not fit is prepared before
+// the footer of the page it leaves is placed, and counts only after it lands on the next one.
+TEST(ReportBands, AfterPrintRunsOnceTheBandIsOnItsPage)
+{
+    PagedReport fixture(16);
+    QStringList events;
+    int printed = 0;
+    fixture.report.FindBand(BandKind::Detail)->afterPrint = [&](Band &, const PageContext &context) {
+        ++printed;
+        events << QStringLiteral("row%1@%2").arg(fixture.row).arg(context.page);
+    };
+    fixture.report.FindBand(BandKind::PageFooter)->beforePrint = [&](Band &, PageContext &context) {
+        events << QStringLiteral("footer%1:%2").arg(context.page).arg(printed);
+        return true;
+    };
+    fixture.report.Lay(kMeasurer);
+    ASSERT_EQ(events.size(), 18);
+    EXPECT_EQ(events[14], "row15@1");
+    EXPECT_EQ(events[15], "footer1:15") << "the row moved on is not counted on the page it left";
+    EXPECT_EQ(events[16], "row16@2");
+    EXPECT_EQ(events[17], "footer2:16");
 }
 
 // --- page numbers and snapshots ------------------------------------------------------------------

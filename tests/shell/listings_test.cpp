@@ -1,0 +1,79 @@
+// The printed listings as the running program offers them: the main window's "Listagens" entries
+// open the document listing and the entity list of the open company.
+#include "appstartup.h"
+#include "companytemplate.h"
+#include "econtrol.h"
+#include "entreportform.h"
+#include "faclist.h"
+#include "globals.h"
+#include "installation.h"
+#include "mainform.h"
+#include "sandbox.h"
+
+#include "../framework/modalwait.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <gtest/gtest.h>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+TEST(ListingEntries, TheMainWindowOpensTheDocumentListingAndTheEntityList)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
+    Installation::Reload();
+    const QString code = CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL", "LOJA",
+                                             "501234567");
+
+    QStringList errors;
+    QStringList opened;
+    StartupServices s;
+    s.askYesCancel = [](const QString &) { return false; };
+    s.showError = [&](const QString &text) { errors << text; };
+    s.runLogin = [](TEControl &control) { control.Login("admin", "inicial9"); };
+    s.runStartForm = [&](TEControl &control) {
+        GlobalsState &g = Globals();
+        g.Company = control.OpenCompany(code, false);
+        g.CompanyConfig = &g.Company->Config();
+        g.CompanyCode = code;
+    };
+    s.mainForm.errorDialog = [&](const std::exception &e) { errors << QString::fromUtf8(e.what()); };
+    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    s.runEventLoop = [&] {
+        TMainForm *form = TMainForm::Instance();
+        if (!form)
+            return 1;
+        const auto open = [&](const char *name, const std::function<void()> &whenShown) {
+            QAction *entry = form->Action(name);
+            if (!entry || !entry->isEnabled()) {
+                errors << QString("%1 is not available").arg(name);
+                return;
+            }
+            whenShown();
+            entry->trigger();
+        };
+        open("ListFacturas", [&] {
+            WhenModalShows<TFACList>([&](TFACList *list) {
+                opened << list->windowTitle() + (list->EntidadeGroup()->isHidden() ? "" : " (entity)");
+                list->reject();
+            });
+        });
+        open("mnuListEntidades", [&] {
+            WhenModalShows<TEntReportForm>([&](TEntReportForm *report) {
+                opened << report->windowTitle();
+                report->reject();
+            });
+        });
+        form->close();
+        return 0;
+    };
+    {
+        AppStartup startup(s);
+        EXPECT_EQ(startup.Run(), 0);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(opened, (QStringList{"Listagem de Facturação", "Listagem de Entidades"}));
+    Installation::Reload();
+}
