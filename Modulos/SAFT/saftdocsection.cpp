@@ -71,13 +71,13 @@ SaftDocQuery::SaftDocQuery(SaftBuild &build, const QString &typeClause, const QS
     m_where += SelectionClause(build.Selection());
 }
 
-int SaftDocQuery::Count()
+bool SaftDocQuery::Start(const QString &caption)
 {
-    return m_build.Database().SelectValue(QStringLiteral("SELECT COUNT(*)") + m_where, m_params).toInt();
-}
+    const int rows = m_build.Database().SelectValue(QStringLiteral("SELECT COUNT(*)") + m_where, m_params).toInt();
+    if (rows == 0)
+        return false;
+    m_build.BeginSection(caption, rows);
 
-void SaftDocQuery::Open()
-{
     const QString sql = QStringLiteral("SELECT ") + QLatin1String(kDocColumns) + m_where
                         + QStringLiteral(" ORDER BY TIPO, SERIE, NUMERO");
     m_query = std::make_unique<QSqlQuery>(m_build.Database().Database());
@@ -88,6 +88,7 @@ void SaftDocQuery::Open()
         m_query->addBindValue(param);
     if (!m_query->exec())
         throw EDatabaseError(m_query->lastError().text(), sql, QStringLiteral("FAC"));
+    return true;
 }
 
 bool SaftDocQuery::Next(SaftDoc &doc)

@@ -92,8 +92,9 @@ public:
     // typeClause: " AND (TIPO='FT' OR ...) "; extraClause and extraParams narrow it further.
     SaftDocQuery(SaftBuild &build, const QString &typeClause, const QString &extraClause = QString(),
                  const QVariantList &extraParams = {});
-    int Count();
-    void Open();
+    // False when there is no such document; else shows the wait panel `caption` with the number of
+    // documents and opens the query.
+    bool Start(const QString &caption);
     bool Next(SaftDoc &doc);
 
 private:

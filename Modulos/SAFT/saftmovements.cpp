@@ -68,10 +68,8 @@ void AddMovementOfGoods(SaftBuild &build, SaftXmlWriter &out)
 {
     build.SetStage(QStringLiteral("MOG"));
     SaftDocQuery query(build, QStringLiteral(" AND (TIPO='GT' OR TIPO='GR') "));
-    const int rows = query.Count();
-    if (rows == 0)
+    if (!query.Start(QStringLiteral("Documentos de Transporte")))
         return;
-    build.BeginSection(QStringLiteral("Documentos de Transporte"), rows);
     const QString profile = CompanyProfile(build);
 
     SaftSectionBuffer section(out);
@@ -80,7 +78,6 @@ void AddMovementOfGoods(SaftBuild &build, SaftXmlWriter &out)
     int lineCount = 0;
     int n = 0;
     SaftDoc doc;
-    query.Open();
     while (query.Next(doc)) {
         SectionProgress(build, QStringLiteral("Documento"), ++n);
         const QString number = doc.Number();

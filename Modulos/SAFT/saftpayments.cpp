@@ -100,10 +100,8 @@ void AddPayments(SaftBuild &build, SaftXmlWriter &out)
     // Receipts entered the file in May 2014.
     SaftDocQuery query(build, QStringLiteral(" AND (TIPO='RC') "), QStringLiteral(" AND DATA>? "),
                        {QStringLiteral("2014-04-30")});
-    const int rows = query.Count();
-    if (rows == 0)
+    if (!query.Start(QStringLiteral("Recibos")))
         return;
-    build.BeginSection(QStringLiteral("Recibos"), rows);
 
     SaftSectionBuffer section(out);
     SaftXmlWriter &w = section.Documents();
@@ -111,7 +109,6 @@ void AddPayments(SaftBuild &build, SaftXmlWriter &out)
     int entries = 0;
     QString number;
     SaftDoc doc;
-    query.Open();
     while (query.Next(doc)) {
         SectionProgress(build, QStringLiteral("Recibo"), ++entries);
         number = doc.Number();

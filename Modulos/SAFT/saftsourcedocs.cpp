@@ -23,10 +23,8 @@ void AddSalesInvoices(SaftBuild &build, SaftXmlWriter &out)
 {
     build.SetStage(QStringLiteral("Invoices"));
     SaftDocQuery query(build, QStringLiteral(" AND (TIPO='FT' OR TIPO='VD' OR TIPO='ND' OR TIPO='NC') "));
-    const int rows = query.Count();
-    if (rows == 0)
+    if (!query.Start(QStringLiteral("Faturas")))
         return;
-    build.BeginSection(QStringLiteral("Faturas"), rows);
     const QString profile = CompanyProfile(build);
 
     SaftSectionBuffer section(out);
@@ -35,7 +33,6 @@ void AddSalesInvoices(SaftBuild &build, SaftXmlWriter &out)
     Currency totalCredit;
     int entries = 0;
     SaftDoc doc;
-    query.Open();
     while (query.Next(doc)) {
         ++entries;
         SectionProgress(build, QStringLiteral("Documento"), entries);
