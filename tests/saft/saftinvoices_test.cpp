@@ -16,14 +16,14 @@ TEST_F(InvoicesTest, AnInvoiceIsWrittenElementByElement)
     Line(ft, 1, "0.00", {{"Valor", 0}, {"Descricao", "Só texto"}});
     Line(ft, 0, "0.00", {{"Valor", "23.00"}, {"Descricao", "  "}, {"PRO", QVariant()}});
 
-    const XmlNode root = Export(AddSalesInvoices);
-    const XmlNode &section = root["SalesInvoices"];
+    const SectionNode root = Export(AddSalesInvoices);
+    const SectionNode &section = root["SalesInvoices"];
     EXPECT_EQ(section.ChildNames(), QStringList({"NumberOfEntries", "TotalDebit", "TotalCredit", "Invoice"}));
     EXPECT_EQ(section.At("NumberOfEntries"), "1");
     EXPECT_EQ(section.At("TotalDebit"), "0.00");
     EXPECT_EQ(section.At("TotalCredit"), "100.00");
 
-    const XmlNode &invoice = section["Invoice"];
+    const SectionNode &invoice = section["Invoice"];
     EXPECT_EQ(invoice.ChildNames(),
               QStringList({"InvoiceNo", "ATCUD", "DocumentStatus", "Hash", "HashControl", "Period", "InvoiceDate",
                            "InvoiceType", "SpecialRegimes", "SourceID", "SystemEntryDate", "CustomerID", "Line",
@@ -50,7 +50,7 @@ TEST_F(InvoicesTest, AnInvoiceIsWrittenElementByElement)
     EXPECT_EQ(build->customers, QStringList({QString::number(client) + "|Cliente Exemplar Lda"}));
 
     // The line of value 0 is left out and uses no number.
-    const QList<XmlNodePtr> lines = invoice.All("Line");
+    const QList<SectionNodePtr> lines = invoice.All("Line");
     EXPECT_EQ(lines[0]->ChildNames(),
               QStringList({"LineNumber", "ProductCode", "ProductDescription", "Quantity", "UnitOfMeasure", "UnitPrice",
                            "TaxPointDate", "Description", "CreditAmount", "Tax"}));
@@ -99,7 +99,7 @@ TEST_F(InvoicesTest, StatusesTypesSignaturesAndSectionTotals)
     Line(Doc("NC", 1, {{"Data", "2013-01-02"}, {"Total", "61.50"}, {"Iva", "11.50"}, {"Incidencia", "50.00"}}), 1,
          "50.00");
 
-    const XmlNode &section = Export(AddSalesInvoices)["SalesInvoices"];
+    const SectionNode &section = Export(AddSalesInvoices)["SalesInvoices"];
     // Cancelled documents count but add nothing; credit notes are the debit side.
     EXPECT_EQ(section.At("NumberOfEntries"), "9");
     EXPECT_EQ(section.At("TotalDebit"), "50.00");
@@ -113,16 +113,16 @@ TEST_F(InvoicesTest, StatusesTypesSignaturesAndSectionTotals)
         {"VD 1/2", "N", "", "FR", "1", "0"},        {"ND 1/1", "N", "", "ND", "1", "0"},
         {"NC 1/1", "N", "", "NC", "1", "0"},
     };
-    const QList<XmlNodePtr> invoices = section.All("Invoice");
+    const QList<SectionNodePtr> invoices = section.All("Invoice");
     ASSERT_EQ(invoices.size(), 9);
     QStringList order;
-    for (const XmlNodePtr &invoice : invoices)
+    for (const SectionNodePtr &invoice : invoices)
         order << invoice->At("InvoiceNo");
     EXPECT_EQ(order, QStringList({"FT 1/1", "FT 1/2", "FT 1/3", "FT 1/4", "FT 1/5", "NC 1/1", "ND 1/1", "VD 1/1",
                                   "VD 1/2"}));
-    const QMap<QString, XmlNodePtr> byNumber = ByKey(section, "Invoice", "InvoiceNo");
+    const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "Invoice", "InvoiceNo");
     for (const Expected &e : expected) {
-        const XmlNode &invoice = *byNumber.value(e.number);
+        const SectionNode &invoice = *byNumber.value(e.number);
         EXPECT_EQ(invoice.At("DocumentStatus/InvoiceStatus"), e.status) << e.number;
         EXPECT_EQ(invoice["DocumentStatus"].Has("Reason"), *e.status == 'A') << e.number;
         EXPECT_EQ(invoice.At("DocumentStatus/Reason"), QString::fromUtf8(e.reason)) << e.number;
@@ -140,9 +140,9 @@ TEST_F(InvoicesTest, CreditNoteLinesAreDebitsThatNameTheInvoice)
     Line(nc, 1, "60.00", {{"DocLink", ft}});
     Line(nc, 1, "40.00");
 
-    const XmlNode &section = Export(AddSalesInvoices)["SalesInvoices"];
-    const XmlNode &credit = *ByKey(section, "Invoice", "InvoiceNo").value("NC 1/1");
-    const QList<XmlNodePtr> lines = credit.All("Line");
+    const SectionNode &section = Export(AddSalesInvoices)["SalesInvoices"];
+    const SectionNode &credit = *ByKey(section, "Invoice", "InvoiceNo").value("NC 1/1");
+    const QList<SectionNodePtr> lines = credit.All("Line");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0]->ChildNames(),
               QStringList({"LineNumber", "ProductCode", "ProductDescription", "Quantity", "UnitOfMeasure", "UnitPrice",
@@ -154,7 +154,7 @@ TEST_F(InvoicesTest, CreditNoteLinesAreDebitsThatNameTheInvoice)
     // Without the corrected document only the reason is given.
     EXPECT_EQ((*lines[1])["References"].ChildNames(), QStringList({"Reason"}));
     // The invoice's lines are credits and name nothing.
-    const XmlNode &invoice = *ByKey(section, "Invoice", "InvoiceNo").value("FT 2/8");
+    const SectionNode &invoice = *ByKey(section, "Invoice", "InvoiceNo").value("FT 2/8");
     EXPECT_FALSE(invoice["Line"].Has("References"));
     EXPECT_FALSE(invoice["Line"].Has("DebitAmount"));
 }
@@ -168,7 +168,7 @@ TEST_F(InvoicesTest, ImportedDocumentsOnlyWhenAskedAndUnsigned)
     EXPECT_TRUE(build->sections.isEmpty());
 
     build->includeImported = true;
-    const XmlNode &invoice = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"];
+    const SectionNode &invoice = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"];
     EXPECT_EQ(invoice.At("DocumentStatus/SourceBilling"), "I");
     EXPECT_EQ(invoice.At("Hash"), "0");
     EXPECT_EQ(invoice.At("HashControl"), "0");
@@ -187,7 +187,7 @@ TEST_F(InvoicesTest, OnlyPostedDocumentsOfThePeriodOrTheSelection)
 
     auto numbers = [this] {
         QStringList out;
-        for (const XmlNodePtr &invoice : Export(AddSalesInvoices)["SalesInvoices"].All("Invoice"))
+        for (const SectionNodePtr &invoice : Export(AddSalesInvoices)["SalesInvoices"].All("Invoice"))
             out << invoice->At("InvoiceNo");
         return out;
     };
@@ -225,7 +225,7 @@ TEST_F(InvoicesTest, LinesAreValuedAsTheDocumentWasPriced)
         Db().Exec("DELETE FROM FAC");
         build->parameters["tipo"] = c.profile;
         Line(Doc("FT", 1, c.doc), 1, "100.00", c.line);
-        const XmlNode &line = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"]["Line"];
+        const SectionNode &line = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"]["Line"];
         EXPECT_EQ(line.At("Quantity"), c.quantity) << c.name;
         EXPECT_EQ(line.At("UnitOfMeasure"), c.unit) << c.name;
         EXPECT_EQ(line.At("UnitPrice"), c.price) << c.name;
@@ -242,9 +242,9 @@ TEST_F(InvoicesTest, ForeignCurrencyDocumentsAreWrittenInEuros)
                                      {"Total", "153.75"}});
     Line(usd, 2, "62.50");
 
-    const XmlNode &section = Export(AddSalesInvoices)["SalesInvoices"];
+    const SectionNode &section = Export(AddSalesInvoices)["SalesInvoices"];
     EXPECT_EQ(section.At("TotalCredit"), "100.00");
-    const XmlNode &invoice = section["Invoice"];
+    const SectionNode &invoice = section["Invoice"];
     EXPECT_EQ(invoice.At("Line/UnitPrice"), "50.00");
     EXPECT_EQ(invoice.At("Line/CreditAmount"), "100.00");
     EXPECT_EQ(invoice["DocumentTotals"].ChildNames(), QStringList({"TaxPayable", "NetTotal", "GrossTotal", "Currency"}));

@@ -30,9 +30,9 @@ TEST_F(MovementsTest, ADeliveryNoteIsWrittenElementByElement)
                                       {"shipFromCodPais", "054400"}, {"Matricula", "12-AB-34"}});
     Line(gr, 2, "50.00", {{"DescontoPerc", 10}});
 
-    const XmlNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
+    const SectionNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
     EXPECT_EQ(section.ChildNames(), QStringList({"NumberOfMovementLines", "TotalQuantityIssued", "StockMovement"}));
-    const XmlNode &movement = section["StockMovement"];
+    const SectionNode &movement = section["StockMovement"];
     EXPECT_EQ(movement.ChildNames(),
               QStringList({"DocumentNumber", "ATCUD", "DocumentStatus", "Hash", "HashControl", "Period",
                            "MovementDate", "MovementType", "SystemEntryDate", "CustomerID", "SourceID", "ShipTo",
@@ -56,7 +56,7 @@ TEST_F(MovementsTest, ADeliveryNoteIsWrittenElementByElement)
     EXPECT_EQ(movement.At("MovementStartTime"), "2025-03-10T15:00:00");
     EXPECT_EQ(movement.At("ATDocCodeID"), "AT123");
 
-    const XmlNode &line = movement["Line"];
+    const SectionNode &line = movement["Line"];
     EXPECT_EQ(line.ChildNames(),
               QStringList({"LineNumber", "ProductCode", "ProductDescription", "Quantity", "UnitOfMeasure", "UnitPrice",
                            "Description", "CreditAmount", "Tax", "SettlementAmount"}));
@@ -76,16 +76,16 @@ TEST_F(MovementsTest, TransportNotesMoveQuantitiesWithoutValue)
     Line(gt, 2.5, "0.00", {{"Valor", 0}});
     Line(Guide("GR", 1, {{"ANULADA", 1}}), 4, "10.00");
 
-    const XmlNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
+    const SectionNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
     // Cancelled documents and lines without value count too.
     EXPECT_EQ(section.At("NumberOfMovementLines"), "3");
     EXPECT_EQ(section.At("TotalQuantityIssued"), "9.50");
 
-    const QMap<QString, XmlNodePtr> byNumber = ByKey(section, "StockMovement", "DocumentNumber");
-    const XmlNode &transport = *byNumber.value("GT 1/1");
-    const QList<XmlNodePtr> lines = transport.All("Line");
+    const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "StockMovement", "DocumentNumber");
+    const SectionNode &transport = *byNumber.value("GT 1/1");
+    const QList<SectionNodePtr> lines = transport.All("Line");
     ASSERT_EQ(lines.size(), 2);
-    for (const XmlNodePtr &line : lines) {
+    for (const SectionNodePtr &line : lines) {
         EXPECT_EQ(line->ChildNames(), QStringList({"LineNumber", "ProductCode", "ProductDescription", "Quantity",
                                                    "UnitOfMeasure", "UnitPrice", "Description", "CreditAmount"}));
         EXPECT_EQ(line->At("UnitPrice"), "0.00");
@@ -96,7 +96,7 @@ TEST_F(MovementsTest, TransportNotesMoveQuantitiesWithoutValue)
     for (const char *total : {"TaxPayable", "NetTotal", "GrossTotal"})
         EXPECT_EQ(transport["DocumentTotals"].At(total), "0.00") << total;
 
-    const XmlNode &cancelled = *byNumber.value("GR 1/1");
+    const SectionNode &cancelled = *byNumber.value("GR 1/1");
     EXPECT_EQ(cancelled.At("DocumentStatus/MovementStatus"), "A");
     EXPECT_EQ(cancelled.At("DocumentStatus/Reason"), "correcção");
     EXPECT_EQ(cancelled.At("Line/CreditAmount"), "40.00");
@@ -107,7 +107,7 @@ TEST_F(MovementsTest, AddressesFallBackToTheClientAndTheCompany)
     // Neither address of its own: the client's address and the company's, with no vehicle.
     Line(Guide("GR", 1, {{"shipToMorada", ""}, {"shipToZipcode", QVariant()}, {"Matricula", "12-AB-34"}}), 1,
          "10.00");
-    const XmlNode &movement = Export(AddMovementOfGoods)["MovementOfGoods"]["StockMovement"];
+    const SectionNode &movement = Export(AddMovementOfGoods)["MovementOfGoods"]["StockMovement"];
     EXPECT_EQ(movement.At("ShipTo/Address/AddressDetail"), "Rua das Flores 1");
     EXPECT_EQ(movement.At("ShipTo/Address/PostalCode"), "4000-001 Porto");
     EXPECT_EQ(movement.At("ShipTo/Address/Country"), "054400");
@@ -150,7 +150,7 @@ TEST_F(MovementsTest, TransportTimes)
             EXPECT_EQ(Failure(AddMovementOfGoods), QString::fromUtf8(c.failure)) << c.name;
             continue;
         }
-        const XmlNode &movement = Export(AddMovementOfGoods)["MovementOfGoods"]["StockMovement"];
+        const SectionNode &movement = Export(AddMovementOfGoods)["MovementOfGoods"]["StockMovement"];
         EXPECT_EQ(movement.At("MovementStartTime"), c.startText) << c.name;
         EXPECT_EQ(movement.Has("MovementEndTime"), *c.endText != 0) << c.name;
         EXPECT_EQ(movement.At("MovementEndTime"), c.endText) << c.name;

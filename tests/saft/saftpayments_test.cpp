@@ -38,13 +38,13 @@ TEST_F(PaymentsTest, AReceiptIsWrittenElementByElement)
     Settles(rc, "0", whole); // nothing paid: not written
     Settles(rc, "24.60", whole, "  ");
 
-    const XmlNode &section = Export(AddPayments)["Payments"];
+    const SectionNode &section = Export(AddPayments)["Payments"];
     EXPECT_EQ(section.ChildNames(), QStringList({"NumberOfEntries", "TotalDebit", "TotalCredit", "Payment"}));
     EXPECT_EQ(section.At("NumberOfEntries"), "1");
     EXPECT_EQ(section.At("TotalDebit"), "70.00");
     EXPECT_EQ(section.At("TotalCredit"), "0.00");
 
-    const XmlNode &payment = section["Payment"];
+    const SectionNode &payment = section["Payment"];
     EXPECT_EQ(payment.ChildNames(),
               QStringList({"PaymentRefNo", "ATCUD", "Period", "TransactionDate", "PaymentType", "DocumentStatus",
                            "PaymentMethod", "SourceID", "SystemEntryDate", "CustomerID", "Line", "Line",
@@ -61,7 +61,7 @@ TEST_F(PaymentsTest, AReceiptIsWrittenElementByElement)
     EXPECT_EQ(payment.At("PaymentMethod/PaymentAmount"), "86.10");
     EXPECT_EQ(payment.At("PaymentMethod/PaymentDate"), "2025-03-10");
 
-    const QList<XmlNodePtr> lines = payment.All("Line");
+    const QList<SectionNodePtr> lines = payment.All("Line");
     EXPECT_EQ(lines[0]->ChildNames(),
               QStringList({"LineNumber", "SourceDocumentID", "SettlementAmount", "DebitAmount", "Tax"}));
     EXPECT_EQ((*lines[0])["SourceDocumentID"].ChildNames(),
@@ -104,14 +104,14 @@ TEST_F(PaymentsTest, MethodsTypesStatusesAndTotals)
     const qint64 cancelled = Receipt(2, "123.00", {{"ANULADA", 1}, {"ReasonAnul", "Duplicado"}});
     Settles(cancelled, "123.00", ft);
 
-    const XmlNode &section = Export(AddPayments)["Payments"];
+    const SectionNode &section = Export(AddPayments)["Payments"];
     EXPECT_EQ(section.At("NumberOfEntries"), "2");
     EXPECT_EQ(section.At("TotalDebit"), "100.00");
-    const QMap<QString, XmlNodePtr> byNumber = ByKey(section, "Payment", "PaymentRefNo");
+    const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "Payment", "PaymentRefNo");
 
-    const XmlNode &paid = *byNumber.value("RC 1/1");
+    const SectionNode &paid = *byNumber.value("RC 1/1");
     EXPECT_EQ(paid.At("PaymentType"), "RC");
-    const QList<XmlNodePtr> methods = paid.All("PaymentMethod");
+    const QList<SectionNodePtr> methods = paid.All("PaymentMethod");
     ASSERT_EQ(methods.size(), 2);
     EXPECT_EQ(methods[0]->At("PaymentMechanism"), "NU");
     EXPECT_EQ(methods[0]->At("PaymentAmount"), "23.00");
@@ -121,7 +121,7 @@ TEST_F(PaymentsTest, MethodsTypesStatusesAndTotals)
     EXPECT_EQ(paid.At("Line/DebitAmount"), "100.00");
     EXPECT_EQ(paid.At("DocumentTotals/TaxPayable"), "23.00");
 
-    const XmlNode &undone = *byNumber.value("RC 1/2");
+    const SectionNode &undone = *byNumber.value("RC 1/2");
     EXPECT_EQ(undone.At("DocumentStatus/PaymentStatus"), "A");
     EXPECT_EQ(undone.At("DocumentStatus/Reason"), "Duplicado");
     EXPECT_TRUE(build->items.contains("RC 1/1 PaymentMethod 2"));
@@ -136,7 +136,7 @@ TEST_F(PaymentsTest, ReceiptsBeginInMay2014)
     Settles(Receipt(2, "123.00", {{"Data", "2014-05-01"}, {"ANO", "2014"}}), "123.00", ft);
 
     QStringList numbers;
-    for (const XmlNodePtr &payment : Export(AddPayments)["Payments"].All("Payment"))
+    for (const SectionNodePtr &payment : Export(AddPayments)["Payments"].All("Payment"))
         numbers << payment->At("PaymentRefNo");
     EXPECT_EQ(numbers, QStringList({"RC 1/2"}));
 
@@ -152,7 +152,7 @@ TEST_F(PaymentsTest, ALineWhoseDocumentIsGoneKeepsTheReceiptsTax)
     Settles(rc, "50.00", ft + 100);
     Settles(rc, "10.00", free);
 
-    const QList<XmlNodePtr> lines = Export(AddPayments)["Payments"]["Payment"].All("Line");
+    const QList<SectionNodePtr> lines = Export(AddPayments)["Payments"]["Payment"].All("Line");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0]->ChildNames(), QStringList({"LineNumber", "SettlementAmount", "DebitAmount", "Tax"}));
     EXPECT_EQ(lines[0]->At("DebitAmount"), "0.00");

@@ -36,11 +36,11 @@ protected:
     }
 
     // Every document of the section carries the signature of its own number's message.
-    void ExpectSigned(const XmlNode &section, const QString &element, const QString &numberElement, int expected)
+    void ExpectSigned(const SectionNode &section, const QString &element, const QString &numberElement, int expected)
     {
-        const QList<XmlNodePtr> docs = section.All(element);
+        const QList<SectionNodePtr> docs = section.All(element);
         EXPECT_EQ(docs.size(), expected) << element;
-        for (const XmlNodePtr &doc : docs) {
+        for (const SectionNodePtr &doc : docs) {
             const QString number = doc->At(numberElement);
             const QList<QVariantList> rows =
                 Db().Select("SELECT signtext, HASHID FROM FAC WHERE signtext LIKE ?", {"%;" + number + ";%"});
@@ -70,7 +70,7 @@ TEST_F(PostedDocsTest, SectionsCarryTheSignaturesOfPosting)
     ExpectSigned(ExportSection(build, AddSalesInvoices)["SalesInvoices"], "Invoice", "InvoiceNo", 1);
     ExpectSigned(ExportSection(build, AddMovementOfGoods)["MovementOfGoods"], "StockMovement", "DocumentNumber", 1);
     // Receipts carry no signature in the file; they name the invoice by its number.
-    const XmlNode payment = ExportSection(build, AddPayments)["Payments"]["Payment"];
+    const SectionNode payment = ExportSection(build, AddPayments)["Payments"]["Payment"];
     EXPECT_EQ(payment.At("PaymentRefNo"), "RC 1/1");
     EXPECT_EQ(payment.At("Line/SourceDocumentID/OriginatingON"), "FT 1/1");
     EXPECT_EQ(payment.At("Line/DebitAmount"), "100.00");

@@ -6,7 +6,7 @@
 #include "ledgerfixture.h"
 #include "saftsourcedocs.h"
 #include "saftxmlwriter.h"
-#include "xmltree.h"
+#include "sectiontree.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -17,7 +17,7 @@ namespace tolmar::test {
 using SaftSection = void (*)(SaftBuild &, SaftXmlWriter &);
 
 // Writes one section inside SourceDocuments, checks the file with xmllint and reads it back.
-inline XmlNode ExportSection(SaftBuild &build, SaftSection section)
+inline SectionNode ExportSection(SaftBuild &build, SaftSection section)
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
@@ -35,7 +35,7 @@ inline XmlNode ExportSection(SaftBuild &build, SaftSection section)
     lint.start("xmllint", {"--noout", path});
     EXPECT_TRUE(lint.waitForFinished());
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
-    const XmlNode root = ParseXml(buffer.data());
+    const SectionNode root = ParseSection(buffer.data());
     EXPECT_EQ(root.name, "SourceDocuments");
     return root;
 }
@@ -130,14 +130,14 @@ protected:
         return Insert("faclines", row);
     }
 
-    XmlNode Export(SaftSection section) { return ExportSection(*build, section); }
+    SectionNode Export(SaftSection section) { return ExportSection(*build, section); }
     QString Failure(SaftSection section) { return SectionFailure(*build, section); }
 
     // The child elements of that name keyed by the text of their element `key`.
-    static QMap<QString, XmlNodePtr> ByKey(const XmlNode &parent, const QString &name, const QString &key)
+    static QMap<QString, SectionNodePtr> ByKey(const SectionNode &parent, const QString &name, const QString &key)
     {
-        QMap<QString, XmlNodePtr> out;
-        for (const XmlNodePtr &node : parent.All(name))
+        QMap<QString, SectionNodePtr> out;
+        for (const SectionNodePtr &node : parent.All(name))
             out[node->At(key)] = node;
         return out;
     }

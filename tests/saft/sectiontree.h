@@ -11,18 +11,18 @@
 
 namespace tolmar::test {
 
-struct XmlNode;
-using XmlNodePtr = std::shared_ptr<const XmlNode>;
+struct SectionNode;
+using SectionNodePtr = std::shared_ptr<const SectionNode>;
 
 // Nodes share their children, so a copy (or a child handed out) stays valid after its parent goes.
-struct XmlNode
+struct SectionNode
 {
     QString name;
     QString text;
-    QList<std::shared_ptr<XmlNode>> children;
+    QList<std::shared_ptr<SectionNode>> children;
 
     // The first child of that name; an empty node when there is none.
-    XmlNode operator[](const QString &childName) const
+    SectionNode operator[](const QString &childName) const
     {
         for (const auto &c : children)
             if (c->name == childName)
@@ -32,15 +32,15 @@ struct XmlNode
     // The text at a path of child names joined by "/" ("DocumentTotals/GrossTotal").
     QString At(const QString &path) const
     {
-        XmlNode node = *this;
+        SectionNode node = *this;
         for (const QString &part : path.split('/'))
             node = node[part];
         return node.text;
     }
     bool Has(const QString &childName) const { return !(*this)[childName].name.isEmpty(); }
-    QList<XmlNodePtr> All(const QString &childName) const
+    QList<SectionNodePtr> All(const QString &childName) const
     {
-        QList<XmlNodePtr> out;
+        QList<SectionNodePtr> out;
         for (const auto &c : children)
             if (c->name == childName)
                 out << c;
@@ -56,17 +56,17 @@ struct XmlNode
 };
 
 // Parses Windows-1252 bytes; the root is returned (empty name when the text is not well formed).
-inline XmlNode ParseXml(const QByteArray &bytes)
+inline SectionNode ParseSection(const QByteArray &bytes)
 {
     QStringDecoder decode("windows-1252");
     const QString text = decode(bytes);
     QXmlStreamReader reader(text);
-    XmlNode root;
-    QList<XmlNode *> stack{&root};
+    SectionNode root;
+    QList<SectionNode *> stack{&root};
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
-            auto node = std::make_shared<XmlNode>();
+            auto node = std::make_shared<SectionNode>();
             node->name = reader.name().toString();
             stack.last()->children << node;
             stack << node.get();
