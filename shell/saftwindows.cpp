@@ -1,6 +1,7 @@
 #include "saftwindows.h"
 
 #include "companysession.h"
+#include "faccommands.h"
 #include "mainform.h"
 #include "openers.h"
 #include "saft2013form.h"
@@ -16,6 +17,18 @@ void RegisterSaftWindows()
             return;
         Tsaft2013Form form(session->Data(), main);
         form.exec();
+    });
+    // "Criar SAF-T" of the document editor: a file for the chosen posted documents, without the form.
+    SetSaftDocumentsExporter([](const QList<qint64> &keys) {
+        TMainForm *main = TMainForm::Instance();
+        CompanySession *session = main ? main->Session() : nullptr;
+        if (!session)
+            return;
+        QStringList text;
+        for (qint64 key : keys)
+            text << QString::number(key);
+        Tsaft2013Form form(session->Data(), main);
+        form.CreateForDocuments(text.join(QLatin1Char(',')));
     });
 }
 

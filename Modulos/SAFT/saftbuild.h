@@ -34,6 +34,8 @@ public:
     // A company parameter of the export (emp_id, emp_name, emp_address, emp_city, emp_postalcode,
     // emp_country, ...), as stored.
     virtual QString CompanyParameter(const QString &key) const = 0;
+    // The company's profile ("COMERCIAL", "RORN", ...): measured quantities count only for "RORN".
+    virtual QString CompanyProfile() const = 0;
 
     // The document's client snapshot -> CustomerID ("7", "7A", ...). Throws ESaftError when the
     // client is missing or has no name.

@@ -66,6 +66,11 @@ SqlConnection &SaftBuilder::Database()
     return m_td.Company().Database();
 }
 
+QString SaftBuilder::CompanyProfile() const
+{
+    return m_td.Company().Profile();
+}
+
 QString SaftBuilder::CompanyParameter(const QString &key) const
 {
     return Settings().ReadString(key);

@@ -75,6 +75,7 @@ public:
     bool IncludeImported() const override { return m_includeImported; }
     const QList<qint64> &Selection() const override { return m_selection; }
     QString CompanyParameter(const QString &key) const override;
+    QString CompanyProfile() const override;
     QString AddCustomer(qint64 entity, const QString &name, const QString &taxNumber, const QString &address) override;
     void AddProduct(const QVariant &productKey, SaftXmlWriter &line) override;
     void AddTax(SaftXmlWriter &line, const QString &vatType, Currency vatRate, const QVariant &exemptionId) override;

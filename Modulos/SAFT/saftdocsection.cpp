@@ -266,7 +266,7 @@ QString UnitOfMeasureName(const QString &un)
 
 QString CompanyProfile(SaftBuild &build)
 {
-    return build.CompanyParameter(QStringLiteral("tipo"));
+    return build.CompanyProfile();
 }
 
 SaftLineDocument LineDocumentOf(const SaftDoc &doc, const QString &profile)

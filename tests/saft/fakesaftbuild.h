@@ -26,6 +26,7 @@ public:
     bool IncludeImported() const override { return includeImported; }
     const QList<qint64> &Selection() const override { return selection; }
     QString CompanyParameter(const QString &key) const override { return parameters.value(key); }
+    QString CompanyProfile() const override { return profile; }
 
     QString AddCustomer(qint64 entity, const QString &name, const QString &, const QString &) override
     {
@@ -94,7 +95,8 @@ public:
     QDate end{2025, 12, 31};
     bool includeImported = false;
     QList<qint64> selection;
-    QMap<QString, QString> parameters{{"tipo", "COMERCIAL"},
+    QString profile = "COMERCIAL";
+    QMap<QString, QString> parameters{
                                       {"emp_address", "Rua da Empresa 5"},
                                       {"emp_postalcode", "1200-129"},
                                       {"emp_city", "Lisboa"}};

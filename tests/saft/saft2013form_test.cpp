@@ -62,10 +62,15 @@ protected:
     {
         f.FlexForm().FieldByName(key)->Editor()->SetAsString(value);
     }
+    // A posted invoice of a real client (the file names its customer).
     int AddPosted(const QString &date, int numero, const QString &sufixo = QString())
     {
-        return AddDoc({.tipo = "FT", .data = date, .numero = numero, .sufixo = sufixo});
+        if (client == 0)
+            client = AddEntity("Cliente do SAF-T");
+        return AddDoc({.tipo = "FT", .data = date, .numero = numero, .sufixo = sufixo, .entidade = client});
     }
+
+    int client = 0;
 
     QStringList asked;
     QStringList opened;

@@ -223,7 +223,7 @@ TEST_F(InvoicesTest, LinesAreValuedAsTheDocumentWasPriced)
     for (const Case &c : cases) {
         Db().Exec("DELETE FROM faclines");
         Db().Exec("DELETE FROM FAC");
-        build->parameters["tipo"] = c.profile;
+        build->profile = c.profile;
         Line(Doc("FT", 1, c.doc), 1, "100.00", c.line);
         const SectionNode &line = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"]["Line"];
         EXPECT_EQ(line.At("Quantity"), c.quantity) << c.name;
