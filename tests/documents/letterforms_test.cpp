@@ -141,6 +141,15 @@ TEST_F(LetterFormsTest, TheEditorsLettersPageIsHiddenAndOpensTheCurrentLetter)
                                      "O ficheiro \"" + doc + "\" foi aberto no Word."}));
     EXPECT_EQ(opened, QStringList{doc});
 
+    // The subject is typed in the grid and kept with "Gravar".
+    QAbstractItemModel *model = page.Grid()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 2), "Carta revista"));
+    EXPECT_EQ(Db().SelectValue("SELECT Assunto FROM docs WHERE Parent = ?", {entity}), "Carta");
+    for (QPushButton *button : page.findChildren<QPushButton *>())
+        if (button->text() == "Gravar")
+            button->click();
+    EXPECT_EQ(Db().SelectValue("SELECT Assunto FROM docs WHERE Parent = ?", {entity}), "Carta revista");
+
     // A new letter from the page: the dialog runs and the new row becomes the current one.
     MakeTemplate("Carta.docx");
     page.runDialog = [](TNewWordDoc &dialog) {

@@ -238,6 +238,21 @@ TEST_F(LettersTest, ALetterIsFilledSavedOpenedAndRegistered)
     EXPECT_FALSE(texts.join('|').contains("**"));
 }
 
+TEST_F(LettersTest, ALetterAbroadNamesTheContactAndTheCountry)
+{
+    const int entity = AddEntity("Smith & Sons", "055700", "GBP");
+    Db().Run("UPDATE ENT SET Contacto = ?, Morada = ?, Zipcode = ? WHERE Serie = ?",
+             {"John Smith", "1 High St", "SW1 1AA London", entity});
+    const QString country = Db().SelectValue("SELECT Nome FROM PAI WHERE Serie = '055700'").toString();
+    ASSERT_FALSE(country.isEmpty());
+    ASSERT_TRUE(CreateLetter(Db(), Request(entity), {}));
+
+    const QStringList texts = ReadLetter(DocsPath(LetterFileName(entity, 1)));
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_EQ(texts.at(1), "Exmo(a). Sr(a). John Smith");
+    EXPECT_EQ(texts.at(3), "Smith & Sons\nJohn Smith\n1 High St\nSW1 1AA London\n" + country);
+}
+
 TEST_F(LettersTest, TheNextReferenceSkipsTakenNumbersAndALetterIsNeverOverwritten)
 {
     const int entity = AddEntity("Cliente");
