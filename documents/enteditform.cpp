@@ -3,6 +3,7 @@
 #include "detailgrid.h"
 #include "entitylogic.h"
 #include "fieldbindings.h"
+#include "letterforms.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
@@ -83,7 +84,8 @@ void TENTEditForm::BuildControls()
     BindPlainTextEdit(m_obs, Source, QStringLiteral("Obs"));
     m_pages->addTab(m_obs, QStringLiteral("Observações"));
     // The letters of the entity have their own page, not shown as a tab.
-    const int letters = m_pages->addTab(new QWidget, QStringLiteral("Documentos (msword)"));
+    m_letters = new TLettersPage(m_td);
+    const int letters = m_pages->addTab(m_letters, QStringLiteral("Documentos (msword)"));
     m_pages->setTabVisible(letters, false);
 
     auto *layout = new QVBoxLayout(ContentArea);

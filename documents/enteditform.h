@@ -14,6 +14,7 @@ namespace tolmar {
 
 class TD;
 class TDetailGrid;
+class TLettersPage;
 
 // The entity record editor ("ENT"): the entity's data, its phones and e-mails, and the roles
 // client, supplier and bank as check boxes. Saving composes the roles, stores the entity and makes
@@ -43,6 +44,7 @@ public:
     QGroupBox *EmailsGroup() const { return m_emailsGroup; }
     TDetailGrid *Telefones() const { return m_phones; }
     TDetailGrid *Emails() const { return m_emails; }
+    TLettersPage *Letters() const { return m_letters; }
     QCheckBox *Cliente() const { return m_client; }
     QCheckBox *Fornecedor() const { return m_supplier; }
     QCheckBox *Banco() const { return m_bank; }
@@ -82,6 +84,7 @@ private:
     QGroupBox *m_emailsGroup = nullptr;
     TDetailGrid *m_phones = nullptr;
     TDetailGrid *m_emails = nullptr;
+    TLettersPage *m_letters = nullptr;
     QGroupBox *m_rolesGroup = nullptr;
     QCheckBox *m_client = nullptr;
     QCheckBox *m_supplier = nullptr;

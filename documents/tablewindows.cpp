@@ -9,6 +9,7 @@
 #include "empresa.h"
 #include "fac.h"
 #include "globals.h"
+#include "letterforms.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
 #include "sqlconnection.h"
@@ -439,7 +440,7 @@ QStringList CompanyWindowNames()
             QStringLiteral("TRICForm"),    QStringLiteral("TTabelasForm"), QStringLiteral("TPaisesForm"),
             QStringLiteral("TProjForm"),   QStringLiteral("TFacTemplForm"), QStringLiteral("TRecalcSaldos"),
             QStringLiteral("TDCCOCONVForm"), QStringLiteral("ExportEntityEmailsToExcel"),
-            QStringLiteral("ExportProductsToExcel")};
+            QStringLiteral("ExportProductsToExcel"), QStringLiteral("TNewWordDoc"), QStringLiteral("TFindDocs")};
 }
 
 void RunCompanyWindow(const QString &className, CompanySession *session, QWidget *parent)
@@ -468,6 +469,10 @@ void RunCompanyWindow(const QString &className, CompanySession *session, QWidget
         dialog = std::make_unique<TRecalcSaldos>(td, session->Accounts(), parent);
     else if (className == QLatin1String("TDCCOCONVForm"))
         dialog = std::make_unique<TDCCOCONVForm>(td, session->Accounts(), parent);
+    else if (className == QLatin1String("TNewWordDoc"))
+        dialog = std::make_unique<TNewWordDoc>(td, parent);
+    else if (className == QLatin1String("TFindDocs"))
+        dialog = std::make_unique<TFindDocs>(td, parent);
     else if (className == QLatin1String("ExportEntityEmailsToExcel"))
         ExportEntityEmailsToExcel(td);
     else if (className == QLatin1String("ExportProductsToExcel"))

@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # tools that check our output in the tests
   poppler-utils zbar-tools libxml2-utils openssl tzdata python3 python3-openpyxl zip unzip
+  libgsf-bin
+  python3-docx
   # fonts for printing
   fonts-liberation2
 )
