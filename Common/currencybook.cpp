@@ -35,6 +35,18 @@ Currency RoundDecimals(long double x, int n)
 
 CurrencyBook::Row CurrencyBook::Read(const QString &currency) const
 {
+    if (m_cacheDepth == 0)
+        return ReadFromTable(currency);
+    const auto it = m_cache.constFind(currency);
+    if (it != m_cache.constEnd())
+        return it.value();
+    const Row row = ReadFromTable(currency);
+    m_cache.insert(currency, row);
+    return row;
+}
+
+CurrencyBook::Row CurrencyBook::ReadFromTable(const QString &currency) const
+{
     Row row;
     if (currency.isEmpty()) {
         // A record without a key answers "?" for every field, and "?" is then the symbol.

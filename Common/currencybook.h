@@ -2,6 +2,7 @@
 
 #include "currency.h"
 
+#include <QHash>
 #include <QString>
 
 namespace tolmar {
@@ -30,6 +31,25 @@ public:
     QString FormatWithCode(const QString &currency, Currency amount) const;
     bool IsEmu(const QString &currency) const;
 
+    // While a scope lives, each currency's row is read once and kept: a page or a posting that
+    // formats thousands of amounts reads the table once per currency. Outside any scope every call
+    // reads the table, so a rate changed by another program is seen at once.
+    class CacheScope
+    {
+    public:
+        explicit CacheScope(const CurrencyBook &book) : m_book(book) { ++m_book.m_cacheDepth; }
+        ~CacheScope()
+        {
+            if (--m_book.m_cacheDepth == 0)
+                m_book.m_cache.clear();
+        }
+        CacheScope(const CacheScope &) = delete;
+        CacheScope &operator=(const CacheScope &) = delete;
+
+    private:
+        const CurrencyBook &m_book;
+    };
+
 private:
     struct Row
     {
@@ -40,8 +60,11 @@ private:
         bool emu = false;
     };
     Row Read(const QString &currency) const;
+    Row ReadFromTable(const QString &currency) const;
 
     SqlConnection &m_db;
+    mutable int m_cacheDepth = 0;
+    mutable QHash<QString, Row> m_cache;
 };
 
 // Three measures in centimetres as "m1 x m2 x m3": in metres with two decimals, or in centimetres

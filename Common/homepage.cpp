@@ -27,6 +27,7 @@ QString Bold(const QString &text)
 
 QString HomePage::Render(const QDateTime &now)
 {
+    const auto currencies = m_td.CacheCurrencies();
     QString html = QStringLiteral("<html><head></head><body>");
     if (Globals().ControlDB && Globals().ControlDB->SeesValues()) {
         html += AccountTotals();

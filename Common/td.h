@@ -119,6 +119,8 @@ public:
     Currency ConvertCurrency(const QString &from, const QString &to, bool round, Currency amount);
     Currency ToEuro(const QString &currency, Currency amount);
     Currency RoundToCurrency(const QString &currency, Currency amount);
+    // Keeps each currency's row for the length of the scope (a page, a posting, a file).
+    [[nodiscard]] CurrencyBook::CacheScope CacheCurrencies() const { return CurrencyBook::CacheScope(m_money); }
     QString FormatAmount(const QString &currency, int decimals, Currency amount);
     QString FormatAmountWithCode(const QString &currency, Currency amount);
     QString FormatMeasures(double m1, double m2, double m3) const;

@@ -63,6 +63,7 @@ QString OneCellTable(const QString &title, bool withHeader, const QString &cell)
 
 QString TD::EntityOverviewHtml(int entity)
 {
+    const auto currencies = CacheCurrencies();
     const QString number = QString::number(entity);
     const QString typedId = QStringLiteral("ENT") + number;
     QStringList lines;

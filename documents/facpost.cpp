@@ -120,6 +120,7 @@ bool TFAC::CheckReferencedDocumentsVat()
 
 bool TFAC::PostDocument(bool unattended)
 {
+    const auto currencies = m_td.CacheCurrencies();
     LogObject(this, QStringLiteral("lançar..."));
     TSqlTable &doc = m_td.FACTable();
     const QString tipo = Str(doc, "Tipo");

@@ -78,6 +78,7 @@ QString SaftBuilder::CompanyParameter(const QString &key) const
 
 void SaftBuilder::BuildFile(const QString &fileName)
 {
+    const auto currencies = m_td.CacheCurrencies();
     m_master.Clear();
     if (m_start.year() != m_end.year())
         throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
