@@ -4,6 +4,7 @@
 #include "datafolder.h"
 #include "ddlupdater.h"
 #include "installation.h"
+#include "jsonclient.h"
 #include "keepcurrent.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
@@ -130,6 +131,8 @@ void TEControl::ReadOutsideLoginSettings()
     m_outsideLoginMode = true;
     m_outsideEndpoint = QStringLiteral("http://") + server + QLatin1Char(':') + QString::number(m_outsidePort + 1)
         + QStringLiteral("/main/");
+    // The Qor session client finds its endpoint under its class name.
+    SetEndpointByName(QStringLiteral("TILegacySession"), m_outsideEndpoint);
 }
 
 QString TEControl::GetDataFolder(const std::function<bool(const QString &)> &askYesCancel)

@@ -242,6 +242,7 @@ int AppStartup::RunApplication()
 {
     GlobalsState &g = Globals();
     g.ControlDB = std::make_unique<TEControl>(m_dataFolder);
+    g.ControlDB->OutsideLogin = m_services.outsideLogin;
 
     LogMain(QStringLiteral("Displaying loginform..."));
     if (m_services.runLogin)

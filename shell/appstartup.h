@@ -37,6 +37,9 @@ struct StartupServices
     std::function<int()> runEventLoop;
     // What the main window asks of the desktop (the splash is the start-up's own).
     MainFormServices mainForm;
+    // The outside system's login the control database asks when qor.ini names a server; empty:
+    // local users only.
+    std::function<QString(const QString &user, const QString &lowerPassword)> outsideLogin;
     // The boxes and beep the company logic uses, registered for the program's whole run.
     Prompter ui;
 

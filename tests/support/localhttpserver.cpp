@@ -16,6 +16,7 @@ QByteArray ReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -184,6 +185,8 @@ void LocalHttpServer::Answer(QTcpSocket *socket, const HttpReply &reply)
     QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) + "\r\n";
     text += "Content-Type: " + reply.contentType + "\r\n";
     text += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const QByteArray &line : reply.extraHeaders)
+        text += line + "\r\n";
     text += "Connection: close\r\n\r\n";
     text += reply.body;
     socket->write(text);

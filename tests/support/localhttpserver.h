@@ -36,6 +36,7 @@ struct HttpReply
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/plain";
+    QList<QByteArray> extraHeaders; // whole header lines, e.g. "Location: /elsewhere"
     int delayMs = 0; // how long an answer waits (to see whether clients overlap)
 
     static HttpReply Ok(const QByteArray &body, int delayMs = 0) { return Status(200, body, delayMs); }

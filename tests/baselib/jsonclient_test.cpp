@@ -1,0 +1,156 @@
+#include "jsonclient.h"
+
+#include "ktlog2.h"
+#include "localhttpserver.h"
+#include "sandbox.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tolmar;
+using namespace tolmar::test;
+
+namespace {
+
+// The class name and message of what the call raised; "(none)" when it returned.
+QString Raised(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Exception &e) {
+        return e.className() + ": " + e.message();
+    }
+    return "(none)";
+}
+
+HttpReply With(int status, const QByteArray &body, QList<QByteArray> headers)
+{
+    HttpReply reply = HttpReply::Status(status, body);
+    reply.extraHeaders = std::move(headers);
+    return reply;
+}
+
+class JSONClientTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetJSONClientTimeout(0); }
+
+    QString Endpoint() const { return server.BaseUrl() + "/svc/"; }
+
+    LocalHttpServer server;
+};
+
+TEST(JSONEndpoints, TheRegistryAnswersTheLastAddressOfAName)
+{
+    EXPECT_EQ(GetEndpointByName("NeverRegistered"), "");
+    SetEndpointByName("TJSONClient", "http://a/");
+    RegisterEndpoint<TJSONClient>("http://b/");
+    EXPECT_EQ(GetEndpointByName("TJSONClient"), "http://b/");
+    EXPECT_EQ(TJSONClient().Endpoint(), "http://b/");
+    EXPECT_EQ(TJSONClient("http://given/").Endpoint(), "http://given/");
+
+    SetEndpointByName("TJSONClient", "");
+    EXPECT_EQ(Raised([] { TJSONClient client; }), "Exception: Endpoint não definido, serviço TJSONClient");
+}
+
+TEST_F(JSONClientTest, PostsTheParametersAndAnswersTheReplyObject)
+{
+    server.SetReply(HttpReply::Ok(R"({"d":{"n":9007199254740993,"s":"olá"}})"));
+    TJSONClient client(Endpoint());
+    QJsonObject params{{"un", "José"}, {"n", 3}};
+    const QJsonObject answer = client.Call("Login", params);
+
+    ASSERT_EQ(server.Requests().size(), 1);
+    const HttpRequest &request = server.Requests()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/svc/Login");
+    EXPECT_EQ(request.Header("User-Agent"), "QorClient");
+    EXPECT_EQ(request.Header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(QJsonDocument::fromJson(request.body).object(), params);
+    EXPECT_TRUE(request.body.contains("Jos\xC3\xA9")); // UTF-8 on the wire
+
+    const QJsonObject d = answer.value("d").toObject();
+    EXPECT_EQ(TJSONData::JsonAsInt64(d.value("n")), 9007199254740993LL); // 64 bits kept exactly
+    EXPECT_EQ(TJSONData::JsonAsString(d.value("s")), "olá");
+}
+
+TEST_F(JSONClientTest, ErrorRepliesBecomeServerSideExceptions)
+{
+    struct Case
+    {
+        HttpReply reply;
+        const char *raised;
+    };
+    const Case cases[] = {
+        {With(500, R"({"ExceptionDetail":{"Message":"Sessão expirada"}})", {"jsonerror: true"}),
+         "EServerSideException: Sessão expirada"},
+        {With(500, R"({"Message":"x"})", {"jsonerror: true"}),
+         "EServerSideException: Erro (não é possível apresentar mensagem, formato de erro desconhecido)"},
+        {With(500, R"({"ExceptionDetail":{"Message":"x"}})", {}),
+         "EServerSideException: Erro de comunicação com o servidor (500: Internal Server Error)"},
+        {With(500, R"({"ExceptionDetail":{"Message":"x"}})", {"jsonerror: false"}),
+         "EServerSideException: Erro de comunicação com o servidor (500: Internal Server Error)"},
+        {With(404, "", {}), "EServerSideException: Erro de comunicação com o servidor (404: Not Found)"},
+        // A redirect is not followed: the parameters go nowhere else.
+        {With(302, "", {"Location: /elsewhere/Login"}),
+         "EServerSideException: Erro de comunicação com o servidor (302: Found)"},
+    };
+    for (const Case &c : cases) {
+        LocalHttpServer peer;
+        peer.SetReply(c.reply);
+        TJSONClient client(peer.BaseUrl() + "/svc/");
+        EXPECT_EQ(Raised([&] { client.Call("Login", QJsonObject{{"un", "a"}}); }), c.raised) << c.raised;
+        EXPECT_EQ(peer.Requests().size(), 1) << c.raised;
+    }
+}
+
+TEST_F(JSONClientTest, AGarbledReplyIsRefused)
+{
+    for (const QByteArray &body : {QByteArray("{\"d\":"), QByteArray("[1,2]"), QByteArray("")}) {
+        server.SetReply(HttpReply::Ok(body));
+        TJSONClient client(Endpoint());
+        EXPECT_TRUE(Raised([&] { client.Call("Login", {}); })
+                        .startsWith("EServerSideException: Resposta do servidor em formato desconhecido ("))
+            << body.constData();
+    }
+}
+
+TEST_F(JSONClientTest, ACallThatDoesNotCompleteRaisesTheConnectionError)
+{
+    const QString notConnected = "Exception: Ocorreu um erro ao ligar ao serviço QorPriceAgent ou ao serviço QorServer.";
+    EXPECT_EQ(Raised([] { TJSONClient(UnusedLocalUrl() + "/svc/").Call("Login", {}); }), notConnected);
+
+    server.SetReply(HttpReply::Close());
+    EXPECT_EQ(Raised([&] { TJSONClient(Endpoint()).Call("Login", {}); }), notConnected);
+
+    SetJSONClientTimeout(300);
+    server.SetReply(HttpReply::Never());
+    EXPECT_EQ(Raised([&] { TJSONClient(Endpoint()).Call("Login", {}); }), notConnected);
+}
+
+TEST_F(JSONClientTest, DebugLinesShowTheExchangeButNeverThePasswordForm)
+{
+    SetupLogPaths(SandboxProgramDir(), QStringLiteral("tolmar"));
+    HttpReply reply = HttpReply::Ok(R"({"d":{"ok":true}})");
+    reply.extraHeaders = {"Set-Cookie: sid=abc123"};
+    server.SetReply(reply);
+    TJSONClient client(Endpoint());
+    client.SetDebug(true);
+    client.Call("Login", QJsonObject{{"un", "ana"}, {"pw", "rkp4AyAmQag0kh2tLRW7LA=="}});
+    client.SetDebug(false);
+    client.Call("Other", QJsonObject{{"un", "quiet"}});
+    ShutdownLogs();
+
+    const QString log = QString::fromUtf8(ReadFile(SandboxProgramDir() + "/logs/tolmar.vlog"));
+    EXPECT_TRUE(log.contains(R"([send] {"pw":"*****","un":"ana"})")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[recv:headers] ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[recv:cookies] sid=abc123")) << log.toStdString();
+    EXPECT_TRUE(log.contains(R"([recv] {"d":{"ok":true}})")) << log.toStdString();
+    EXPECT_FALSE(log.contains("rkp4AyAmQag0kh2tLRW7LA==")) << log.toStdString();
+    EXPECT_FALSE(log.contains("quiet")) << "debug off logs nothing";
+    EXPECT_TRUE(log.contains("[TJSONClient @")) << log.toStdString();
+}
+
+} // namespace
