@@ -22,6 +22,12 @@
 
 using namespace tolmar;
 
+// The client library keeps caches it never frees: not ours to report under the sanitizers.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfbclient.so\nleak:libtommath.so\nleak:__gconv_lookup_cache\nleak:__gconv_open\n";
+}
+
 namespace {
 
 const char *const kSql = "SELECT ID, NOME, SALDO, DATA FROM CLI";

@@ -118,9 +118,9 @@ int AppStartup::Run()
 void AppStartup::InitUnits()
 {
     SetupLogPaths();
-    InitKTDBLinkUnit();
     InitAppInfo();
     StartupDiagnosticsBegin();
+    InitKTDBLinkUnit();
     SetFontPolicy(DetectFontPolicy(ProgramFolder()));
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);

@@ -213,6 +213,7 @@ std::unique_ptr<TKTDBLinkDataSet> TKTDBLink::OpenQueryParams(const QString &, co
 qint64 TKTDBLink::DoGenID(const QString &) { return 0; }
 qint64 TKTDBLink::DoCurrentGenID(const QString &) { return 0; }
 qint64 TKTDBLink::DoExec(const QString &) { return 0; }
+qint64 TKTDBLink::DoExecParams(const QString &, const QVariantList &) { return 0; }
 
 QVariant TKTDBLink::FirstValue(const QString &sql, const QString &field)
 {
@@ -268,14 +269,29 @@ QDateTime TKTDBLink::QueryXResult(const QString &sql)
 
 void TKTDBLink::InsertDataSet(const TDataSet &dataSet, const QString &table)
 {
+    // The values are bound; the log shows the statement with them written as literals.
     QStringList list;
     GenInsertSQL(dataSet, list, table, false);
     if (list.isEmpty())
         return;
-    QString sql = list.last().trimmed();
-    if (sql.endsWith(QLatin1Char(';')))
-        sql.chop(1); // a statement run alone takes no terminator
-    Exec(sql);
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField *field = dataSet.Fields(i);
+        if (field->FieldKind() == TFieldKind::Data && !field->IsNull()) {
+            names << field->FieldName();
+            values << field->Value();
+        }
+    }
+    QStringList markers;
+    markers.fill(QStringLiteral("?"), names.size());
+    Touch();
+    DoExecParams(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                     + QStringLiteral(") VALUES (") + markers.join(QLatin1Char(',')) + QLatin1Char(')'),
+                 values);
+    QString logged = list.last();
+    logged.chop(1); // the list's ";"
+    LogOp(QStringLiteral("Exec"), logged);
 }
 
 QString TKTDBLink::VersionText() const

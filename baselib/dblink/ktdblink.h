@@ -101,6 +101,8 @@ protected:
     virtual void DoCommit() {}
     virtual void DoRollback() {}
     virtual qint64 DoExec(const QString &sql);
+    // A statement with its values bound to the "?" markers.
+    virtual qint64 DoExecParams(const QString &sql, const QVariantList &params);
     virtual void DoConnect();
     virtual void DoDisconnect();
     void Touch();

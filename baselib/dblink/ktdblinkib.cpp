@@ -255,6 +255,11 @@ qint64 TKTDBLinkIB::DoExec(const QString &sql)
     return statement->RowsAffected();
 }
 
+qint64 TKTDBLinkIB::DoExecParams(const QString &sql, const QVariantList &params)
+{
+    return Run(sql, &params)->RowsAffected();
+}
+
 qint64 TKTDBLinkIB::QueryInteger(const QString &sql)
 {
     const QVariant v = FirstValue(sql);
@@ -292,7 +297,6 @@ void TKTDBLinkIB::ExecScript(const QString &script)
     for (const SqlScriptStatement &statement : statements) {
         try {
             auto prepared = Run(statement.text, nullptr);
-            LogOp(QStringLiteral("Exec"), statement.text);
             if (prepared->IsDdl()) {
                 // Later statements of the script use what this one defined.
                 ISC_STATUS_ARRAY status;

@@ -11,7 +11,8 @@ TOLMAR_DECLARE_EXCEPTION(EKTDBLinkIBSQLParse, EKTDBLink)
 // The connection to a Firebird database (the outside system's), through the client library.
 // Parameters: "dbname" (a local path or server:path), "username", "password", and "lc_ctype", the
 // connection's character set (WIN1252 when absent). Own links attach; shared links use their
-// source's attachment. Every link has its own transaction, rolled back when not committed.
+// source's attachment, so the source outlives them. Every link has its own transaction, rolled
+// back when not committed.
 class TKTDBLinkIB : public TKTDBLink
 {
 public:
@@ -43,6 +44,7 @@ protected:
     void DoCommit() override;
     void DoRollback() override;
     qint64 DoExec(const QString &sql) override;
+    qint64 DoExecParams(const QString &sql, const QVariantList &params) override;
     void DoConnect() override;
     void DoDisconnect() override;
 

@@ -140,6 +140,9 @@ TEST_F(DBLinkIB, InsertDataSetWritesTheCurrentRecord)
     EXPECT_EQ(link->QueryString(QStringLiteral("SELECT NOME FROM CLI WHERE ID = 7")), QStringLiteral("D'Ávila"));
     EXPECT_EQ(link->QueryCurrency(QStringLiteral("SELECT SALDO FROM CLI WHERE ID = 7")), Currency::fromRaw(105000));
     EXPECT_EQ(link->QueryDateTime(QStringLiteral("SELECT DATA FROM CLI WHERE ID = 7")), QDate(2024, 3, 5).startOfDay());
+    EXPECT_TRUE(OpLines(*link).contains(QStringLiteral(
+        "[-.----s][{Exec}]INSERT INTO CLI (ID,NOME,SALDO,DATA) VALUES (7,'D''Ávila',10.5000,'2024/03/05')")))
+        << OpLines(*link).join('\n').toStdString();
 }
 
 TEST_F(DBLinkIB, SharedAndDuplicatedLinks)
