@@ -16,6 +16,7 @@
 #include "globals.h"
 #include "ktappdata.h"
 #include "ktdates.h"
+#include "ktdblinkib.h"
 #include "ktconfig.h"
 #include "ktcore.h"
 #include "ktexception.h"
@@ -119,6 +120,7 @@ void AppStartup::InitUnits()
     SetupLogPaths();
     InitAppInfo();
     StartupDiagnosticsBegin();
+    InitKTDBLinkUnit();
     SetFontPolicy(DetectFontPolicy(ProgramFolder()));
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
@@ -169,6 +171,7 @@ void AppStartup::InitUnits()
 int AppStartup::Body()
 {
     SetLogTimestamps(true);
+    SetKTDBLinkDefaultLogging(true);
     // Before the first question a new user can meet (no data folder yet): its buttons speak Portuguese.
     InstallQtTranslators();
     PrepareAppFolders();
@@ -336,6 +339,8 @@ void AppStartup::Finalize()
     ReportUnfreedFlexInstances();
     StartupDiagnosticsEnd();
     TKTAppData::Done();
+    FinalizeKTDBLinkIBUnit();
+    FinalizeKTDBLinkUnit();
     ShutdownLogs();
     // Module windows, then the company's data modules, then the rest, the last created first.
     if (m_mainForm)
