@@ -1,103 +1,18 @@
-// Transport documents communicated by file: the list of documents still without the authority's
-// code, the file made of the ticked ones, and the import of the authority's processing result.
+// The import of the authority's processing result: the chosen file (XML or ZIP), the codes it stores
+// and the report it writes.
 #include "artifacts.h"
-#include "mogmultisaftform.h"
+#include "mogfixture.h"
 #include "mogresult.h"
 #include "mogresultform.h"
-#include "saftfixture.h"
 
-#include "ktappdata.h"
-#include "ktdates.h"
-#include "ktdialogs.h"
 #include "ktexception.h"
-#include "ktfiles.h"
-#include "ktflexedit.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
-#include <QUrl>
-
-#include <zip.h>
 
 namespace tolmar::test {
 namespace {
-
-class MogTest : public SaftTest
-{
-protected:
-    void SetUp() override
-    {
-        SaftTest::SetUp();
-        TKTAppData::Init(QStringLiteral("TOLMAR"), QStringLiteral("Brenquista"));
-        RecordApplicationErrors();
-        client = AddEntity("Transportes Lda");
-    }
-    void TearDown() override
-    {
-        SetFileDialogServices(FileDialogServices::Desktop());
-        TKTAppData::Done();
-        SaftTest::TearDown();
-    }
-
-    // A posted transport document of the client, ready for the audit file; `values` change any column.
-    int Guide(const QString &tipo, int facserie, int numero, const QVariantMap &values = {})
-    {
-        QVariantMap row{{"Tipo", tipo},           {"FACSERIE", facserie},
-                        {"Numero", numero},       {"SUFIXO", "A"},
-                        {"ANO", "2025"},          {"Data", "2025-03-01"},
-                        {"Lancado", 1},           {"Entidade", client},
-                        {"CLINOME", "Transportes Lda"}, {"Moeda", "EUR"},
-                        {"dt_sys", "2025-03-01 10:00:00"}, {"dt_status", "2025-03-01 10:00:00"},
-                        {"usr_lanc", "admin"},    {"shipToMorada", "Obra"},
-                        {"shipToZipcode", "1000-001 Lisboa"}, {"shipToCodPais", "054400"},
-                        {"hr_inicioTransporte", "2025-03-01 15:00:00"}};
-        for (auto it = values.begin(); it != values.end(); ++it)
-            row[it.key()] = it.value();
-        QStringList marks;
-        QVariantList params;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            marks << "?";
-            params << it.value();
-        }
-        Db().Exec("INSERT INTO FAC (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
-        td->FACTable().Refresh();
-        return Db().SelectValue("SELECT last_insert_rowid()").toInt();
-    }
-    QVariant Code(int doc) { return Db().SelectValue("SELECT ATDocCodeID FROM FAC WHERE Serie = ?", {doc}); }
-    QString Local(const QString &text) { return text + ", " + FormatShortDate(QDate(2025, 3, 1)) + ", Transportes Lda"; }
-
-    QString WriteResult(const QString &children, const QString &root = "FileProcResult")
-    {
-        const QString path = folder + "/ResultadoProcessamentoFicheiro.xml";
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">" + children + "</" + root + ">\n").toUtf8());
-        return path;
-    }
-    // A ZIP archive made here with one member of that name holding `content`.
-    QString WriteZip(const QString &name, const QByteArray &member, const QByteArray &content)
-    {
-        const QString path = folder + "/" + name;
-        int error = 0;
-        zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        EXPECT_NE(z, nullptr);
-        zip_source_t *src = zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0);
-        EXPECT_GE(zip_file_add(z, member.constData(), src, ZIP_FL_ENC_UTF_8), 0);
-        EXPECT_EQ(zip_close(z), 0);
-        return path;
-    }
-    static QString Info(const QString &number, const QString &code)
-    {
-        return "<DocumentInfo><DocumentNumber>" + number + "</DocumentNumber><ATDocCodeID>" + code +
-               "</ATDocCodeID></DocumentInfo>";
-    }
-
-    int client = 0;
-};
 
 // ---- the import ----------------------------------------------------------------------------------
 
@@ -254,77 +169,6 @@ TEST_F(MogTest, TheResultFormImportsAZipAndShowsReportAndXml)
     EXPECT_EQ(Code(doc).toString(), "ATX");
     f.show();
     f.grab().save(ArtifactPath("mogresultform.png"));
-}
-
-// ---- the multi-document file ---------------------------------------------------------------------
-
-TEST_F(MogTest, TheListHoldsRecentPostedTransportDocumentsWithoutCodeNewestFirst)
-{
-    // The company's clock says 2025-03-10: the list reaches back to 2025-02-08.
-    const int gt = Guide("GT", 1, 1);
-    const int oldest = Guide("GR", 1, 2, {{"Data", "2025-02-08"}, {"SUFIXO", QVariant()}});
-    const int empty = Guide("GT", 1, 3, {{"ATDocCodeID", ""}});
-    Guide("GT", 1, 4, {{"Data", "2025-02-07"}});
-    Guide("GT", 1, 5, {{"Lancado", 0}});
-    Guide("GT", 1, 6, {{"ATDocCodeID", "AT1"}});
-    Guide("FT", 1, 7);
-    const QList<TransportDocWithoutCode> docs = TransportDocsWithoutCode(*td, now.date());
-    QList<qint64> keys;
-    for (const auto &d : docs)
-        keys << d.serie;
-    EXPECT_EQ(keys, (QList<qint64>{empty, oldest, gt}));
-    EXPECT_EQ(docs.value(1).text, "GR 2 , " + FormatShortDate(QDate(2025, 2, 8)) + ", Transportes Lda ");
-    // Nothing before the first day of transport codes, even within the 30 days.
-    const int before = Guide("GT", 2, 1, {{"Data", "2013-05-31"}});
-    const int first = Guide("GT", 2, 2, {{"Data", "2013-06-01"}});
-    QList<qint64> early;
-    for (const auto &d : TransportDocsWithoutCode(*td, QDate(2013, 6, 10)))
-        early << d.serie;
-    EXPECT_TRUE(early.contains(first));
-    EXPECT_FALSE(early.contains(before));
-}
-
-TEST_F(MogTest, TheMultiDocumentFileHoldsExactlyTheTickedDocuments)
-{
-    RegisterStandardFlexClasses();
-    const int first = Guide("GT", 1, 1);
-    Guide("GR", 1, 2);
-    const int third = Guide("GT", 1, 3);
-    const QString answer = folder + "/multi.xml";
-    FileDialogServices s = FileDialogServices::Desktop();
-    s.chooseSave = [&](const QString &, const QString &, const QString &, const QString &) { return answer; };
-    SetFileDialogServices(s);
-    const OpenUrlService oldOpen = SetOpenUrlService([](const QUrl &) { return true; });
-
-    SaftBuildServices services;
-    services.progress = &progress;
-    services.processEvents = [] {};
-    TMOGMultiSaftForm f(*td, nullptr, services);
-    f.show();
-    EXPECT_EQ(f.windowTitle(), "MOGMultiSaftForm");
-    ASSERT_EQ(f.CL()->count(), 3);
-    EXPECT_EQ(f.Keys(), (QList<qint64>{third, third - 1, first}));
-    EXPECT_TRUE(f.Button2()->isEnabled());
-    f.grab().save(ArtifactPath("mogmultisaftform.png"));
-
-    QTest::mouseClick(f.Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled, QStringList{"Seleccione um ou mais documentos e transporte antes de enviar."});
-
-    QTest::mouseClick(f.Button3(), Qt::LeftButton);
-    QTest::mouseClick(f.Button4(), Qt::LeftButton);
-    EXPECT_EQ(f.CL()->item(0)->checkState(), Qt::Unchecked);
-    f.CL()->item(0)->setCheckState(Qt::Checked);
-    f.CL()->item(2)->setCheckState(Qt::Checked);
-    QTest::mouseClick(f.Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled.size(), 1) << handled.join("\n").toStdString();
-    EXPECT_EQ(messages, QStringList{"O ficheiro foi gravado em: " + answer});
-    EXPECT_EQ(XmlLintErrors(answer), QString());
-    QStringList numbers;
-    for (const XmlNode &m : ReadAuditFile(answer).Child("SourceDocuments").Child("MovementOfGoods").All("StockMovement"))
-        numbers << m.Text("DocumentNumber");
-    EXPECT_EQ(numbers, QStringList({"GT 1/1", "GT 1/3"}));
-    EXPECT_TRUE(f.isVisible()); // the dialog stays open for another file
-    SetOpenUrlService(oldOpen);
 }
 
 } // namespace
