@@ -3,21 +3,44 @@
 #include "companysession.h"
 #include "faccommands.h"
 #include "mainform.h"
+#include "mogmultisaftform.h"
+#include "mogresultform.h"
 #include "openers.h"
+#include "prompter.h"
 #include "saft2013form.h"
 
 namespace tolmar {
 
-void RegisterSaftWindows()
+namespace {
+
+// A modal window over the open company's data; nothing without a company. Its failures go to the
+// application's error handler.
+template <typename Form>
+void RegisterCompanyDialog(const QString &name, void (*run)(Form &))
 {
-    Openers().RegisterOpener(QStringLiteral("Tsaft2013Form"), [] {
+    Openers().RegisterOpener(name, [run] {
         TMainForm *main = TMainForm::Instance();
         CompanySession *session = main ? main->Session() : nullptr;
         if (!session)
             return;
-        Tsaft2013Form form(session->Data(), main);
-        form.exec();
+        try {
+            Form form(session->Data(), main);
+            run(form);
+        } catch (const std::exception &e) {
+            HandleApplicationError(e);
+        }
     });
+}
+
+} // namespace
+
+void RegisterSaftWindows()
+{
+    RegisterCompanyDialog<Tsaft2013Form>(QStringLiteral("Tsaft2013Form"), [](Tsaft2013Form &f) { f.exec(); });
+    RegisterCompanyDialog<TMOGMultiSaftForm>(QStringLiteral("TMOGMultiSaftForm"),
+                                             [](TMOGMultiSaftForm &f) { f.exec(); });
+    // The result's file is chosen and imported before the form shows.
+    RegisterCompanyDialog<TMOGResultForm>(QStringLiteral("TMOGResultForm"), [](TMOGResultForm &f) { f.Execute(); });
     // "Criar SAF-T" of the document editor: a file for the chosen posted documents, without the form.
     SetSaftDocumentsExporter([](const QList<qint64> &keys) {
         TMainForm *main = TMainForm::Instance();

@@ -2,7 +2,8 @@
 
 namespace tolmar {
 
-// The main window's "SAF-T PT 1.04 Portaria 302/2016": the export form over the open company.
+// The main window's SAF-T windows over the open company: the export form, the multi-document file
+// of transport documents and the import of the authority's processing result.
 void RegisterSaftWindows();
 
 } // namespace tolmar
