@@ -51,6 +51,18 @@ void TMapaCobrancas::BuildDesign()
     Text(header, QStringLiteral("Titulo"), QRectF(0, 18, width, 20), 12, true, Qt::AlignHCenter).textFunction =
         [this] { return title; };
 
+    // The captions of the amounts on each row's second line.
+    rpt::Band &captions = AddBand(rpt::BandKind::ColumnHeader, 16);
+    const struct
+    {
+        const char *text;
+        qreal left, width;
+    } kCaptions[] = {{"Valor Cobrado", 0, 160},   {"Valor Cobrado EUR", 164, 160}, {"% da FTª", 328, 80},
+                     {"Valor Total", 412, 140}, {"Valor Total EUR", 556, 143}};
+    for (const auto &caption : kCaptions)
+        Text(captions, QString(), QRectF(caption.left, 0, caption.width, 14), 7, true, Qt::AlignRight).text =
+            QString::fromUtf8(caption.text);
+
     rpt::Band &group = AddBand(rpt::BandKind::GroupHeader, 22);
     group.groupExpression = [this] { return QVariant(Row().mes); };
     Text(group, QStringLiteral("Mes"), QRectF(0, 4, width, 16), 10, true).textFunction = [this] {

@@ -362,6 +362,7 @@ TEST_F(CollectionsTest, GroupsByTheSettledDocumentsMonth)
     report.companyName = "Loja Teste";
     const QString text = Pdf(report, "mapa");
     EXPECT_TRUE(text.contains("Mapa de cobranças, 2025/03")) << text.toStdString();
+    EXPECT_TRUE(text.contains("% da FTª"));
     EXPECT_EQ(Occurrences(text, "Dívidas cobradas relativas ao mês"), 2);
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/01"));
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/02"));
