@@ -31,22 +31,6 @@ namespace tolmar {
 
 namespace {
 
-QPushButton *Button(QWidget *parent, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(text);
-    return button;
-}
-
-QDateEdit *DateBox(QWidget *parent, const QString &name, const QDate &value)
-{
-    auto *box = new QDateEdit(value, parent);
-    box->setObjectName(name);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    return box;
-}
-
 QComboBox *TypeBox(QWidget *parent, TD &td)
 {
     auto *box = new QComboBox(parent);
@@ -98,9 +82,9 @@ TListSaldosForm::TListSaldosForm(TD &td, QWidget *parent) : QDialog(parent), pre
     auto *ordemLayout = new QVBoxLayout(ordem);
     ordemLayout->addWidget(porNumero);
     ordemLayout->addWidget(porSaldo);
-    m_ok = Button(this, QStringLiteral("OK"));
+    m_ok = NamedButton(this, QStringLiteral("OK"));
     m_ok->setDefault(true);
-    QPushButton *cancelar = Button(this, QStringLiteral("Cancelar"));
+    QPushButton *cancelar = NamedButton(this, QStringLiteral("Cancelar"));
     auto *layout = new QFormLayout(this);
     layout->addRow(QStringLiteral("Tipo"), m_tipo);
     layout->addRow(m_data);
@@ -131,8 +115,8 @@ TRecapForm::TRecapForm(TD &td, QWidget *parent) : QDialog(parent), previewSink(P
     setObjectName(QStringLiteral("RecapForm"));
     setWindowTitle(QStringLiteral("Saldos Recapitulativos"));
     const auto [first, last] = RecapDefaultPeriod(td.Now().date());
-    m_date1 = DateBox(this, QStringLiteral("date1"), first);
-    m_date2 = DateBox(this, QStringLiteral("date2"), last);
+    m_date1 = ListingDateBox(this, QStringLiteral("date1"), first);
+    m_date2 = ListingDateBox(this, QStringLiteral("date2"), last);
     m_moeda = new QComboBox(this);
     m_moeda->setObjectName(QStringLiteral("Moeda"));
     m_moeda->addItem(QStringLiteral("EUR"));
@@ -173,8 +157,8 @@ TRecapForm::TRecapForm(TD &td, QWidget *parent) : QDialog(parent), previewSink(P
     sentidoLayout->addWidget(ascendente);
     sentidoLayout->addWidget(m_decrescente);
 
-    m_imprimir = Button(this, QStringLiteral("Imprimir"));
-    QPushButton *sair = Button(this, QStringLiteral("Sair"));
+    m_imprimir = NamedButton(this, QStringLiteral("Imprimir"));
+    QPushButton *sair = NamedButton(this, QStringLiteral("Sair"));
     auto *layout = new QFormLayout(this);
     auto *period = new QHBoxLayout;
     period->addWidget(m_date1);
@@ -232,15 +216,15 @@ TListMovsForm::TListMovsForm(TD &td, QWidget *parent) : QDialog(parent), preview
     setObjectName(QStringLiteral("ListMovsForm"));
     setWindowTitle(QStringLiteral("Listagem de Movimentos de Conta Corrente"));
     const auto [first, last] = PreviousMonth(td.Now().date());
-    m_de = DateBox(this, QStringLiteral("De"), first);
-    m_ate = DateBox(this, QStringLiteral("ate"), last);
+    m_de = ListingDateBox(this, QStringLiteral("De"), first);
+    m_ate = ListingDateBox(this, QStringLiteral("ate"), last);
     m_tipo = TypeBox(this, td);
     m_tipo->setCurrentIndex(m_tipo->findData(QStringLiteral("CL")));
     m_moeda = new QComboBox(this);
     m_moeda->setObjectName(QStringLiteral("Moeda"));
     m_moeda->setEditable(true);
     m_moeda->addItems({QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("USD"), QStringLiteral("JPY")});
-    m_ok = Button(this, QStringLiteral("OK"));
+    m_ok = NamedButton(this, QStringLiteral("OK"));
     m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("Heading"));
     m_model = new QStandardItemModel(0, 6, this);
@@ -250,9 +234,9 @@ TListMovsForm::TListMovsForm(TD &td, QWidget *parent) : QDialog(parent), preview
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_imprimir = Button(this, QStringLiteral("Imprimir"));
+    m_imprimir = NamedButton(this, QStringLiteral("Imprimir"));
     m_imprimir->setEnabled(false);
-    QPushButton *sair = Button(this, QStringLiteral("Sair"));
+    QPushButton *sair = NamedButton(this, QStringLiteral("Sair"));
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("De"), this));

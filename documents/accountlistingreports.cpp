@@ -12,23 +12,6 @@ namespace tolmar {
 
 namespace {
 
-struct ListColumn
-{
-    const char *name;
-    const char *heading;
-    qreal left;
-    qreal width;
-    Qt::Alignment align;
-};
-
-template <size_t N> void AddColumns(TParentListReport &report, const ListColumn (&columns)[N])
-{
-    for (const ListColumn &column : columns) {
-        report.AddHeading(QString::fromUtf8(column.heading), column.left, column.width, column.align);
-        report.AddColumn(QLatin1String(column.name), column.left, column.width, column.align);
-    }
-}
-
 // A line of text above the headings (the period, the listing's name).
 void AddHeadingLine(TParentListReport &report, const QString &text)
 {
@@ -60,7 +43,7 @@ TListSaldosReport::TListSaldosReport(TD &td, const QString &type, const QString 
         {"Saldo", "Saldo", 392, 150, Qt::AlignRight},
         {"Euros", "Euros €", 546, 153, Qt::AlignRight},
     };
-    AddColumns(*this, kColumns);
+    AddListColumns(*this, kColumns);
     rpt::Label &total = PageFooterBand().Add<rpt::Label>(QStringLiteral("Total"), QRectF(546, 4, 153, 14));
     total.font = rpt::ReportFont(QStringLiteral("Arial"), kDetailPt, true);
     total.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -117,7 +100,7 @@ TRecapReport::TRecapReport(TD &td, QList<RecapRow> rows, const QString &typeName
         {"Debito", "Total Débito", 452, 120, Qt::AlignRight},
         {"Credito", "Total crédito", 576, 123, Qt::AlignRight},
     };
-    AddColumns(*this, kColumns);
+    AddListColumns(*this, kColumns);
 }
 
 bool TRecapReport::PrintRow(rpt::Band &)
@@ -145,7 +128,7 @@ TListMovsRep::TListMovsRep(TD &td, QList<MovementRow> rows, const QString &headi
         {"Credito", "Crédito", 488, 100, Qt::AlignRight},
         {"Saldo", "Saldo", 592, 107, Qt::AlignRight},
     };
-    AddColumns(*this, kColumns);
+    AddListColumns(*this, kColumns);
 }
 
 bool TListMovsRep::PrintRow(rpt::Band &)

@@ -7,6 +7,25 @@ namespace tolmar {
 
 class TD;
 
+// A column of a listing: its detail label's name, its heading and where it stands.
+struct ListColumn
+{
+    const char *name;
+    const char *heading;
+    qreal left;
+    qreal width;
+    Qt::Alignment align;
+};
+
+// The headings and the detail labels of the columns.
+template <size_t N> void AddListColumns(TParentListReport &report, const ListColumn (&columns)[N])
+{
+    for (const ListColumn &column : columns) {
+        report.AddHeading(QString::fromUtf8(column.heading), column.left, column.width, column.align);
+        report.AddColumn(QLatin1String(column.name), column.left, column.width, column.align);
+    }
+}
+
 // "Listagem de Saldos": every account of a type with its balance up to a day, in its currency and
 // in euros, the euros' running total in each page footer. Accounts that net to zero are left out
 // without breaking the shading.

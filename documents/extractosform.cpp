@@ -42,7 +42,9 @@ QSpinBox *NumberBox(QWidget *parent, const QString &name, int value)
     return box;
 }
 
-QDateEdit *DateBox(QWidget *parent, const QString &name, const QDate &value)
+} // namespace
+
+QDateEdit *ListingDateBox(QWidget *parent, const QString &name, const QDate &value)
 {
     auto *box = new QDateEdit(value, parent);
     box->setObjectName(name);
@@ -51,14 +53,12 @@ QDateEdit *DateBox(QWidget *parent, const QString &name, const QDate &value)
     return box;
 }
 
-QPushButton *Button(QWidget *parent, const QString &text)
+QPushButton *NamedButton(QWidget *parent, const QString &text)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(text);
     return button;
 }
-
-} // namespace
 
 void FillAccountTypes(QComboBox &combo, TD &td)
 {
@@ -97,8 +97,8 @@ TExtractosForm::TExtractosForm(TD &td, TDCCO &ledger, QWidget *parent)
     referenteLayout->addWidget(todos);
     referenteLayout->addLayout(range);
 
-    m_data1 = DateBox(options, QStringLiteral("data1"), today.addDays(-365));
-    m_data2 = DateBox(options, QStringLiteral("data2"), today);
+    m_data1 = ListingDateBox(options, QStringLiteral("data1"), today.addDays(-365));
+    m_data2 = ListingDateBox(options, QStringLiteral("data2"), today);
     auto *period = new QHBoxLayout;
     period->addWidget(new QLabel(QStringLiteral("Imprimir de"), options));
     period->addWidget(m_data1);
@@ -140,11 +140,11 @@ TExtractosForm::TExtractosForm(TD &td, TDCCO &ledger, QWidget *parent)
     m_pages->addWidget(options);
     m_pages->addWidget(progressPage);
 
-    m_imprimir = Button(this, QStringLiteral("Imprimir"));
+    m_imprimir = NamedButton(this, QStringLiteral("Imprimir"));
     m_imprimir->setDefault(true);
-    m_parar = Button(this, QStringLiteral("Parar"));
+    m_parar = NamedButton(this, QStringLiteral("Parar"));
     m_parar->setEnabled(false);
-    m_cancelar = Button(this, QStringLiteral("Cancelar"));
+    m_cancelar = NamedButton(this, QStringLiteral("Cancelar"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *button : {m_imprimir, m_parar, m_cancelar})

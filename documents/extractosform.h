@@ -77,6 +77,11 @@ private:
     QProgressBar *m_progress;
 };
 
+// A date box of the statement and listing dialogs (yyyy/MM/dd, calendar popup).
+QDateEdit *ListingDateBox(QWidget *parent, const QString &name, const QDate &value);
+// A push button found by its text.
+QPushButton *NamedButton(QWidget *parent, const QString &text);
+
 // The account types (ENTROL) for a choice: name shown, code as the item's data; none chosen.
 void FillAccountTypes(QComboBox &combo, TD &td);
 // The code of the chosen account type; empty when none.

@@ -1,5 +1,6 @@
 #include "statementreport.h"
 
+#include "accountlistingreports.h"
 #include "cabecalho.h"
 #include "empresa.h"
 #include "faclistreport.h"
@@ -10,15 +11,7 @@ namespace tolmar {
 
 namespace {
 
-struct StatementColumn
-{
-    const char *name;
-    const char *heading;
-    qreal left;
-    qreal width;
-    Qt::Alignment align;
-};
-constexpr StatementColumn kColumns[] = {
+constexpr ListColumn kColumns[] = {
     {"Data", "Data", 0, 62, Qt::AlignLeft},
     {"Nome", "Descrição", 66, 300, Qt::AlignLeft},
     {"_Debito", "Débito", 370, 105, Qt::AlignRight},
@@ -54,10 +47,7 @@ TExtractosReport::TExtractosReport(TD &td, const StatementEntity &entity, const 
 
     SetColumnHeaderHeight(kColumnHeaderHeight);
     Text(ColumnHeaderBand(), QStringLiteral("Periodo"), QRectF(0, 0, BandWidth(), 12), kHeadingPt).text = m_period;
-    for (const StatementColumn &column : kColumns) {
-        AddHeading(QString::fromUtf8(column.heading), column.left, column.width, column.align);
-        AddColumn(QLatin1String(column.name), column.left, column.width, column.align);
-    }
+    AddListColumns(*this, kColumns);
 
     rpt::Band &footer = PageFooterBand();
     footer.height = kFooterHeight;
