@@ -210,6 +210,7 @@ struct PdfInfo
     QString title;
     QString creator;
     QString keywords;
+    int resolution = 0; // dots per inch of the PDF; 0 keeps the writer's own
 };
 
 class Report

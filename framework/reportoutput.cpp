@@ -124,6 +124,8 @@ void Report::ExportPdf(const QString &path, const PdfInfo &info)
         QPdfWriter writer(&buffer);
         writer.setTitle(info.title);
         writer.setCreator(info.creator);
+        if (info.resolution > 0)
+            writer.setResolution(info.resolution);
         writer.setDocumentXmpMetadata(XmpMetadata(info));
         Render(writer, layout);
     }

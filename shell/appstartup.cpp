@@ -43,6 +43,7 @@
 #include "sprform.h"
 #include "td.h"
 #include "startdiag.h"
+#include "statementwindows.h"
 #include "tablewindows.h"
 
 #include <QApplication>
@@ -138,7 +139,12 @@ void AppStartup::InitUnits()
     RegisterProductEditors();
     Openers().RegisterPage(QStringLiteral("CCO"), [] {
         TMainForm *main = TMainForm::Instance();
-        return main && main->Session() ? MakeAccountsPage(*main->Session()) : nullptr;
+        if (!main || !main->Session())
+            return static_cast<QWidget *>(nullptr);
+        QWidget *page = MakeAccountsPage(*main->Session());
+        if (auto *accounts = qobject_cast<TCCOForm *>(page))
+            accounts->SetStatementOpener(&OpenStatementFor);
+        return page;
     });
     RegisterMainFormHandlers();
     RegisterStandardFlexClasses();
@@ -166,6 +172,7 @@ void AppStartup::InitUnits()
             ShowHeaderDesigner(*Globals().Company, QApplication::activeWindow());
     });
     RegisterSaftWindows();
+    RegisterStatementWindows();
 }
 
 int AppStartup::Body()
