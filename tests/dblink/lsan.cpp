@@ -4,3 +4,4 @@ extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfbclient.so\nleak:libtommath.so\nleak:__gconv_lookup_cache\nleak:__gconv_open\n";
 }
+
