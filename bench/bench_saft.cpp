@@ -2,11 +2,11 @@
 // the same bytes with plain QSqlQuery reads and fwrite, in one process, on one company of
 // `documents` posted invoices of five lines (50 clients, 200 products, two VAT rates).
 //
-// The document sections are not written yet: the program's side runs a section that refers to
-// every document's client, products and tax as the sections will (so the master files are
-// gathered over the whole company) and writes the header and the master files; the bare peer
-// writes the same header and master files. The benchmark checks that both files hold the same
-// bytes.
+// Side by side, the program's side runs a section that refers to every document's client, products
+// and tax as the real sections do (so the master files are gathered over the whole company) and
+// writes the header and the master files; the bare peer writes the same header and master files.
+// The benchmark checks that both files hold the same bytes. Then the program writes the whole file
+// with its real sections, for its own time, throughput and memory.
 //
 // Usage: bench_saft [documents]   (default 100000)
 // The company lives in a temporary folder under $TMPDIR: point it at the disk to measure.
@@ -193,7 +193,8 @@ void SetCompanyParameters(TKTConfig &c)
     c.WriteString(QStringLiteral("emp_country"), QStringLiteral("PT"));
 }
 
-Run ProgramExport(TEControl &control, const QString &code, const QString &file)
+// With `wholeFile` the builder writes its real sections: every document and line in the file.
+Run ProgramExport(TEControl &control, const QString &code, const QString &file, bool wholeFile = false)
 {
     std::unique_ptr<TEmpresa> company = control.OpenCompany(code, false);
     TD td(*company);
@@ -203,7 +204,8 @@ Run ProgramExport(TEControl &control, const QString &code, const QString &file)
     services.processEvents = [] {};
     SaftBuilder builder(td, services);
     builder.SetPeriod(kStart, kEnd);
-    builder.SetSections({GatheringSection()});
+    if (!wholeFile)
+        builder.SetSections({GatheringSection()});
     Run run;
     run.peakBeforeKb = PeakRssKb();
     QElapsedTimer timer;
@@ -433,8 +435,11 @@ int RunBench(int documents)
     const Run bare = BareExport(database, bareFile, QStringLiteral("501234567"),
                                 QDate::currentDate().toString(Qt::ISODate));
     const Run program = ProgramExport(control, code, programFile);
+    const Run whole = ProgramExport(control, code, folder + QStringLiteral("/whole.xml"), true);
     Print("bare", bare, documents);
     Print("program", program, documents);
+    std::printf("  the whole file, every document and line written (no bare peer writes them yet):\n");
+    Print("program", whole, documents);
     std::printf("  program / bare time: %.2f\n", bare.seconds > 0 ? program.seconds / bare.seconds : 0);
     QFile a(programFile), b(bareFile);
     const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
