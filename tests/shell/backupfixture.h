@@ -59,13 +59,13 @@ inline void MakeZip(const QString &path, const QList<ZipMember> &members)
 {
     static const char *const script = R"(
 import json, sys, zipfile
-path, spec = sys.argv[1], json.loads(open(sys.argv[2], encoding='utf-8').read())
+path, members = sys.argv[1], json.loads(open(sys.argv[2], encoding='utf-8').read())
 class WindowsInfo(zipfile.ZipInfo):
     def _encodeFilenameFlags(self):
         return self.filename.encode('cp1252'), self.flag_bits
 corrupt = []
 with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-    for m in spec:
+    for m in members:
         info = (WindowsInfo if m['windows'] else zipfile.ZipInfo)(m['name'])
         data = bytes.fromhex(m['data'])
         if m['symlink']:
@@ -83,16 +83,16 @@ for name, data in corrupt:
     raw[at] ^= 0xFF
 open(path, 'wb').write(bytes(raw))
 )";
-    QJsonArray spec;
+    QJsonArray listed;
     for (const ZipMember &m : members)
-        spec.append(QJsonObject{{"name", m.name},
-                                {"data", QString::fromLatin1(m.data.toHex())},
-                                {"symlink", m.symlink},
-                                {"corrupt", m.corrupt},
-                                {"windows", m.windowsName}});
-    const QString specPath = WriteFile(path + ".json", QJsonDocument(spec).toJson());
-    RunPython(script, {path, specPath});
-    QFile::remove(specPath);
+        listed.append(QJsonObject{{"name", m.name},
+                               {"data", QString::fromLatin1(m.data.toHex())},
+                               {"symlink", m.symlink},
+                               {"corrupt", m.corrupt},
+                               {"windows", m.windowsName}});
+    const QString membersPath = WriteFile(path + ".json", QJsonDocument(listed).toJson());
+    RunPython(script, {path, membersPath});
+    QFile::remove(membersPath);
 }
 
 inline QByteArray Descriptor(const QString &cid, const QString &nome, const QString &tipo = "COMERCIAL",
