@@ -1,6 +1,6 @@
 // The printed listings as the running program offers them: the main window's "Listagens" entries
 // open the document listing and the entity list of the open company.
-#include "appstartup.h"
+#include "programrun.h"
 #include "companytemplate.h"
 #include "econtrol.h"
 #include "entreportform.h"
@@ -21,26 +21,11 @@ using namespace tolmar::test;
 
 TEST(ListingEntries, TheMainWindowOpensTheDocumentListingAndTheEntityList)
 {
-    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
-    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
-    Installation::Reload();
-    const QString code = CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste", "COMERCIAL", "LOJA",
-                                             "501234567");
+    const QString code = PrepareProgramWithTemplateCompany();
 
     QStringList errors;
     QStringList opened;
-    StartupServices s;
-    s.askYesCancel = [](const QString &) { return false; };
-    s.showError = [&](const QString &text) { errors << text; };
-    s.runLogin = [](TEControl &control) { control.Login("admin", "inicial9"); };
-    s.runStartForm = [&](TEControl &control) {
-        GlobalsState &g = Globals();
-        g.Company = control.OpenCompany(code, false);
-        g.CompanyConfig = &g.Company->Config();
-        g.CompanyCode = code;
-    };
-    s.mainForm.errorDialog = [&](const std::exception &e) { errors << QString::fromUtf8(e.what()); };
-    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    StartupServices s = ProgramRunServices(code, errors);
     s.runEventLoop = [&] {
         TMainForm *form = TMainForm::Instance();
         if (!form)

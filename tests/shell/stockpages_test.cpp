@@ -1,4 +1,4 @@
-#include "appstartup.h"
+#include "programrun.h"
 #include "companysession.h"
 #include "companytemplate.h"
 #include "dataset.h"
@@ -51,26 +51,10 @@ struct Seen
 // list and the entity list in the main window.
 TEST(StockPages, TheProductsListLeadsToTheStockPageAndTheEntityListToTheSupplierDocuments)
 {
-    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
-    WriteFile(SandboxProgramDir() + "/installation.ini",
-              "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
-    Installation::Reload();
-    const QString code = tolmar::test::CopyTemplateCompany(SandboxProgramDir() + "/tolmardata", "Loja Teste",
-                                                           "COMERCIAL", "LOJA", "501234567");
+    const QString code = tolmar::test::PrepareProgramWithTemplateCompany();
     QStringList errors;
     Seen seen;
-    StartupServices s;
-    s.askYesCancel = [](const QString &) { return false; };
-    s.showError = [&](const QString &text) { errors << text; };
-    s.runLogin = [](TEControl &control) { control.Login("admin", "inicial9"); };
-    s.runStartForm = [&](TEControl &control) {
-        GlobalsState &g = Globals();
-        g.Company = control.OpenCompany(code, false);
-        g.CompanyConfig = &g.Company->Config();
-        g.CompanyCode = code;
-    };
-    s.mainForm.errorDialog = [&](const std::exception &e) { errors << QString::fromUtf8(e.what()); };
-    s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
+    StartupServices s = tolmar::test::ProgramRunServices(code, errors);
     s.runEventLoop = [&] {
         TMainForm *form = TMainForm::Instance();
         form->Session()->Company().Database().Exec(
