@@ -3,6 +3,7 @@
 #include "empresa.h"
 #include "ktexception.h"
 #include "mogresult.h"
+#include "parenteditrecord.h"
 #include "prompter.h"
 #include "saft2013form.h"
 #include "td.h"
@@ -14,21 +15,6 @@
 #include <QVBoxLayout>
 
 namespace tolmar {
-
-namespace {
-
-// Button handlers run from Qt's event dispatch: their errors go to the application's handler.
-template <typename F>
-void Guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        HandleApplicationError(e);
-    }
-}
-
-} // namespace
 
 TMOGMultiSaftForm::TMOGMultiSaftForm(TD &td, QWidget *parent, SaftBuildServices services)
     : QDialog(parent), m_td(td), m_services(std::move(services))
@@ -60,7 +46,7 @@ TMOGMultiSaftForm::TMOGMultiSaftForm(TD &td, QWidget *parent, SaftBuildServices 
     resize(560, 420);
 
     connect(m_button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+    connect(m_button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(); }); });
     connect(m_button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(m_button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 }
@@ -70,7 +56,7 @@ TMOGMultiSaftForm::~TMOGMultiSaftForm() = default;
 void TMOGMultiSaftForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Guarded([this] { FormShow(); });
+    RunGuarded([this] { FormShow(); });
 }
 
 void TMOGMultiSaftForm::FormShow()
