@@ -99,7 +99,6 @@ QString TIntegBase::GetStoreLocation() { return QString(); }
 
 // --- still to come: the checks and the creation --------------------------------------------------
 
-void TIntegBase::CheckDocuments(IProgress *) { throw EInteg(QStringLiteral("CheckDocuments: por construir")); }
 void TIntegBase::CreateDocument() { throw EInteg(QStringLiteral("CreateDocument: por construir")); }
 void TIntegBase::CreateClient() { throw EInteg(QStringLiteral("CreateClient: por construir")); }
 void TIntegBase::PrintDocumentPDF(const QString &) { throw EInteg(QStringLiteral("PrintDocumentPDF: por construir")); }

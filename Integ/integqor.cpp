@@ -11,6 +11,11 @@ std::unique_ptr<TKTDBLinkIB> ConnectQorDatabase(const TKTConfig &)
     throw EInteg(QStringLiteral("ConnectQorDatabase: por construir"));
 }
 
+QString TestQorConnection(const TKTConfig &)
+{
+    throw EInteg(QStringLiteral("TestQorConnection: por construir"));
+}
+
 QString ReadGesdocPath()
 {
     return QString();

@@ -14,6 +14,11 @@ class TKTDBLinkIB;
 // log gets the connection text with the password masked. The caller owns the link.
 std::unique_ptr<TKTDBLinkIB> ConnectQorDatabase(const TKTConfig &companyConfig);
 
+// The setup page's "Testar": connects the Qor database of the settings and looks the fund
+// ("integ\fimserie") up. Answers "Ligação OK. Fundo: \"<name>\""; raises the link's error, or the
+// message of a fund that is not there.
+QString TestQorConnection(const TKTConfig &companyConfig);
+
 // The folder of the Qor document store: "path" of gesdoc.ini next to the program, with a closing
 // separator; empty when the file or the key is missing. Read again on every call.
 QString ReadGesdocPath();
