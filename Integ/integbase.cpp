@@ -135,8 +135,8 @@ bool IsNoDate(const QDate &date)
     return !date.isValid() || date <= QDate(1899, 12, 30).addDays(100);
 }
 
-// Posting must never ask or show a window while nobody watches: the validation raises instead,
-// and the session's own dialogs come back afterwards.
+// Nobody watches the creation: a failed posting check raises to the caller instead of going to a
+// window, and the session's own dialogs come back afterwards.
 class UnattendedPostingScope
 {
 public:
