@@ -53,7 +53,7 @@ TSetupProgramForm::TSetupProgramForm(TD &td, QWidget *parent)
     if (!PricesWithVatShown(td.Company().Profile()))
         ControlFor(QStringLiteral("fac\\calcpvp"))->setVisible(false);
     LoadControls();
-    resize(560, 520);
+    resize(680, 540);
 }
 
 TSetupProgramForm::~TSetupProgramForm() = default;

@@ -220,7 +220,7 @@ TEST_F(SetupProgramTest, WhatTheUserChangesReachesTheSettings)
     Control<QCheckBox>(*form, "fac\\resetnumano")->setChecked(true);
     Control<QLineEdit>(*form, "integ\\fimserie")->setText("FII'01");
     Control<QPlainTextEdit>(*form, "fac\\obsexp")->setPlainText("Export, isento\nArtigo 14");
-    QTest::mouseClick(form->IntegrationType()->Item(2), Qt::LeftButton);
+    form->IntegrationType()->Item(2)->click();
     form->SaveControls();
     EXPECT_EQ(Config().ReadString("fac\\resetnumano"), "T");
     EXPECT_EQ(Config().ReadString("integ\\fimserie"), "FII'01");
@@ -286,7 +286,7 @@ TEST_F(SetupProgramTest, TheIntegrationGroupsFollowTheType)
     auto form = MakeForm();
     const std::pair<int, std::pair<bool, bool>> clicks[] = {{2, {true, false}}, {3, {false, true}}, {0, {false, false}}, {2, {true, false}}};
     for (const auto &[item, groups] : clicks) {
-        QTest::mouseClick(form->IntegrationType()->Item(item), Qt::LeftButton);
+        form->IntegrationType()->Item(item)->click();
         EXPECT_EQ(!form->QorGroup()->isHidden(), groups.first) << item;
         EXPECT_EQ(!form->XNetGroup()->isHidden(), groups.second) << item;
     }
