@@ -457,17 +457,7 @@ TEST_F(MainFormTest, TheSetupEntryOpensTheSetupPagesOnTheOpenCompany)
     f.RefreshAvailability();
     QAction *entry = f.Action("SetupProgram");
     ASSERT_TRUE(entry->isEnabled());
-    QString seen;
-    QTimer::singleShot(0, [&seen] {
-        auto *form = qobject_cast<TSetupProgramForm *>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        seen = form->windowTitle();
-        form->reject();
-    });
-    entry->trigger();
-    QCoreApplication::sendPostedEvents(TC::Instance(), QEvent::User + TC::kLinkEvent);
-    EXPECT_EQ(seen, "Configurações: Geral");
+    EXPECT_EQ(TitleOfWindowOpenedBy<TSetupProgramForm>(entry), "Configurações: Geral");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
