@@ -36,6 +36,7 @@
 #include "profamform.h"
 #include "programfolder.h"
 #include "saftwindows.h"
+#include "setupprogramform.h"
 #include "splashform.h"
 #include "startform.h"
 #include "stkform.h"
@@ -165,6 +166,7 @@ void AppStartup::InitUnits()
             TMainForm *main = TMainForm::Instance();
             RunCompanyWindow(name, main ? main->Session() : nullptr, main);
         });
+    RegisterSetupWindows();
     Openers().RegisterOpener(QStringLiteral("TFACList"), [] { RunFACList(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TEntReportForm"), [] { RunEntReportForm(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {
