@@ -295,6 +295,12 @@ TEST_F(MainFormTest, F8AnywhereOpensTheSupportRequestOnceAndIsConsumed)
 
 TEST_F(MainFormTest, AnEntryIsDisabledUntilWhatItOpensIsRegistered)
 {
+    // The core keeps handlers for the process: earlier tests that started the real program left
+    // theirs, so this one starts from a fresh core with only the main window's own.
+    tc.reset();
+    InitKTCore();
+    RegisterMainFormHandlers();
+    tc = std::make_unique<TC>();
     int opened = 0;
     struct Case
     {
