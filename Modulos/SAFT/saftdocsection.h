@@ -141,8 +141,9 @@ QString LineDescription(const QString &text);
 // The name of a unit of measure code ("M2" -> "Metros Quadrados").
 QString UnitOfMeasureName(const QString &un);
 
-// How a valued line is written by the invoices and the movements of goods.
-enum class SaftLineKind { Invoice, CreditNote, Delivery, Transport };
+// How a valued line is written by the invoices and the movements of goods. A credit note of the
+// 1.01_01 file wraps its reference in a CreditNote element.
+enum class SaftLineKind { Invoice, CreditNote, CreditNote101, Delivery, Transport };
 
 // The company's profile ("COMERCIAL" or "RORN"), asked once per section.
 QString CompanyProfile(SaftBuild &build);
