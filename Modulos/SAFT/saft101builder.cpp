@@ -64,9 +64,8 @@ void Saft101Builder::BuildFile(const QString &fileName)
 void Saft101Builder::Build(const QString &fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + fileName + QStringLiteral(": ")
-                         + file.errorString());
+    QTemporaryFile invoices;
+    OpenFiles(file, invoices);
     SaftXmlWriter out(file);
     out.WriteProlog();
     out.StartElement(QStringLiteral("AuditFile"), QStringLiteral("xmlns"), kNamespace101);
@@ -82,9 +81,6 @@ void Saft101Builder::Build(const QString &fileName)
 
     // The tax table lists the rates the invoices use, so the invoices are written aside first.
     Step(QStringLiteral("A adicionar documentos..."), 4);
-    QTemporaryFile invoices;
-    if (!invoices.open())
-        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + invoices.errorString());
     {
         SaftXmlWriter section(invoices, 2);
         WriteSalesInvoices(section);
@@ -95,14 +91,7 @@ void Saft101Builder::Build(const QString &fileName)
     out.EndElement();
 
     Step(QStringLiteral("A gravar ficheiro..."), 5);
-    out.StartElement(QStringLiteral("SourceDocuments"));
-    out.AppendRaw(invoices);
-    out.EndElement();
-    out.EndElement();
-    out.Flush();
-    if (!file.commit())
-        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + fileName + QStringLiteral(": ")
-                         + file.errorString());
+    FinishFile(out, file, invoices);
     Step(QStringLiteral("Terminado."), 6);
 }
 
@@ -206,20 +195,13 @@ void Saft101Builder::WriteSalesInvoices(SaftXmlWriter &out)
                     + FormatAmount(doc.ToEuro(v.A - v.D)));
             }
 
-            const Currency vat = doc.ToEuro(doc.vat);
-            const Currency gross = doc.ToEuro(doc.total);
-            w.StartElement(QStringLiteral("DocumentTotals"));
-            w.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vat));
-            w.TextElement(QStringLiteral("NetTotal"), FormatAmount(doc.ToEuro(doc.net)));
-            w.TextElement(QStringLiteral("GrossTotal"), FormatAmount(gross));
-            WriteCurrency(w, doc, doc.total);
-            w.EndElement();
+            WriteDocumentTotals(w, doc);
             w.EndElement();
 
             if (!doc.cancelled) {
-                (creditNote ? totalDebit : totalCredit) += gross - vat;
-                Log((creditNote ? QStringLiteral(" totaldebit+=") : QStringLiteral(" totalcredit+="))
-                    + FormatAmount(gross - vat));
+                const Currency net = doc.ToEuro(doc.total) - doc.ToEuro(doc.vat);
+                (creditNote ? totalDebit : totalCredit) += net;
+                Log((creditNote ? QStringLiteral(" totaldebit+=") : QStringLiteral(" totalcredit+=")) + FormatAmount(net));
             }
         }
     }

@@ -133,9 +133,9 @@ void SaftBuilder::Build(const QString &fileName)
 
     // The documents first, into a file of their own: they fill the master files that come before
     // them in the audit file.
+    QSaveFile file(fileName);
     QTemporaryFile sections;
-    if (!sections.open())
-        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + sections.errorString());
+    OpenFiles(file, sections);
     step(QStringLiteral("A adicionar documentos..."), 1);
     {
         SaftXmlWriter out(sections, 2);
@@ -143,10 +143,6 @@ void SaftBuilder::Build(const QString &fileName)
         out.Flush();
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + fileName + QStringLiteral(": ")
-                         + file.errorString());
     SaftXmlWriter out(file);
     out.WriteProlog();
     out.StartElement(QStringLiteral("AuditFile"), QStringLiteral("xmlns"), kNamespace);
@@ -161,16 +157,30 @@ void SaftBuilder::Build(const QString &fileName)
     SetStage(QStringLiteral("save"));
     SetItem(QString());
     step(QStringLiteral("A gravar ficheiro..."), 4);
+    FinishFile(out, file, sections);
+    SetStage(QStringLiteral("done"));
+    step(QStringLiteral("Terminado."), 5);
+}
+
+void SaftBuilder::OpenFiles(QSaveFile &file, QTemporaryFile &documents)
+{
+    if (!documents.open())
+        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + documents.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + file.fileName() + QStringLiteral(": ")
+                         + file.errorString());
+}
+
+void SaftBuilder::FinishFile(SaftXmlWriter &out, QSaveFile &file, QIODevice &documents)
+{
     out.StartElement(QStringLiteral("SourceDocuments"));
-    out.AppendRaw(sections);
+    out.AppendRaw(documents);
     out.EndElement();
     out.EndElement();
     out.Flush();
     if (!file.commit())
-        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + fileName + QStringLiteral(": ")
+        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + file.fileName() + QStringLiteral(": ")
                          + file.errorString());
-    SetStage(QStringLiteral("done"));
-    step(QStringLiteral("Terminado."), 5);
 }
 
 QList<SaftSection> StandardSaftSections()

@@ -10,6 +10,10 @@
 
 #include <functional>
 
+class QIODevice;
+class QSaveFile;
+class QTemporaryFile;
+
 namespace tolmar {
 
 class IProgress;
@@ -107,6 +111,11 @@ protected:
     // panels whatever happens; the error's message is handed back to the caller as it was raised.
     void RunUnderPanel(int steps, const std::function<void()> &build);
     void Step(const QString &text, int position);
+    // The source documents are written aside first, as what they use comes before them; the
+    // target is replaced only when the file is complete. Both throw ESaftError.
+    static void OpenFiles(QSaveFile &file, QTemporaryFile &documents);
+    // Copies the documents into SourceDocuments, ends AuditFile and replaces the target.
+    static void FinishFile(SaftXmlWriter &out, QSaveFile &file, QIODevice &documents);
 
 private:
     void Build(const QString &fileName);

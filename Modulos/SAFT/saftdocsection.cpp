@@ -240,6 +240,16 @@ void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurr
     out.EndElement();
 }
 
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc)
+{
+    out.StartElement(QStringLiteral("DocumentTotals"));
+    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(doc.ToEuro(doc.vat)));
+    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(doc.ToEuro(doc.net)));
+    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.ToEuro(doc.total)));
+    WriteCurrency(out, doc, doc.total);
+    out.EndElement();
+}
+
 QString LineDescription(const QString &text)
 {
     if (text.trimmed().isEmpty())

@@ -380,13 +380,7 @@ protected:
         Saft101Test::SetUp();
         RegisterStandardFlexClasses();
         RecordApplicationErrors();
-        FileDialogServices s;
-        s.chooseSave = [this](const QString &title, const QString &filter, const QString &suffix,
-                              const QString &initialName) {
-            asked << title + "|" + filter + "|" + suffix + "|" + initialName;
-            return answer;
-        };
-        SetFileDialogServices(s);
+        ScriptSaveDialog(asked, answer);
         answer = folder + "/antigo.xml";
     }
     void TearDown() override
