@@ -1,5 +1,6 @@
 #include "saft101builder.h"
 
+#include "ktlog2.h"
 #include "saftdocsection.h"
 #include "saftformat.h"
 #include "saftparameters.h"
@@ -166,6 +167,8 @@ void Saft101Builder::WriteSalesInvoices(SaftXmlWriter &out)
     SaftDocQuery query(*this, QStringLiteral(" AND (TIPO='FT' OR TIPO='VD' OR TIPO='ND' OR TIPO='NC') "));
     if (query.Start(QStringLiteral("Facturação"))) {
         const QString profile = CompanyProfile();
+        // The amounts' log lines are made only when someone reads them: they come once per line.
+        const bool logging = LoggingEnabled();
         SaftDoc doc;
         while (query.Next(doc)) {
             ++entries;
@@ -191,8 +194,9 @@ void Saft101Builder::WriteSalesInvoices(SaftXmlWriter &out)
                 const SaftLineValue v =
                     WriteValuedLine(*this, w, doc, lineDoc, line, ++lineNumber,
                                     creditNote ? SaftLineKind::CreditNote101 : SaftLineKind::Invoice);
-                Log((creditNote ? QStringLiteral("   linedebit  ") : QStringLiteral("   linecredit "))
-                    + FormatAmount(doc.ToEuro(v.A - v.D)));
+                if (logging)
+                    Log((creditNote ? QStringLiteral("   linedebit  ") : QStringLiteral("   linecredit "))
+                        + FormatAmount(doc.ToEuro(v.A - v.D)));
             }
 
             WriteDocumentTotals(w, doc);
@@ -201,7 +205,9 @@ void Saft101Builder::WriteSalesInvoices(SaftXmlWriter &out)
             if (!doc.cancelled) {
                 const Currency net = doc.ToEuro(doc.total) - doc.ToEuro(doc.vat);
                 (creditNote ? totalDebit : totalCredit) += net;
-                Log((creditNote ? QStringLiteral(" totaldebit+=") : QStringLiteral(" totalcredit+=")) + FormatAmount(net));
+                if (logging)
+                    Log((creditNote ? QStringLiteral(" totaldebit+=") : QStringLiteral(" totalcredit+="))
+                        + FormatAmount(net));
             }
         }
     }
