@@ -102,10 +102,8 @@ void Tsaft2013Form::BuildForm(const Layout &form)
     m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
     m_groupBox1->setFixedSize(480, 320);
     page2Layout->addWidget(m_groupBox1);
-    if (form.importedOnParameters) {
-        m_inclImported->setParent(page2);
+    if (form.importedOnParameters)
         page2Layout->addWidget(m_inclImported);
-    }
     page2Layout->addStretch();
     m_pages->addTab(page2, form.parametersCaption);
 
