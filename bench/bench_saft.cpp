@@ -6,7 +6,7 @@
 // and tax as the real sections do (so the master files are gathered over the whole company) and
 // writes the header and the master files; the bare peer writes the same header and master files.
 // The benchmark checks that both files hold the same bytes. Then the program writes the whole file
-// with its real sections, for its own time, throughput and memory.
+// with its real sections, and the earlier 1.01_01 file, each for its own time, throughput and memory.
 //
 // Usage: bench_saft [documents]   (default 100000)
 // The company lives in a temporary folder under $TMPDIR: point it at the disk to measure.
@@ -16,6 +16,7 @@
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "programfolder.h"
+#include "saft101builder.h"
 #include "saftbuilder.h"
 #include "saftxmlwriter.h"
 #include "sqlconnection.h"
@@ -74,8 +75,8 @@ void FillCompany(const QString &databasePath, int documents)
             throw std::runtime_error("cannot open the company");
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO ENT (Serie, Nome, Contrib, Morada, Zipcode, CodPais, Moeda) "
-                                 "VALUES (?, ?, ?, ?, ?, '054400', 'EUR')"));
+        q.prepare(QStringLiteral("INSERT INTO ENT (Serie, Nome, Contrib, Morada, Zipcode, CodPais, Moeda, ROLES) "
+                                 "VALUES (?, ?, ?, ?, ?, '054400', 'EUR', '[CL]')"));
         for (int e = 1; e <= kClients; ++e) {
             q.addBindValue(1000 + e);
             q.addBindValue(QStringLiteral("Cliente Exemplar %1 Lda").arg(e));
@@ -193,8 +194,12 @@ void SetCompanyParameters(TKTConfig &c)
     c.WriteString(QStringLiteral("emp_country"), QStringLiteral("PT"));
 }
 
-// With `wholeFile` the builder writes its real sections: every document and line in the file.
-Run ProgramExport(TEControl &control, const QString &code, const QString &file, bool wholeFile = false)
+// What the program's side writes: the master files over a gathering section, the whole 1.04_01
+// file with its real sections, or the whole 1.01_01 file (every client and product, the invoices).
+enum class ProgramFile { Gathering, Whole, Version101 };
+
+Run ProgramExport(TEControl &control, const QString &code, const QString &file,
+                  ProgramFile kind = ProgramFile::Gathering)
 {
     std::unique_ptr<TEmpresa> company = control.OpenCompany(code, false);
     TD td(*company);
@@ -202,17 +207,25 @@ Run ProgramExport(TEControl &control, const QString &code, const QString &file, 
     SetCompanyParameters(td.CompanyConfig());
     SaftBuildServices services;
     services.processEvents = [] {};
-    SaftBuilder builder(td, services);
-    builder.SetPeriod(kStart, kEnd);
-    if (!wholeFile)
-        builder.SetSections({GatheringSection()});
     Run run;
-    run.peakBeforeKb = PeakRssKb();
     QElapsedTimer timer;
-    timer.start();
-    builder.BuildFile(file);
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakAfterKb = PeakRssKb();
+    const auto timed = [&](auto &builder) {
+        builder.SetPeriod(kStart, kEnd);
+        run.peakBeforeKb = PeakRssKb();
+        timer.start();
+        builder.BuildFile(file);
+        run.seconds = timer.nsecsElapsed() / 1e9;
+        run.peakAfterKb = PeakRssKb();
+    };
+    if (kind == ProgramFile::Version101) {
+        Saft101Builder builder(td, services);
+        timed(builder);
+    } else {
+        SaftBuilder builder(td, services);
+        if (kind == ProgramFile::Gathering)
+            builder.SetSections({GatheringSection()});
+        timed(builder);
+    }
     run.bytes = QFileInfo(file).size();
     return run;
 }
@@ -435,11 +448,15 @@ int RunBench(int documents)
     const Run bare = BareExport(database, bareFile, QStringLiteral("501234567"),
                                 QDate::currentDate().toString(Qt::ISODate));
     const Run program = ProgramExport(control, code, programFile);
-    const Run whole = ProgramExport(control, code, folder + QStringLiteral("/whole.xml"), true);
+    // The 1.01_01 file before the whole 1.04_01 one, so that its peak is not hidden under the other's.
+    const Run v101 = ProgramExport(control, code, folder + QStringLiteral("/saft101.xml"), ProgramFile::Version101);
+    const Run whole = ProgramExport(control, code, folder + QStringLiteral("/whole.xml"), ProgramFile::Whole);
     Print("bare", bare, documents);
     Print("program", program, documents);
     std::printf("  the whole file, every document and line written (no bare peer writes them yet):\n");
     Print("program", whole, documents);
+    std::printf("  the whole 1.01_01 file (every client and product, the invoices):\n");
+    Print("1.01_01", v101, documents);
     std::printf("  program / bare time: %.2f\n", bare.seconds > 0 ? program.seconds / bare.seconds : 0);
     QFile a(programFile), b(bareFile);
     const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();

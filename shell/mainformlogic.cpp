@@ -119,7 +119,9 @@ std::vector<MenuSpec> BuildMenus()
                   OpensWindow("mnuListMovs", "Listagem de movimentos...", "TListMovsForm", true),
                   OpensWindow("mnuProdutosExcel", "Listagem de completa de Produtos (Excel)", "ExportProductsToExcel",
                               false),
-                  OpensWindow("mnuSaft", "SAF-T PT 1.04 Portaria 302/2016", "Tsaft2013Form", true)}});
+                  OpensWindow("mnuSaft", "SAF-T PT 1.04 Portaria 302/2016", "Tsaft2013Form", true),
+                  // The earlier file, for periods that must still be delivered in that version.
+                  OpensWindow("mnuSaftAntigo", "Antigo SAF-T PT", "TsaftForm", true)}});
 
     m.push_back({"mnuTransporte", "Transporte", false,
                  {OpensWindow("mnuMultiSaft", "Criar SAF-T com múltiplos documentos de transporte", "TMOGMultiSaftForm",

@@ -7,6 +7,7 @@
 #include "mogresultform.h"
 #include "openers.h"
 #include "prompter.h"
+#include "saft101form.h"
 #include "saft2013form.h"
 
 namespace tolmar {
@@ -37,6 +38,7 @@ void RegisterCompanyDialog(const QString &name, void (*run)(Form &))
 void RegisterSaftWindows()
 {
     RegisterCompanyDialog<Tsaft2013Form>(QStringLiteral("Tsaft2013Form"), [](Tsaft2013Form &f) { f.exec(); });
+    RegisterCompanyDialog<TsaftForm>(QStringLiteral("TsaftForm"), [](TsaftForm &f) { f.exec(); });
     RegisterCompanyDialog<TMOGMultiSaftForm>(QStringLiteral("TMOGMultiSaftForm"),
                                              [](TMOGMultiSaftForm &f) { f.exec(); });
     // The result's file is chosen and imported before the form shows.

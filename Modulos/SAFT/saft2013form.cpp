@@ -48,13 +48,19 @@ QDateEdit *NewDateEdit(QWidget *parent)
 } // namespace
 
 Tsaft2013Form::Tsaft2013Form(TD &td, QWidget *parent, SaftBuildServices services)
+    : Tsaft2013Form(td, parent, std::move(services), {QStringLiteral("SAF-T PT 1.04 Portaria 302/2016")})
+{
+    setObjectName(QStringLiteral("saft2013Form"));
+}
+
+Tsaft2013Form::Tsaft2013Form(TD &td, QWidget *parent, SaftBuildServices services, const Layout &layout)
     : QDialog(parent)
     , m_td(td)
     , m_services(std::move(services))
+    , m_proposeName(layout.proposeName)
 {
-    setObjectName(QStringLiteral("saft2013Form"));
     setWindowTitle(QStringLiteral("Produção de ficheiro SAFT-PT"));
-    BuildForm();
+    BuildForm(layout);
     LoadPeriod();
 }
 
@@ -64,7 +70,7 @@ Tsaft2013Form::~Tsaft2013Form()
     m_flex->SaveToCFG(m_td.CompanyConfig());
 }
 
-void Tsaft2013Form::BuildForm()
+void Tsaft2013Form::BuildForm(const Layout &form)
 {
     auto *layout = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
@@ -84,7 +90,8 @@ void Tsaft2013Form::BuildForm()
     page1Layout->addWidget(period);
     m_inclImported = new QCheckBox(QStringLiteral("Incluir documentos importados (só efatura)"), page1);
     m_inclImported->setObjectName(QStringLiteral("inclImported"));
-    page1Layout->addWidget(m_inclImported);
+    if (!form.importedOnParameters)
+        page1Layout->addWidget(m_inclImported);
     page1Layout->addStretch();
     m_pages->addTab(page1, QStringLiteral("Gerar ficheiro"));
 
@@ -95,8 +102,10 @@ void Tsaft2013Form::BuildForm()
     m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
     m_groupBox1->setFixedSize(480, 320);
     page2Layout->addWidget(m_groupBox1);
+    if (form.importedOnParameters)
+        page2Layout->addWidget(m_inclImported);
     page2Layout->addStretch();
-    m_pages->addTab(page2, QStringLiteral("SAF-T PT 1.04 Portaria 302/2016"));
+    m_pages->addTab(page2, form.parametersCaption);
 
     auto *page3 = new QWidget;
     page3->setObjectName(QStringLiteral("cxTabSheet3"));
@@ -121,7 +130,9 @@ void Tsaft2013Form::BuildForm()
     m_flex->SetTop(15);
     m_flex->SetRowWidth(m_groupBox1->width() - 20);
     m_flex->SetCaptionWidth(95);
-    for (const SaftParameter &p : SaftParameters()) {
+    const QList<SaftParameter> &parameters = SaftParameters();
+    const qsizetype shown = form.parameterCount < 0 ? parameters.size() : form.parameterCount;
+    for (const SaftParameter &p : parameters.first(shown)) {
         if (p.key == QLatin1String("emp_address"))
             m_flex->BeginSection(QStringLiteral("Morada"));
         TKTFlexField *row = m_flex->AddField(p.key, QStringLiteral("EDIT"), p.caption, p.help);
@@ -175,8 +186,9 @@ void Tsaft2013Form::Button2Click()
         ValidateCompanyFields(settings);
         m_flex->LoadFromCFG(settings); // the trimmed values
         const QString proposed =
-            ProposedPeriodFileName(m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")), m_dt1->date(),
-                                   m_dt2->date());
+            m_proposeName ? ProposedPeriodFileName(m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")),
+                                                   m_dt1->date(), m_dt2->date())
+                          : QString();
         const QString fileName =
             KTSaveFileDialog(kTitle, QStringLiteral("*.xml"), QStringLiteral("Ficheiro XML SAFT-PT|*.xml"), false, proposed);
         if (fileName.isEmpty())

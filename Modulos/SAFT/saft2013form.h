@@ -43,14 +43,31 @@ public:
     QTabWidget *Pages() const { return m_pages; }
     TKTFlexForm &FlexForm() const { return *m_flex; }
 
-private:
-    void BuildForm();
-    void LoadPeriod();
-    void SetControlsEnabled(bool enabled);
-    void RunBuild(const QString &fileName);
+protected:
+    // What the export form of another version of the file changes: the parameters page's caption,
+    // how many of the parameters it edits (from the first), whether "Incluir documentos
+    // importados" stands on that page, and whether the save dialog proposes a name.
+    struct Layout
+    {
+        QString parametersCaption;
+        qsizetype parameterCount = -1; // all
+        bool importedOnParameters = false;
+        bool proposeName = true;
+    };
+    Tsaft2013Form(TD &td, QWidget *parent, SaftBuildServices services, const Layout &layout);
+
+    // Writes the file of the form's period and settings.
+    virtual void RunBuild(const QString &fileName);
 
     TD &m_td;
     SaftBuildServices m_services;
+
+private:
+    void BuildForm(const Layout &layout);
+    void LoadPeriod();
+    void SetControlsEnabled(bool enabled);
+
+    bool m_proposeName = true;
     QTabWidget *m_pages = nullptr;
     QDateEdit *m_dt1 = nullptr;
     QDateEdit *m_dt2 = nullptr;

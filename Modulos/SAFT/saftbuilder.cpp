@@ -86,12 +86,10 @@ void SaftBuilder::BuildFile(const QString &fileName)
 
     m_stage.clear();
     m_item.clear();
-    IProgress *progress = m_services.progress;
-    m_panel = progress ? progress->Start(QStringLiteral("A criar ficheiro SAFT-PT"), 5, false) : 0;
     bool failed = false;
     QString message;
     try {
-        Build(fileName);
+        RunUnderPanel(5, [&] { Build(fileName); });
     } catch (const Exception &e) {
         failed = true;
         message = e.message();
@@ -99,28 +97,45 @@ void SaftBuilder::BuildFile(const QString &fileName)
         failed = true;
         message = QString::fromUtf8(e.what());
     }
-    EndSection();
-    if (progress && m_panel)
-        progress->Stop(m_panel);
-    m_panel = 0;
     if (failed)
         throw ESaftError(QStringLiteral("Ocorreu um erro ao gerar o SAFT em [") + m_stage + QLatin1Char(':') + m_item
                          + QStringLiteral("]: ") + message);
 }
 
-void SaftBuilder::Build(const QString &fileName)
+void SaftBuilder::RunUnderPanel(int steps, const std::function<void()> &build)
 {
     IProgress *progress = m_services.progress;
-    const auto step = [&](const QString &text, int position) {
+    m_panel = progress ? progress->Start(QStringLiteral("A criar ficheiro SAFT-PT"), steps, false) : 0;
+    const auto close = [&] {
+        EndSection();
         if (progress && m_panel)
-            progress->Update(m_panel, text, position);
+            progress->Stop(m_panel);
+        m_panel = 0;
     };
+    try {
+        build();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
+}
+
+void SaftBuilder::Step(const QString &text, int position)
+{
+    if (m_services.progress && m_panel)
+        m_services.progress->Update(m_panel, text, position);
+}
+
+void SaftBuilder::Build(const QString &fileName)
+{
+    const auto step = [this](const QString &text, int position) { Step(text, position); };
 
     // The documents first, into a file of their own: they fill the master files that come before
     // them in the audit file.
+    QSaveFile file(fileName);
     QTemporaryFile sections;
-    if (!sections.open())
-        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + sections.errorString());
+    OpenFiles(file, sections);
     step(QStringLiteral("A adicionar documentos..."), 1);
     {
         SaftXmlWriter out(sections, 2);
@@ -128,16 +143,13 @@ void SaftBuilder::Build(const QString &fileName)
         out.Flush();
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + fileName + QStringLiteral(": ")
-                         + file.errorString());
     SaftXmlWriter out(file);
     out.WriteProlog();
     out.StartElement(QStringLiteral("AuditFile"), QStringLiteral("xmlns"), kNamespace);
     step(QStringLiteral("A criar cabeçalho..."), 2);
     Log(QStringLiteral("SAFT: CreateHeader..."));
-    WriteHeader(out);
+    WriteHeader(out, {QStringLiteral("1.04_01"), m_selection.isEmpty() ? QStringLiteral("F") : QStringLiteral("P"),
+                      QString(), true});
     Log(QStringLiteral("SAFT: CreateHeader OK"));
     step(QStringLiteral("A adicionar produtos..."), 3);
     WriteMasterFiles(out);
@@ -145,16 +157,30 @@ void SaftBuilder::Build(const QString &fileName)
     SetStage(QStringLiteral("save"));
     SetItem(QString());
     step(QStringLiteral("A gravar ficheiro..."), 4);
+    FinishFile(out, file, sections);
+    SetStage(QStringLiteral("done"));
+    step(QStringLiteral("Terminado."), 5);
+}
+
+void SaftBuilder::OpenFiles(QSaveFile &file, QTemporaryFile &documents)
+{
+    if (!documents.open())
+        throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + documents.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + file.fileName() + QStringLiteral(": ")
+                         + file.errorString());
+}
+
+void SaftBuilder::FinishFile(SaftXmlWriter &out, QSaveFile &file, QIODevice &documents)
+{
     out.StartElement(QStringLiteral("SourceDocuments"));
-    out.AppendRaw(sections);
+    out.AppendRaw(documents);
     out.EndElement();
     out.EndElement();
     out.Flush();
     if (!file.commit())
-        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + fileName + QStringLiteral(": ")
+        throw ESaftError(QStringLiteral("Não foi possível gravar o ficheiro ") + file.fileName() + QStringLiteral(": ")
                          + file.errorString());
-    SetStage(QStringLiteral("done"));
-    step(QStringLiteral("Terminado."), 5);
 }
 
 QList<SaftSection> StandardSaftSections()
@@ -176,7 +202,7 @@ void SaftBuilder::WriteSourceDocuments(SaftXmlWriter &out)
     }
 }
 
-void SaftBuilder::WriteHeader(SaftXmlWriter &out)
+void SaftBuilder::WriteHeader(SaftXmlWriter &out, const HeaderForm &form)
 {
     const TKTConfig &s = Settings();
     const Installation &installation = Installation::Current();
@@ -184,11 +210,11 @@ void SaftBuilder::WriteHeader(SaftXmlWriter &out)
     companyId.replace(QStringLiteral("Ç"), QStringLiteral("C")).replace(QStringLiteral("ç"), QStringLiteral("c"));
 
     out.StartElement(QStringLiteral("Header"));
-    out.TextElement(QStringLiteral("AuditFileVersion"), QStringLiteral("1.04_01"));
+    out.TextElement(QStringLiteral("AuditFileVersion"), form.version);
     out.TextElement(QStringLiteral("CompanyID"), companyId);
     out.TextElement(QStringLiteral("TaxRegistrationNumber"),
                     m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
-    out.TextElement(QStringLiteral("TaxAccountingBasis"), m_selection.isEmpty() ? QStringLiteral("F") : QStringLiteral("P"));
+    out.TextElement(QStringLiteral("TaxAccountingBasis"), form.accountingBasis);
     out.TextElement(QStringLiteral("CompanyName"), Parameter(s, "emp_name").trimmed().left(60));
     out.StartElement(QStringLiteral("CompanyAddress"));
     out.TextElement(QStringLiteral("AddressDetail"), Parameter(s, "emp_address"));
@@ -203,7 +229,7 @@ void SaftBuilder::WriteHeader(SaftXmlWriter &out)
     out.TextElement(QStringLiteral("DateCreated"), FormatSaftDate(m_td.Company().Clock.now().date()));
     out.TextElement(QStringLiteral("TaxEntity"), QStringLiteral("Global"));
     out.TextElement(QStringLiteral("ProductCompanyTaxID"), installation.ProducerTaxNumber());
-    out.TextElement(QStringLiteral("SoftwareCertificateNumber"), installation.CertificateNumber());
+    out.TextElement(QStringLiteral("SoftwareCertificateNumber"), form.certificatePrefix + installation.CertificateNumber());
     out.TextElement(QStringLiteral("ProductID"), QStringLiteral("TOLMAR/Brenquista"));
     out.TextElement(QStringLiteral("ProductVersion"), AppInfo().version);
     out.TextElement(QStringLiteral("Telephone"), Parameter(s, "emp_phone"));
@@ -211,6 +237,8 @@ void SaftBuilder::WriteHeader(SaftXmlWriter &out)
     const std::pair<const char *, const char *> optional[] = {
         {"emp_fax", "Fax"}, {"emp_email", "Email"}, {"emp_website", "Website"}};
     for (const auto &[key, name] : optional) {
+        if (!form.emailAndWebsite && QLatin1String(key) != QLatin1String("emp_fax"))
+            continue;
         const QString value = Parameter(s, key);
         if (!value.trimmed().isEmpty())
             out.TextElement(QLatin1String(name), value);

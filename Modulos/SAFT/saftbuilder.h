@@ -10,6 +10,10 @@
 
 #include <functional>
 
+class QIODevice;
+class QSaveFile;
+class QTemporaryFile;
+
 namespace tolmar {
 
 class IProgress;
@@ -90,14 +94,35 @@ public:
     void Progress(const QString &text, int position) override;
     void Log(const QString &line) override;
 
+protected:
+    // The Header of the file: its version, accounting basis ("F", or "P" for chosen documents),
+    // the text before the certificate number, and whether Email and Website may follow Fax.
+    struct HeaderForm
+    {
+        QString version;
+        QString accountingBasis;
+        QString certificatePrefix;
+        bool emailAndWebsite = true;
+    };
+    void WriteHeader(SaftXmlWriter &out, const HeaderForm &form);
+    void EndSection();
+    TKTConfig &Settings() const;
+    // Runs `build` under the wait panel "A criar ficheiro SAFT-PT" of `steps` steps, closing the
+    // panels whatever happens; the error's message is handed back to the caller as it was raised.
+    void RunUnderPanel(int steps, const std::function<void()> &build);
+    void Step(const QString &text, int position);
+    // The source documents are written aside first, as what they use comes before them; the
+    // target is replaced only when the file is complete. Both throw ESaftError.
+    static void OpenFiles(QSaveFile &file, QTemporaryFile &documents);
+    // Copies the documents into SourceDocuments, ends AuditFile and replaces the target.
+    static void FinishFile(SaftXmlWriter &out, QSaveFile &file, QIODevice &documents);
+
 private:
     void Build(const QString &fileName);
     void WriteSourceDocuments(SaftXmlWriter &out);
-    void WriteHeader(SaftXmlWriter &out);
     void WriteMasterFiles(SaftXmlWriter &out);
-    void EndSection();
-    TKTConfig &Settings() const;
 
+protected:
     TD &m_td;
     SaftBuildServices m_services;
     SaftMasterFiles m_master;

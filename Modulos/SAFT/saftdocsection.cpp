@@ -240,6 +240,16 @@ void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurr
     out.EndElement();
 }
 
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc)
+{
+    out.StartElement(QStringLiteral("DocumentTotals"));
+    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(doc.ToEuro(doc.vat)));
+    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(doc.ToEuro(doc.net)));
+    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.ToEuro(doc.total)));
+    WriteCurrency(out, doc, doc.total);
+    out.EndElement();
+}
+
 QString LineDescription(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -287,7 +297,8 @@ SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDo
     const SaftLineValue v = ValueSaftLine(lineDoc, line.values, [&build, &doc](Currency amount) {
         return build.RoundToCurrency(doc.currency, amount);
     });
-    const bool invoice = kind == SaftLineKind::Invoice || kind == SaftLineKind::CreditNote;
+    const bool creditNote = kind == SaftLineKind::CreditNote || kind == SaftLineKind::CreditNote101;
+    const bool invoice = kind == SaftLineKind::Invoice || creditNote;
     const bool priced = kind != SaftLineKind::Transport;
 
     out.StartElement(QStringLiteral("Line"));
@@ -298,15 +309,19 @@ SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDo
     out.TextElement(QStringLiteral("UnitPrice"), FormatAmount(priced ? doc.ToEuro(v.P - v.L) : Currency()));
     if (invoice)
         out.TextElement(QStringLiteral("TaxPointDate"), FormatSaftDate(doc.data));
-    if (kind == SaftLineKind::CreditNote) {
+    if (creditNote) {
         out.StartElement(QStringLiteral("References"));
+        if (kind == SaftLineKind::CreditNote101)
+            out.StartElement(QStringLiteral("CreditNote"));
         if (line.docLink != 0)
             out.TextElement(QStringLiteral("Reference"), build.DocumentReference(line.docLink));
         out.TextElement(QStringLiteral("Reason"), doc.creditReason);
+        if (kind == SaftLineKind::CreditNote101)
+            out.EndElement();
         out.EndElement();
     }
     out.TextElement(QStringLiteral("Description"), LineDescription(line.description));
-    out.TextElement(kind == SaftLineKind::CreditNote ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"),
+    out.TextElement(creditNote ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"),
                     FormatAmount(priced ? doc.ToEuro(v.A - v.D) : Currency()));
     if (priced) {
         build.AddTax(out, doc.vatType, doc.vatRate, doc.exemption);

@@ -136,13 +136,17 @@ void WriteHash(SaftXmlWriter &out, const SaftDoc &doc);
 // The Currency element of a document in another currency (nothing for euros): the amount in that
 // currency and the rate that turns it into euros.
 void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurrency);
+// DocumentTotals of an invoice: TaxPayable, NetTotal and GrossTotal in euros, and the Currency of
+// a document in another one.
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc);
 // The line description: the first 60 characters, "..." when blank.
 QString LineDescription(const QString &text);
 // The name of a unit of measure code ("M2" -> "Metros Quadrados").
 QString UnitOfMeasureName(const QString &un);
 
-// How a valued line is written by the invoices and the movements of goods.
-enum class SaftLineKind { Invoice, CreditNote, Delivery, Transport };
+// How a valued line is written by the invoices and the movements of goods. A credit note of the
+// 1.01_01 file wraps its reference in a CreditNote element.
+enum class SaftLineKind { Invoice, CreditNote, CreditNote101, Delivery, Transport };
 
 // The company's profile ("COMERCIAL" or "RORN"), asked once per section.
 QString CompanyProfile(SaftBuild &build);

@@ -98,6 +98,36 @@ void WriteSaftAddress(SaftXmlWriter &out, const QString &name, bool wrapped, con
     out.EndElement();
 }
 
+void WriteSaftCustomer(SaftXmlWriter &out, const SaftCustomer &c)
+{
+    out.StartElement(QStringLiteral("Customer"));
+    out.TextElement(QStringLiteral("CustomerID"), c.id);
+    out.TextElement(QStringLiteral("AccountID"), QStringLiteral("Desconhecido"));
+    out.TextElement(QStringLiteral("CustomerTaxID"), c.taxId);
+    out.TextElement(QStringLiteral("CompanyName"), c.companyName);
+    out.TextElement(QStringLiteral("Contact"), c.contact);
+    out.StartElement(QStringLiteral("BillingAddress"));
+    WriteAddressFields(out, c.address, QStringLiteral("AddressDetail"));
+    out.EndElement();
+    const std::pair<const char *, const QString *> optional[] = {
+        {"Telephone", &c.telephone}, {"Fax", &c.fax}, {"Email", &c.email}, {"Website", &c.website}};
+    for (const auto &[name, value] : optional)
+        if (!value->trimmed().isEmpty())
+            out.TextElement(QLatin1String(name), *value);
+    out.TextElement(QStringLiteral("SelfBillingIndicator"), QStringLiteral("0"));
+    out.EndElement();
+}
+
+void WriteSaftTax(SaftXmlWriter &line, const QString &taxCode, const QString &percentage)
+{
+    line.StartElement(QStringLiteral("Tax"));
+    line.TextElement(QStringLiteral("TaxType"), QStringLiteral("IVA"));
+    line.TextElement(QStringLiteral("TaxCountryRegion"), QStringLiteral("PT"));
+    line.TextElement(QStringLiteral("TaxCode"), taxCode);
+    line.TextElement(QStringLiteral("TaxPercentage"), percentage);
+    line.EndElement();
+}
+
 SaftMasterFiles::SaftMasterFiles(SqlConnection &db, LogFn log)
     : m_db(db)
     , m_log(std::move(log))
@@ -142,34 +172,24 @@ QString SaftMasterFiles::AddCustomer(qint64 entity, const QString &name, const Q
     Run(q, {entity});
     if (!q.next())
         throw ESaftError(QStringLiteral("O cliente #") + entityText + QStringLiteral(" não foi encontrado"));
-    const QString entSerie = q.value(0).toString();
-    const QString useName = name.trimmed().isEmpty() ? q.value(1).toString() : name;
-    const QString useTax = taxNumber.trimmed().isEmpty() ? q.value(2).toString() : taxNumber;
-    const QString useAddress = address.trimmed().isEmpty() ? q.value(3).toString() : address;
-    const QString zipcode = q.value(4).toString();
-    const QString country = q.value(5).toString();
-    const QString contact = q.value(6).toString();
-    const QString homepage = q.value(7).toString();
+    SaftEntityRow row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(), q.value(7).toString()};
     q.finish();
+    // The document's snapshot wins over the entity's current values where it holds one.
+    if (!name.trimmed().isEmpty())
+        row.name = name;
+    if (!taxNumber.trimmed().isEmpty())
+        row.taxNumber = taxNumber;
+    if (!address.trimmed().isEmpty())
+        row.address = address;
 
-    Customer c;
-    c.id = entityText;
-    for (int n = 0; m_usedCustomerIds.contains(c.id); ++n) {
-        c.id = entityText + Suffix(n);
-        if (!m_usedCustomerIds.contains(c.id))
-            m_log(QStringLiteral("addCustomer: incrementing ID to [") + c.id + QLatin1Char(']'));
+    QString id = entityText;
+    for (int n = 0; m_usedCustomerIds.contains(id); ++n) {
+        id = entityText + Suffix(n);
+        if (!m_usedCustomerIds.contains(id))
+            m_log(QStringLiteral("addCustomer: incrementing ID to [") + id + QLatin1Char(']'));
     }
-    c.taxId = QString(useTax).remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    if (c.taxId.isEmpty())
-        c.taxId = QStringLiteral("999999990");
-    c.companyName = useName.trimmed();
-    if (c.companyName.isEmpty())
-        throw ESaftError(QStringLiteral("O Cliente #") + entSerie + QStringLiteral(" não tem nome"));
-    c.contact = contact.isEmpty() ? QStringLiteral("Desconhecido") : contact;
-    c.address = DeriveSaftAddress(useAddress, zipcode, country, false);
-    ReadPhones(entity, c);
-    ReadEmail(entity, c);
-    c.website = homepage;
+    const SaftCustomer c = MakeCustomer(id, row);
 
     m_customerIds.insert(key, c.id);
     m_usedCustomerIds.insert(c.id);
@@ -178,7 +198,25 @@ QString SaftMasterFiles::AddCustomer(qint64 entity, const QString &name, const Q
     return c.id;
 }
 
-void SaftMasterFiles::ReadPhones(qint64 entity, Customer &c)
+SaftCustomer SaftMasterFiles::MakeCustomer(const QString &id, const SaftEntityRow &row)
+{
+    SaftCustomer c;
+    c.id = id;
+    c.taxId = QString(row.taxNumber).remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+    if (c.taxId.isEmpty())
+        c.taxId = QStringLiteral("999999990");
+    c.companyName = row.name.trimmed();
+    if (c.companyName.isEmpty())
+        throw ESaftError(QStringLiteral("O Cliente #") + QString::number(row.serie) + QStringLiteral(" não tem nome"));
+    c.contact = row.contact.isEmpty() ? QStringLiteral("Desconhecido") : row.contact;
+    c.address = DeriveSaftAddress(row.address, row.zipcode, row.country, false);
+    ReadPhones(row.serie, c);
+    ReadEmail(row.serie, c);
+    c.website = row.homepage;
+    return c;
+}
+
+void SaftMasterFiles::ReadPhones(qint64 entity, SaftCustomer &c)
 {
     QSqlQuery &q = Prepared(m_phones, QStringLiteral("SELECT Descr, Pais, Zona, Telefone FROM entphones "
                                                      "WHERE Parent = ? ORDER BY Serie"));
@@ -205,7 +243,7 @@ void SaftMasterFiles::ReadPhones(qint64 entity, Customer &c)
     q.finish();
 }
 
-void SaftMasterFiles::ReadEmail(qint64 entity, Customer &c)
+void SaftMasterFiles::ReadEmail(qint64 entity, SaftCustomer &c)
 {
     QSqlQuery &q =
         Prepared(m_emails, QStringLiteral("SELECT Email FROM entemails WHERE Parent = ? ORDER BY Serie LIMIT 1"));
@@ -289,12 +327,7 @@ void SaftMasterFiles::AddTax(SaftXmlWriter &line, const QString &vatType, Curren
         exemption = {QStringLiteral("Isento"), QStringLiteral("M99")};
     }
 
-    line.StartElement(QStringLiteral("Tax"));
-    line.TextElement(QStringLiteral("TaxType"), QStringLiteral("IVA"));
-    line.TextElement(QStringLiteral("TaxCountryRegion"), QStringLiteral("PT"));
-    line.TextElement(QStringLiteral("TaxCode"), code);
-    line.TextElement(QStringLiteral("TaxPercentage"), rate);
-    line.EndElement();
+    WriteSaftTax(line, code, rate);
     if (code == QLatin1String("ISE")) {
         if (exemption.code.isEmpty())
             throw ESaftError(QStringLiteral("A coluna \"Código AT\", na tabela de insenções de IVA, na isenção \"")
@@ -302,35 +335,24 @@ void SaftMasterFiles::AddTax(SaftXmlWriter &line, const QString &vatType, Curren
         line.TextElement(QStringLiteral("TaxExemptionReason"), exemption.reason.left(60));
         line.TextElement(QStringLiteral("TaxExemptionCode"), exemption.code);
     }
+    AddTaxTableEntry(code, rate);
+}
 
-    const QString taxKey = code + QLatin1Char(',') + rate;
+void SaftMasterFiles::AddTaxTableEntry(const QString &taxCode, const QString &percentage)
+{
+    const QString taxKey = taxCode + QLatin1Char(',') + percentage;
     if (!m_taxKeys.contains(taxKey)) {
         m_taxKeys.insert(taxKey);
-        m_taxEntries.append({code, rate});
+        m_taxEntries.append({taxCode, percentage});
     }
 }
 
 void SaftMasterFiles::WriteCustomers(SaftXmlWriter &out, const std::function<void(const QString &)> &item) const
 {
-    for (const Customer &c : m_customers) {
+    for (const SaftCustomer &c : m_customers) {
         item(c.id);
         m_log(QStringLiteral("Adding customer ") + c.id + QStringLiteral(" to XML..."));
-        out.StartElement(QStringLiteral("Customer"));
-        out.TextElement(QStringLiteral("CustomerID"), c.id);
-        out.TextElement(QStringLiteral("AccountID"), QStringLiteral("Desconhecido"));
-        out.TextElement(QStringLiteral("CustomerTaxID"), c.taxId);
-        out.TextElement(QStringLiteral("CompanyName"), c.companyName);
-        out.TextElement(QStringLiteral("Contact"), c.contact);
-        out.StartElement(QStringLiteral("BillingAddress"));
-        WriteAddressFields(out, c.address, QStringLiteral("AddressDetail"));
-        out.EndElement();
-        const std::pair<const char *, const QString *> optional[] = {
-            {"Telephone", &c.telephone}, {"Fax", &c.fax}, {"Email", &c.email}, {"Website", &c.website}};
-        for (const auto &[name, value] : optional)
-            if (!value->trimmed().isEmpty())
-                out.TextElement(QLatin1String(name), *value);
-        out.TextElement(QStringLiteral("SelfBillingIndicator"), QStringLiteral("0"));
-        out.EndElement();
+        WriteSaftCustomer(out, c);
     }
 }
 

@@ -37,6 +37,38 @@ SaftAddress DeriveSaftAddress(const QString &addressText, const QString &postalT
 void WriteSaftAddress(SaftXmlWriter &out, const QString &name, bool wrapped, const QString &options,
                       const QString &countryCode, const QString &postalText, const QString &addressText);
 
+// A Customer of the master files, as read from the company.
+struct SaftCustomer
+{
+    QString id;
+    QString taxId;
+    QString companyName;
+    QString contact;
+    SaftAddress address;
+    QString telephone;
+    QString fax;
+    QString email;
+    QString website;
+};
+
+// The ENT columns a Customer is made of.
+struct SaftEntityRow
+{
+    qint64 serie = 0;
+    QString name;
+    QString taxNumber;
+    QString address;
+    QString zipcode;
+    QString country;
+    QString contact;
+    QString homepage;
+};
+
+// Writes a Customer element with its children in the file's order.
+void WriteSaftCustomer(SaftXmlWriter &out, const SaftCustomer &c);
+// Writes a line's Tax element (TaxType "IVA", region "PT").
+void WriteSaftTax(SaftXmlWriter &line, const QString &taxCode, const QString &percentage);
+
 // The customers, products and tax rates the documents of one audit file use. The documents only
 // name them; each is read from the company once and kept here, small records in order of first
 // use, until the file's MasterFiles is written.
@@ -55,6 +87,14 @@ public:
     void AddProduct(const QVariant &productKey, SaftXmlWriter &line);
     void AddTax(SaftXmlWriter &line, const QString &vatType, Currency vatRate, const QVariant &exemptionId);
 
+    // A Customer with this id from an entity's row, its first phone, fax and e-mail. Throws
+    // ESaftError for a customer without a name.
+    SaftCustomer MakeCustomer(const QString &id, const SaftEntityRow &row);
+    // The NOME of an IVAISE row ("" when there is none).
+    QString ExemptionReason(const QVariant &exemptionId) { return ExemptionOf(exemptionId).reason; }
+    // Adds the TaxTableEntry of this code and rate the first time they are met.
+    void AddTaxTableEntry(const QString &taxCode, const QString &percentage);
+
     // The MasterFiles children; `item` hears the customer id or product key being written.
     void WriteCustomers(SaftXmlWriter &out, const std::function<void(const QString &)> &item) const;
     void WriteProducts(SaftXmlWriter &out, const std::function<void(const QString &)> &item) const;
@@ -62,18 +102,6 @@ public:
     void WriteTaxTable(SaftXmlWriter &out) const;
 
 private:
-    struct Customer
-    {
-        QString id;
-        QString taxId;
-        QString companyName;
-        QString contact;
-        SaftAddress address;
-        QString telephone;
-        QString fax;
-        QString email;
-        QString website;
-    };
     struct Product
     {
         QString key;
@@ -92,8 +120,8 @@ private:
         QString code;
     };
 
-    void ReadPhones(qint64 entity, Customer &c);
-    void ReadEmail(qint64 entity, Customer &c);
+    void ReadPhones(qint64 entity, SaftCustomer &c);
+    void ReadEmail(qint64 entity, SaftCustomer &c);
     const Exemption &ExemptionOf(const QVariant &id);
     QSqlQuery &Prepared(QSqlQuery &q, const QString &sql);
 
@@ -101,7 +129,7 @@ private:
     LogFn m_log;
     QHash<QString, QString> m_customerIds; // key -> CustomerID
     QSet<QString> m_usedCustomerIds;
-    QList<Customer> m_customers;
+    QList<SaftCustomer> m_customers;
     QHash<QString, qsizetype> m_productIndex; // product key -> position in m_products
     QList<Product> m_products;
     QSet<QString> m_taxKeys; // TaxCode + "," + percentage

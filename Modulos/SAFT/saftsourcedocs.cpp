@@ -68,18 +68,11 @@ void AddSalesInvoices(SaftBuild &build, SaftXmlWriter &out)
                             creditNote ? SaftLineKind::CreditNote : SaftLineKind::Invoice);
         }
 
-        const Currency vat = doc.ToEuro(doc.vat);
-        const Currency gross = doc.ToEuro(doc.total);
-        w.StartElement(QStringLiteral("DocumentTotals"));
-        w.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vat));
-        w.TextElement(QStringLiteral("NetTotal"), FormatAmount(doc.ToEuro(doc.net)));
-        w.TextElement(QStringLiteral("GrossTotal"), FormatAmount(gross));
-        WriteCurrency(w, doc, doc.total);
-        w.EndElement();
+        WriteDocumentTotals(w, doc);
         w.EndElement();
 
         if (!doc.cancelled)
-            (creditNote ? totalDebit : totalCredit) += gross - vat;
+            (creditNote ? totalDebit : totalCredit) += doc.ToEuro(doc.total) - doc.ToEuro(doc.vat);
     }
 
     build.Log(QStringLiteral("Invoices done, adding totals..."));

@@ -27,13 +27,7 @@ protected:
         SaftTest::SetUp();
         RegisterStandardFlexClasses();
         RecordApplicationErrors();
-        FileDialogServices s;
-        s.chooseSave = [this](const QString &title, const QString &filter, const QString &suffix,
-                              const QString &initialName) {
-            asked << title + "|" + filter + "|" + suffix + "|" + initialName;
-            return answer;
-        };
-        SetFileDialogServices(s);
+        ScriptSaveDialog(asked, answer);
         m_oldOpen = SetOpenUrlService([this](const QUrl &url) {
             opened << url.toLocalFile();
             return true;

@@ -3,6 +3,7 @@
 // and helpers to read a written file back (it is Windows-1252) and to check it with xmllint.
 
 #include "installation.h"
+#include "ktdialogs.h"
 #include "ktconfig.h"
 #include "ktprogress.h"
 #include "saftbuilder.h"
@@ -116,6 +117,19 @@ inline XmlNode ReadAuditFile(const QString &path)
         root = ReadNode(r);
     EXPECT_FALSE(r.hasError()) << r.errorString();
     return root;
+}
+
+// The export forms' save dialog: records what it was asked ("title|filter|suffix|proposed name")
+// and answers what `answer` holds at the time.
+inline void ScriptSaveDialog(QStringList &asked, const QString &answer)
+{
+    FileDialogServices s;
+    s.chooseSave = [&asked, &answer](const QString &title, const QString &filter, const QString &suffix,
+                                     const QString &initialName) {
+        asked << title + "|" + filter + "|" + suffix + "|" + initialName;
+        return answer;
+    };
+    SetFileDialogServices(s);
 }
 
 // Company parameters that pass every check of a period export.

@@ -196,7 +196,7 @@ TEST_F(MainFormTest, AnAdministratorSeesEveryMenuAndEntry)
     EXPECT_EQ(VisibleEntries(f, "mnuIrPara"), QStringList({"Inicio", "Entidades", "Facturacao", "mnuContasCorrentes"}));
     EXPECT_EQ(VisibleEntries(f, "mnuUtil"),
               QStringList({"mnuRecalculaSaldos", "mnuRecalcFac", "mnuAplicarHotfix", "mnuGerarPDFs"}));
-    EXPECT_EQ(VisibleEntries(f, "mnuListagens").size(), 10);
+    EXPECT_EQ(VisibleEntries(f, "mnuListagens").size(), 11);
     EXPECT_EQ(VisibleEntries(f, "mnuTabelas").size(), 7);
     EXPECT_EQ(VisibleToolbarEntries(f),
               QStringList({"Inicio", "GoBack", "Moedas", "ToolButton7", "ToolButton11", "Sair"}));
