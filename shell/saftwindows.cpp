@@ -8,6 +8,7 @@
 #include "openers.h"
 #include "prompter.h"
 #include "saft2013form.h"
+#include "saftwsform.h"
 
 namespace tolmar {
 
@@ -53,6 +54,8 @@ void RegisterSaftWindows()
         Tsaft2013Form form(session->Data(), main);
         form.CreateForDocuments(text.join(QLatin1Char(',')));
     });
+    // "WebService" of the document editor: the transport-document service for its document.
+    SetTransportWebService([](TD &td) { TSAFTWSForm::ShowForCurrentDocument(td); });
 }
 
 } // namespace tolmar
