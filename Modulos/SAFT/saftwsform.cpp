@@ -177,9 +177,9 @@ void TSAFTWSForm::BuildControls()
     m_clockTimer->start();
     RefreshClock();
 
-    connect(m_send, &QPushButton::clicked, this, [this] { Guarded([this] { Send(); }); });
-    connect(m_send2, &QPushButton::clicked, this, [this] { Guarded([this] { Send(); }); });
-    connect(m_testButton, &QPushButton::clicked, this, [this] { Guarded([this] { TestJava(); }); });
+    connect(m_send, &QPushButton::clicked, this, [this] { RunGuarded([this] { Send(); }); });
+    connect(m_send2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Send(); }); });
+    connect(m_testButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { TestJava(); }); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 460);
 }
@@ -274,11 +274,6 @@ void TSAFTWSForm::done(int result)
         HandleApplicationError(e);
     }
     QDialog::done(result);
-}
-
-void TSAFTWSForm::Guarded(const std::function<void()> &work)
-{
-    RunGuarded(work);
 }
 
 void TSAFTWSForm::SetPageVisible(QWidget *page, bool visible)

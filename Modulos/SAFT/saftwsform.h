@@ -78,7 +78,6 @@ private:
     void Log(const QString &line) const;
     void RefreshClock();
     void SetPageVisible(QWidget *page, bool visible);
-    void Guarded(const std::function<void()> &work);
 
     TD &m_td;
     std::unique_ptr<SaftWsSender> m_sender;

@@ -101,14 +101,7 @@ protected:
                         {"Valor", "20.00"}, {"UN", "UN"}};
         for (auto it = values.begin(); it != values.end(); ++it)
             row[it.key()] = it.value();
-        QStringList marks;
-        QVariantList params;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            marks << "?";
-            params << it.value();
-        }
-        Db().Exec("INSERT INTO faclines (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
-        return Db().SelectValue("SELECT last_insert_rowid()").toInt();
+        return InsertRow("faclines", row);
     }
     void Current(int doc) { ASSERT_TRUE(td->FACTable().Locate("Serie", doc)); }
     // A request of the document, read back.
@@ -509,8 +502,9 @@ TEST_F(SaftWsTest, JavaIsFoundInJavaHomeTheUsualFoldersAndThroughThePath)
     for (const Case &c : cases) {
         QStringList log;
         EXPECT_EQ(DetectJavaFolders(c.search, [&log](const QString &l) { log << l; }), c.found) << c.name;
-        if (QString(c.name) == "JAVA_HOME without java, missing root")
+        if (QString(c.name) == "JAVA_HOME without java, missing root") {
             EXPECT_EQ(log, QStringList{"Folder [" + base + "/none] does not exist"});
+        }
     }
 }
 
