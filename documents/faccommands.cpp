@@ -28,6 +28,12 @@ SaftDocumentsExporter &SaftExporterSlot()
     return exporter;
 }
 
+TransportWebService &WebServiceSlot()
+{
+    static TransportWebService service;
+    return service;
+}
+
 IntegrationPdfStore &IntegrationSlot()
 {
     static IntegrationPdfStore store;
@@ -106,6 +112,16 @@ void SetSaftDocumentsExporter(SaftDocumentsExporter exporter)
 const SaftDocumentsExporter &RegisteredSaftDocumentsExporter()
 {
     return SaftExporterSlot();
+}
+
+void SetTransportWebService(TransportWebService service)
+{
+    WebServiceSlot() = std::move(service);
+}
+
+const TransportWebService &RegisteredTransportWebService()
+{
+    return WebServiceSlot();
 }
 
 void SetIntegrationPdfStore(IntegrationPdfStore store)
@@ -253,6 +269,16 @@ bool FACDocumentCommands::PhoneCode()
         throw;
     }
     return true;
+}
+
+void FACDocumentCommands::WebService()
+{
+    TSqlTable &doc = m_session.Data().FACTable();
+    if (!CheckTransportDates(m_session.IsPosted(), F(doc, "hr_inicioTransporte")->AsDateTime(),
+                             F(doc, "hr_fimTransporte")->AsDateTime(), F(doc, "ATDocCodeID")->AsString()))
+        return;
+    if (const TransportWebService &service = RegisteredTransportWebService())
+        service(m_session.Data());
 }
 
 void FACDocumentCommands::SendPdfToIntegration()

@@ -12,6 +12,7 @@
 namespace tolmar {
 
 class FACEditSession;
+class TD;
 class TFACReport;
 
 // A document command refused; the message is the one the user sees.
@@ -42,6 +43,12 @@ QString DeliveryNotesText(const QString &guiaRem, const QString &relatedNotes);
 using SaftDocumentsExporter = std::function<void(const QList<qint64> &keys)>;
 void SetSaftDocumentsExporter(SaftDocumentsExporter exporter);
 const SaftDocumentsExporter &RegisteredSaftDocumentsExporter();
+
+// The tax authority's transport-document service for TD's current document ("WebService"):
+// registered by the SAF-T module at start-up; without one, "WebService" is not offered.
+using TransportWebService = std::function<void(TD &td)>;
+void SetTransportWebService(TransportWebService service);
+const TransportWebService &RegisteredTransportWebService();
 
 // The integration's "store this document's PDF": runs the configured integrator, if any, for the
 // current document. Registered when the integration exists; without it the integration commands
@@ -89,6 +96,8 @@ public:
     void CreateSaft();
     // "Cód. Telefone": true when a code was stored.
     bool PhoneCode();
+    // "WebService": the transport checks, then the registered service.
+    void WebService();
     void SendPdfToIntegration();
     void RecalcBalance();
     // "Alterar cliente...": true when the client was changed.

@@ -120,6 +120,14 @@ void TFACEditForm::PhoneCodeCommand()
         ApplyState();
 }
 
+void TFACEditForm::WebServiceCommand()
+{
+    m_commands.WebService();
+    // The service may have stored the authority's code.
+    RefreshView();
+    ApplyState();
+}
+
 void TFACEditForm::IntegrationPdfCommand()
 {
     m_commands.SendPdfToIntegration();

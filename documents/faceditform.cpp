@@ -189,6 +189,7 @@ void TFACEditForm::SetPostedState(bool posted)
     const bool transport = TD::IsTransportDoc(m_type);
     m_saftButton->setVisible(bool(RegisteredSaftDocumentsExporter()));
     m_phoneCodeButton->setVisible(transport);
+    m_webServiceButton->setVisible(transport && bool(RegisteredTransportWebService()));
 }
 
 // --- view ------------------------------------------------------------------------------------------

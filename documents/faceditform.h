@@ -88,6 +88,7 @@ public:
     void CancelCommand();
     void SaftCommand();
     void PhoneCodeCommand();
+    void WebServiceCommand();
     void IntegrationPdfCommand();
     void RecalcBalanceCommand();
     void ChangeClientCommand();
@@ -152,7 +153,7 @@ private:
     QPushButton *m_printButton = nullptr;
     QPushButton *m_previewButton = nullptr;
     QAction *m_changeClient = nullptr, *m_saftAction = nullptr, *m_integrationAction = nullptr;
-    QPushButton *m_saftButton = nullptr, *m_phoneCodeButton = nullptr;
+    QPushButton *m_saftButton = nullptr, *m_phoneCodeButton = nullptr, *m_webServiceButton = nullptr;
     TshipAddress *m_shipFrom = nullptr;
     TshipAddress *m_shipTo = nullptr;
     QToolBar *m_lineBar = nullptr;

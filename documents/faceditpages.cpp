@@ -245,10 +245,13 @@ QWidget *TFACEditForm::BuildTransport()
     m_saftButton = new QPushButton(QStringLiteral("Criar SAF-T"), code);
     m_saftButton->setObjectName(QStringLiteral("transportSaft"));
     connect(m_saftButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { SaftCommand(); }); });
+    m_webServiceButton = new QPushButton(QStringLiteral("WebService"), code);
+    m_webServiceButton->setObjectName(QStringLiteral("webService"));
+    connect(m_webServiceButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { WebServiceCommand(); }); });
     m_phoneCodeButton = new QPushButton(QStringLiteral("Cód. Telefone"), code);
     m_phoneCodeButton->setObjectName(QStringLiteral("phoneCode"));
     connect(m_phoneCodeButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { PhoneCodeCommand(); }); });
-    for (QPushButton *button : {m_saftButton, m_phoneCodeButton}) {
+    for (QPushButton *button : {m_saftButton, m_webServiceButton, m_phoneCodeButton}) {
         button->setAutoDefault(false);
         codeLayout->addWidget(button);
     }

@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "saft101form.h"
 #include "saft2013form.h"
+#include "saftwsform.h"
 
 namespace tolmar {
 
@@ -55,6 +56,8 @@ void RegisterSaftWindows()
         Tsaft2013Form form(session->Data(), main);
         form.CreateForDocuments(text.join(QLatin1Char(',')));
     });
+    // "WebService" of the document editor: the transport-document service for its document.
+    SetTransportWebService([](TD &td) { TSAFTWSForm::ShowForCurrentDocument(td); });
 }
 
 } // namespace tolmar

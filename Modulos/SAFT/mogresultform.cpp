@@ -3,65 +3,18 @@
 #include "ktdialogs.h"
 #include "ktexception.h"
 #include "mogresult.h"
+#include "saftwsresponse.h"
+#include "saftxmlhighlighter.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace tolmar {
-
-namespace {
-
-// Tags in one colour, attribute values in another: enough to read the authority's answer.
-class XmlHighlighter : public QSyntaxHighlighter
-{
-public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        static const QRegularExpression tag(QStringLiteral("</?[^\\s>/]+|/?>"));
-        static const QRegularExpression value(QStringLiteral("\"[^\"]*\""));
-        QTextCharFormat tagFormat;
-        tagFormat.setForeground(Qt::darkBlue);
-        QTextCharFormat valueFormat;
-        valueFormat.setForeground(Qt::darkRed);
-        for (auto it = tag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), tagFormat);
-        }
-        for (auto it = value.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), valueFormat);
-        }
-    }
-};
-
-// A file from outside: UTF-8 when it is valid UTF-8, else Windows-1252.
-QString ReadText(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252(bytes);
-}
-
-} // namespace
 
 TMOGResultForm::TMOGResultForm(TD &td, QWidget *parent) : QDialog(parent), m_td(td)
 {
@@ -79,7 +32,7 @@ TMOGResultForm::TMOGResultForm(TD &td, QWidget *parent) : QDialog(parent), m_td(
     m_xml = new QPlainTextEdit(m_pages);
     m_xml->setReadOnly(true);
     m_xml->setLineWrapMode(QPlainTextEdit::NoWrap);
-    new XmlHighlighter(m_xml->document());
+    new SaftXmlHighlighter(m_xml->document());
     m_pages->addTab(m_memo1, QStringLiteral("Resultados"));
     m_pages->addTab(m_xml, QStringLiteral("XML Recebido"));
     layout->addWidget(m_pages, 1);
@@ -103,7 +56,7 @@ bool TMOGResultForm::OpenResultFile()
         return false;
     const QString xml = ResultXmlOf(fileName);
     m_labeledEdit1->setText(fileName);
-    m_xml->setPlainText(ReadText(xml));
+    m_xml->setPlainText(ReadOutsideText(xml));
     m_memo1->clear();
     TMOGResultImport import(m_td, this);
     try {

@@ -265,6 +265,25 @@ TEST_F(FacCommandsTest, ThePhoneCodeIsCheckedConfirmedAndStored)
     EXPECT_TRUE(inputs.isEmpty());
 }
 
+TEST_F(FacCommandsTest, TheWebServiceRunsTheRegisteredServiceAfterTheTransportChecks)
+{
+    QList<qint64> sent;
+    SetTransportWebService([&](TD &data) { sent << data.FACTable().FieldByName("Serie")->AsInteger(); });
+    const int gt = Draft("GT", {"0.00"});
+    EXPECT_EQ(Refusal([this] { Commands().WebService(); }), "Tem de lançar o documento antes de efectuar esta operação.");
+    Post(gt);
+    Db().Exec("UPDATE FAC SET hr_inicioTransporte = '2025-03-10 15:00:00', ATDocCodeID = 'AT1' WHERE Serie = ?", {gt});
+    MakeCurrent(gt);
+    // A document with a code goes on only when the user says so.
+    answerYes = false;
+    Commands().WebService();
+    EXPECT_TRUE(sent.isEmpty());
+    answerYes = true;
+    Commands().WebService();
+    SetTransportWebService(nullptr);
+    EXPECT_EQ(sent, QList<qint64>{gt});
+}
+
 TEST_F(FacCommandsTest, TheClientChangeTakesTheNewClientsOriginSuffixAndCurrency)
 {
     const int other = AddEntity("Cliente Belga SA", "050700", "USD");

@@ -216,6 +216,25 @@ TEST_F(FacEditFormTest, TheDocumentCommandsSitOnTheEditor)
     EXPECT_FALSE(Child<QAction>("changeClient")->isVisible());
     // Without a transport document the telephone code is not offered.
     EXPECT_TRUE(Child<QPushButton>("phoneCode")->isHidden());
+    EXPECT_TRUE(Child<QPushButton>("webService")->isHidden());
+}
+
+TEST_F(FacEditFormTest, TheWebServiceButtonOfATransportDocumentRunsTheRegisteredService)
+{
+    QList<qint64> sent;
+    SetTransportWebService([&](TD &data) { sent << data.FACTable().FieldByName("Serie")->AsInteger(); });
+    const int gt = PostedInvoice("GT", 1, "0");
+    Db().Exec("UPDATE FAC SET hr_inicioTransporte = '2025-03-10 15:00:00' WHERE Serie = ?", {gt});
+    Open(gt);
+    auto *button = Child<QPushButton>("webService");
+    EXPECT_FALSE(button->isHidden());
+    button->click();
+    SetTransportWebService(nullptr);
+    EXPECT_TRUE(handled.isEmpty()) << handled.join("|").toStdString();
+    EXPECT_EQ(sent, QList<qint64>{gt});
+    // Without the SAF-T module the service is not offered.
+    Open(gt);
+    EXPECT_TRUE(Child<QPushButton>("webService")->isHidden());
 }
 
 TEST_F(FacEditFormTest, ARestrictedUserSeesNoHistoryAndCopiesNoLines)

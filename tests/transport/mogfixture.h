@@ -44,14 +44,20 @@ protected:
                         {"hr_inicioTransporte", "2025-03-01 15:00:00"}};
         for (auto it = values.begin(); it != values.end(); ++it)
             row[it.key()] = it.value();
+        const int doc = InsertRow("FAC", row);
+        td->FACTable().Refresh();
+        return doc;
+    }
+    // A row written straight into a table; answers its key.
+    int InsertRow(const QString &table, const QVariantMap &row)
+    {
         QStringList marks;
         QVariantList params;
         for (auto it = row.begin(); it != row.end(); ++it) {
             marks << "?";
             params << it.value();
         }
-        Db().Exec("INSERT INTO FAC (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
-        td->FACTable().Refresh();
+        Db().Exec("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
         return Db().SelectValue("SELECT last_insert_rowid()").toInt();
     }
     QVariant Code(int doc) { return Db().SelectValue("SELECT ATDocCodeID FROM FAC WHERE Serie = ?", {doc}); }
