@@ -1,5 +1,6 @@
 // The checks of the pending documents before any of them is created.
 #include "integbase.h"
+#include "integrun.h"
 
 #include "companysession.h"
 #include "currency.h"
@@ -58,8 +59,7 @@ void TIntegBase::CheckDocuments(IProgress *progress)
 {
     TKTMemTable &docs = Documents();
     TKTMemTable &lines = Lines();
-    if (docs.State() == TDataSetState::dsEdit || docs.State() == TDataSetState::dsInsert)
-        docs.Post();
+    PostPendingEdit(docs);
     const int count = docs.RecordCount();
     if (count == 0)
         throw EInteg(QStringLiteral("Não há documentos para criar"));

@@ -79,6 +79,9 @@ TInteg::TInteg(QWidget *parent)
                                     QStringLiteral("cliName"), QStringLiteral("cliNIF")});
     m_docsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_linesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One document's lines are few: every caption and value can be shown whole.
+    m_linesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_linesGrid->horizontalHeader()->setStretchLastSection(true);
 
     QPushButton *cancel = NewButton(this, QStringLiteral("btnCancelar"), QStringLiteral("Cancelar"));
     QPushButton *tickAll = NewButton(this, QStringLiteral("btnMarcar"), QStringLiteral("Marcar todos"));
@@ -159,8 +162,7 @@ void TInteg::SetAllTicks(bool ticked)
     if (!m_integ)
         return;
     TKTMemTable &docs = m_integ->Documents();
-    if (docs.State() == TDataSetState::dsEdit || docs.State() == TDataSetState::dsInsert)
-        docs.Post();
+    PostPendingEdit(docs);
     const QVariant current = docs.IsEmpty() ? QVariant() : docs.FieldByName(QStringLiteral("ID"))->Value();
     for (docs.First(); !docs.Eof(); docs.Next()) {
         docs.Edit();
@@ -216,8 +218,7 @@ void TInteg::CreateDocumentsClick()
     if (!m_integ)
         return;
     TKTMemTable &docs = m_integ->Documents();
-    if (docs.State() == TDataSetState::dsEdit || docs.State() == TDataSetState::dsInsert)
-        docs.Post();
+    PostPendingEdit(docs);
     const QString folder = GetPDFFolderText();
     m_folder->setText(folder);
     SaveIntegPdfFolder(m_integ->Session().Company(), folder);

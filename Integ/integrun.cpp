@@ -31,6 +31,12 @@ struct PendingEntry
 
 } // namespace
 
+void PostPendingEdit(TKTMemTable &docs)
+{
+    if (docs.State() == TDataSetState::dsEdit || docs.State() == TDataSetState::dsInsert)
+        docs.Post();
+}
+
 QString IntegStoreName(const TEmpresa &company)
 {
     return QStringLiteral("TOLMAR_INTEG_") + company.EmpresaStore().ReadString(QStringLiteral("id"));
@@ -109,8 +115,7 @@ int CreateTickedPendingDocuments(TIntegBase &integ, IProgress *progress, const Q
                                  const std::function<void()> &createCurrent, const std::function<void()> &pump)
 {
     TKTMemTable &docs = integ.Documents();
-    if (docs.State() == TDataSetState::dsEdit || docs.State() == TDataSetState::dsInsert)
-        docs.Post();
+    PostPendingEdit(docs);
     const int id = progress ? progress->Start(QStringLiteral("A criar documentos"), docs.RecordCount(), true) : 0;
     int created = 0;
     try {

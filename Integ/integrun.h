@@ -16,6 +16,9 @@ class TEmpresa;
 class TIntegBase;
 class TKTMemTable;
 
+// Stores a tick the user is still changing in the grid before the table is read.
+void PostPendingEdit(TKTMemTable &docs);
+
 // The per-user store of a company's integration settings and the key of the PDF folder in it.
 QString IntegStoreName(const TEmpresa &company);
 inline const QString kIntegPdfFolderKey = QStringLiteral("pdf\\folder");

@@ -7,6 +7,7 @@
 #include "ktfiles.h"
 #include "ktlog2.h"
 #include "ktwait.h"
+#include "modalwait.h"
 #include "pendingdocs.h"
 #include "sessionfixture.h"
 
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -326,10 +326,7 @@ TEST(IntegErrorsForm, ShowErrorsClosesTheWaitPanelsAndWaitsForOk)
     KTWaitStart("A verificar...", 3, false);
     QString seen;
     int panelsWhileShown = -1;
-    QTimer::singleShot(0, [&] {
-        auto *shown = qobject_cast<TintegErrorsForm *>(QApplication::activeModalWidget());
-        if (!shown)
-            return;
+    WhenModalShows<TintegErrorsForm>([&](TintegErrorsForm *shown) {
         seen = shown->Lines()->toPlainText();
         panelsWhileShown = WaitForm() ? WaitForm()->PanelCount() : 0;
         QTest::mouseClick(shown->findChild<QPushButton *>(), Qt::LeftButton);

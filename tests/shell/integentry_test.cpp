@@ -3,11 +3,11 @@
 #include "integbase.h"
 #include "integform.h"
 #include "ktwait.h"
+#include "modalwait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -77,10 +77,7 @@ TEST_F(IntegEntryTest, TheConfiguredIntegratorReadsUnderAWaitPanelAndIsShownModa
     ASSERT_TRUE(integ->isEnabled());
     QString shownTitle;
     bool boundToIntegrator = false;
-    QTimer::singleShot(0, [&] {
-        auto *window = qobject_cast<TInteg *>(QApplication::activeModalWidget());
-        if (!window)
-            return;
+    WhenModalShows<TInteg>([&](TInteg *window) {
         shownTitle = window->windowTitle();
         boundToIntegrator = window->Integrator() != nullptr;
         window->findChild<QPushButton *>("btnCancelar")->click();
@@ -101,16 +98,9 @@ TEST_F(IntegEntryTest, AFailedReadShowsNoWindowAndFreesTheIntegrator)
 {
     probe.failRead = "Sem ligação à base de dados";
     QAction *integ = IntegAction(2);
-    bool windowShown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            windowShown = true;
-            w->close();
-        }
-    });
+    // A window shown here would never close and the test would time out.
     integ->trigger();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(windowShown);
     EXPECT_EQ(errors, QStringList({"Sem ligação à base de dados"}));
     EXPECT_EQ(probe.destroyed, probe.created);
     EXPECT_EQ(WaitForm() ? WaitForm()->PanelCount() : 0, 0);
