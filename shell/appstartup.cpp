@@ -30,6 +30,8 @@
 #include "loginform.h"
 #include "maintenancewindows.h"
 #include "homeform.h"
+#include "integbase.h"
+#include "integerrors.h"
 #include "openers.h"
 #include "oviewform.h"
 #include "productwindows.h"
@@ -175,6 +177,7 @@ void AppStartup::InitUnits()
     });
     RegisterSaftWindows();
     RegisterStatementWindows();
+    SetIntegErrorsService(&TintegErrorsForm::ShowErrors);
 }
 
 int AppStartup::Body()

@@ -9,6 +9,8 @@
 #include "errorreporter.h"
 #include "faccommands.h"
 #include "globals.h"
+#include "integbase.h"
+#include "integform.h"
 #include "installation.h"
 #include "integbase.h"
 #include "ktapplication.h"
@@ -22,6 +24,7 @@
 #include "ktlog2.h"
 #include "ktparent.h"
 #include "kttoolbarpainter.h"
+#include "ktwait.h"
 #include "mainformlogic.h"
 #include "openers.h"
 #include "parentform.h"
@@ -713,8 +716,8 @@ void TMainForm::RunFirstShowSteps()
         QAction *integ = Action(QStringLiteral("xInteg"));
         integ->setText(entry.caption);
         integ->setVisible(true);
-        // Type 1 has no integrator and raises when chosen; the others wait for theirs.
-        integ->setEnabled(entry.opener.isEmpty() || Openers().HasOpener(entry.opener));
+        // A type without a registered integrator raises when chosen.
+        integ->setEnabled(true);
     }
 
     FreeSplash();
@@ -802,11 +805,24 @@ void TMainForm::GerarPDFs()
 
 void TMainForm::xIntegClick()
 {
-    const int integType = m_session ? m_session->Company().Config().ReadInteger(QStringLiteral("integ\\type")) : 0;
-    const QString opener = IntegrationEntryFor(integType).opener;
-    if (opener.isEmpty())
+    if (!m_session)
         throw Exception(kNoIntegratorClass);
-    Openers().Open(opener);
+    std::unique_ptr<TIntegBase> integ;
+    const int wait = KTWaitStart(QStringLiteral("A ler dados, aguarde..."), 0, false);
+    try {
+        integ = TIntegBase::CreateConfigured(*m_session);
+        if (!integ)
+            throw Exception(kNoIntegratorClass);
+        integ->ReadPendingDocuments();
+    } catch (...) {
+        KTWaitStop(wait);
+        throw;
+    }
+    KTWaitStop(wait);
+    // The window goes before the integrator it is bound to.
+    TInteg form(this);
+    form.SetIntegrator(integ.get());
+    form.exec();
 }
 
 } // namespace tolmar
