@@ -30,6 +30,8 @@
 #include "loginform.h"
 #include "maintenancewindows.h"
 #include "homeform.h"
+#include "integqor.h"
+#include "integxnet.h"
 #include "openers.h"
 #include "oviewform.h"
 #include "productwindows.h"
@@ -173,6 +175,9 @@ void AppStartup::InitUnits()
     });
     RegisterSaftWindows();
     RegisterStatementWindows();
+    // The integrators a company's "integ\type" selects.
+    TIntegBase::RegisterIntegrator(2, [](CompanySession &s) { return std::make_unique<TIntegQor>(s); });
+    TIntegBase::RegisterIntegrator(3, [](CompanySession &s) { return std::make_unique<TIntegXnet>(s); });
 }
 
 int AppStartup::Body()
