@@ -228,6 +228,8 @@ void TIntegQor::AfterDocumentCreated()
         m_link->ExecParams(QStringLiteral("UPDATE FAC SET NUM=?, TOLMARID=?, DT=? WHERE ID=?"),
                            {numero, serie, data, pendingId});
     });
+    if (misc1.isEmpty())
+        return;  // no fund transaction to number
     InWriter([&] {
         const QString description =
             FirstValue(*m_link, QStringLiteral("SELECT DESCR AS XRESULT FROM TRA WHERE TRAID=?"), {misc1}).toString();
@@ -299,7 +301,7 @@ QString TIntegQor::CheckDocument()
         QStringLiteral("SELECT Serie, Tipo, Numero FROM FAC WHERE IFNULL(anulada, 0) = 0 AND integObj = ? "
                        "AND integId = ? LIMIT 1"),
         {pending.FieldByName(QStringLiteral("integObj"))->AsString(),
-         pending.FieldByName(QStringLiteral("integId"))->AsLargeInt()});
+         qint64(pending.FieldByName(QStringLiteral("integId"))->AsLargeInt())});
     if (existing.isEmpty())
         return QString();
     return QString::fromUtf8("Este documento já existe no Tolmar (%1/%2, id:%3, id qor:%4). Contacte o suporte técnico")

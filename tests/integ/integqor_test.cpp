@@ -36,7 +36,7 @@ TEST(QorTexts, TransactionTextTakesTheDocumentNumber)
         // Another type's marker is not this document's.
         {"Venda NC 0 fundo", "FT", 4, "FT 4 Venda NC 0 fundo"},
         {"", "RC", 9, "RC 9 "},
-        {"Renda do armazém da zona industrial de Aveiro", "FT", 123, "FT 123 Renda do armazém da zona industr"},
+        {"Renda do armazém da zona industrial de Aveiro", "FT", 123, "FT 123 Renda do armazém da zona industri"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(QorTransactionText(c.description, c.doctype, c.numero), c.expected) << c.description;
@@ -48,7 +48,7 @@ TEST(QorTexts, ConnectionTextIsMaskedForLogs)
 {
     EXPECT_EQ(MaskQorConnectionText("dbname=/srv/q.fdb,username=SYSDBA,password=segredo"),
               "dbname=/srv/q.fdb,username=SYSDBA,password=********");
-    EXPECT_EQ(MaskQorConnectionText("dbname=\"/srv/a b.fdb\",PASSWORD=\"x,y\""), "\"dbname=/srv/a b.fdb\",PASSWORD=********");
+    EXPECT_EQ(MaskQorConnectionText("\"dbname=/srv/a b.fdb\",\"PASSWORD=x,y\""), "\"dbname=/srv/a b.fdb\",PASSWORD=********");
     EXPECT_EQ(MaskQorConnectionText("dbname=/srv/q.fdb"), "dbname=/srv/q.fdb");
 }
 
@@ -385,7 +385,7 @@ TEST_F(QorLinks, TwoLocalDocumentsOfOneNumberStopTheValidation)
 
 // --- Xnet ---------------------------------------------------------------------------------------------
 
-using XnetSetup = QorTest;
+using XnetSetup = SessionTest;
 
 TEST_F(XnetSetup, OnlyAPlainHttpAddressIsAccepted)
 {

@@ -111,15 +111,16 @@ protected:
     }
 
     // A document of the company made and posted through its own posting, dated today, current.
-    int PostedDocument(const QString &tipo = "FT", const QString &valor = "100.00")
+    // One line of 100.00 at 23 %.
+    int PostedDocument(const QString &tipo = "FT")
     {
         Db().Exec("INSERT INTO FAC (Tipo, Tipo2, Data, Entidade, Moeda, Total, IvaPerc, TIPOIVA, Dias, AFSTOCKS, "
-                  "Lancado, Numero, template) VALUES (?, 'nac', ?, ?, 'EUR', 0, 23, 'NOR', 30, 1, 0, 0, 0)",
+                  "Lancado, Numero, template) VALUES (?, 'nac', ?, ?, 'EUR', '123.00', 23, 'NOR', 30, 1, 0, 0, 0)",
                   {tipo, now.date().toString(Qt::ISODate), client});
         const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
         Db().Exec("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO, DocLink) "
-                  "VALUES (?, 1, 'P', ?, ?, 0, 0)",
-                  {serie, valor, valor});
+                  "VALUES (?, 1, 'P', '100.00', '100.00', 0, 0)",
+                  {serie});
         MakeCurrent(serie);
         EXPECT_TRUE(fac->PostDocument(false));
         MakeCurrent(serie);
