@@ -248,6 +248,24 @@ TEST_F(QorWriteBack, TheCreatedDocumentGoesBackToItsOutsideRowAndTransaction)
     EXPECT_EQ(OutsideRows("SELECT NUM, TOLMARID FROM FAC WHERE ID = 104")[0], (QVariantList{0, 0}));
 }
 
+TEST_F(QorWriteBack, EachOutsideWriteCommitsOnItsOwn)
+{
+    TIntegQor integ(*session);
+    integ.ReadPendingDocuments();
+    const int serie = PostedDocument();
+    TKTMemTable &doc = integ.Documents();
+    ASSERT_TRUE(doc.Locate("ID", 101));
+    // A transaction reference the Qor database cannot read fails the second write only.
+    doc.Edit();
+    doc.FieldByName("misc1")->SetAsString("sete");
+    doc.Post();
+    EXPECT_THROW(integ.AfterDocumentCreated(), EInteg);
+    EXPECT_EQ(OutsideRows("SELECT TOLMARID FROM FAC WHERE ID = 101")[0][0].toInt(), serie);
+    EXPECT_EQ(OutsideRows("SELECT DESCR FROM TRA WHERE TRAID = 7")[0][0].toString(), "Venda FT 0 fundo X");
+    // The link is usable again afterwards.
+    EXPECT_FALSE(integ.Link().InTransaction());
+}
+
 class QorStore : public QorTest
 {
 protected:
@@ -255,7 +273,8 @@ protected:
     {
         QorTest::SetUp();
         store = SandboxDir() + "/gesdoc store/";
-        WriteFile(SandboxProgramDir() + "/gesdoc.ini", ("[x]\r\npath=" + store + "\r\n").toUtf8());
+        // Written without its closing separator, which the integrator adds.
+        WriteFile(SandboxProgramDir() + "/gesdoc.ini", ("[x]\r\npath=" + store.chopped(1) + "\r\n").toUtf8());
         integ = std::make_unique<TIntegQor>(*session);
     }
     void TearDown() override

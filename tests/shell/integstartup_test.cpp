@@ -37,12 +37,12 @@ TEST(IntegStartup, TheCompanysIntegrationTypeChoosesTheIntegrator)
             TIntegBase::CreateConfigured(session);
             ADD_FAILURE() << "a Qor integrator without its password";
         } catch (const EInteg &e) {
-            EXPECT_TRUE(e.message().contains("installation.ini")) << e.message();
+            EXPECT_TRUE(e.message().contains("installation.ini")) << e.message().toStdString();
         }
         return 0;
     };
     AppStartup startup(std::move(s));
     EXPECT_EQ(startup.Run(), 0);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     Installation::Reload();
 }
