@@ -337,14 +337,14 @@ TEST_F(QorStore, AnExistingFileOfThatNameIsKept)
 TEST_F(QorStore, ACancelledDocumentIsStoredWithItsMarkAndReason)
 {
     const int serie = FromQor();
-    ASSERT_TRUE(fac->CancelDocument("Preço errado"));
+    ASSERT_TRUE(fac->CancelDocument("Preço d'origem errado"));
     MakeCurrent(serie);
     const QString name = "FT" + LocalField(serie, "Numero").toString() + "-A.pdf";
     integ->StorePDF(WriteFile(SandboxDir() + "/made/doc.pdf", "%PDF-1.4 anulado"));
 
     EXPECT_TRUE(QFile::exists(Folder() + name));
     const auto fac = OutsideRows("SELECT PDFFN, IS_ANULADO, MOTIVO_ANUL FROM FAC WHERE ID = 101");
-    EXPECT_EQ(fac[0], (QVariantList{Stored(name), 1, QString::fromUtf8("Preço errado")}));
+    EXPECT_EQ(fac[0], (QVariantList{Stored(name), 1, QString::fromUtf8("Preço d'origem errado")}));
     EXPECT_EQ(OutsideRows("SELECT COUNT(*) FROM GESDOC$OBJ")[0][0].toInt(), 2);
 }
 
