@@ -105,6 +105,11 @@ using IntegErrorsService = std::function<void(const QString &text, const QString
 void SetIntegErrorsService(IntegErrorsService service);
 void ShowIntegErrors(const QString &text, const QStringList &lines);
 
+// The document editor's "Enviar PDF para integração" and the cancel's PDF on this session: the
+// configured integrator, if any, stores the current document's PDF and is freed. The session must
+// outlive the registration (SetIntegrationPdfStore(nullptr) when it closes).
+void RegisterIntegrationPdfStore(CompanySession &session);
+
 // The default folder of the created documents' PDF files: ~/PDF/TOLMAR/.
 QString DefaultIntegPdfFolder();
 

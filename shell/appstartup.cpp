@@ -38,6 +38,7 @@
 #include "profamform.h"
 #include "programfolder.h"
 #include "saftwindows.h"
+#include "setupprogramform.h"
 #include "splashform.h"
 #include "startform.h"
 #include "stkform.h"
@@ -167,6 +168,7 @@ void AppStartup::InitUnits()
             TMainForm *main = TMainForm::Instance();
             RunCompanyWindow(name, main ? main->Session() : nullptr, main);
         });
+    RegisterSetupWindows();
     Openers().RegisterOpener(QStringLiteral("TFACList"), [] { RunFACList(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TEntReportForm"), [] { RunEntReportForm(QApplication::activeWindow()); });
     Openers().RegisterOpener(QStringLiteral("TCabecalhoForm"), [] {

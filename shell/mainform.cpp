@@ -7,8 +7,10 @@
 #include "econtrol.h"
 #include "empresa.h"
 #include "errorreporter.h"
+#include "faccommands.h"
 #include "globals.h"
 #include "installation.h"
+#include "integbase.h"
 #include "ktapplication.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
@@ -648,6 +650,7 @@ void TMainForm::CloseModulesAndCompany()
         delete page.data();
     }
     m_pages.clear();
+    SetIntegrationPdfStore(nullptr);
     m_session.reset();
 }
 
@@ -689,6 +692,7 @@ void TMainForm::RunFirstShowSteps()
     // documents module, with their log lines.
     m_session = std::make_unique<CompanySession>(*company);
     RegisterDocumentWindows(*m_session);
+    RegisterIntegrationPdfStore(*m_session);
     setWindowTitle(Globals().CompanyName);
     if (QFile::exists(company->Folder() + QStringLiteral("migrated.ini")))
         Openers().Open(QStringLiteral("TMigrate2Form"));
@@ -791,8 +795,9 @@ void TMainForm::AplicarHotfix()
 
 void TMainForm::GerarPDFs()
 {
-    // No integrator can be configured in this program yet.
-    throw Exception(kNoIntegrationConfigured);
+    const std::unique_ptr<TIntegBase> integrator = m_session ? TIntegBase::CreateConfigured(*m_session) : nullptr;
+    if (!integrator)
+        throw Exception(kNoIntegrationConfigured);
 }
 
 void TMainForm::xIntegClick()

@@ -11,6 +11,9 @@
 #include "openers.h"
 #include "tdfixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +92,28 @@ protected:
     }
 
     void LogInRestrictedUser() { LogInUserWithoutValues(); }
+
+    // Triggers an entry of the main window and closes the modal window of class W that it opens:
+    // that window's title, or a null text when none opened.
+    template <typename W> QString TitleOfWindowOpenedBy(QAction *entry)
+    {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            if (auto *window = qobject_cast<W *>(QApplication::activeModalWidget())) {
+                seen = window->windowTitle();
+                window->reject();
+            }
+        });
+        TriggerEntry(entry);
+        return seen;
+    }
+
+    // Triggers an entry of the main window and delivers the link it posts.
+    static void TriggerEntry(QAction *entry)
+    {
+        entry->trigger();
+        QCoreApplication::sendPostedEvents(TC::Instance(), QEvent::User + TC::kLinkEvent);
+    }
 
     const QString &Code() const { return m_code; }
 

@@ -5,17 +5,9 @@
 #include "ktdialogs.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QTimer>
 
 namespace tolmar::test {
 namespace {
-
-void TriggerEntry(QAction *entry)
-{
-    entry->trigger();
-    QCoreApplication::sendPostedEvents(TC::Instance(), QEvent::User + TC::kLinkEvent);
-}
 
 TEST_F(MainFormTest, TheTransportEntriesOpenTheirFormsOverTheOpenCompany)
 {
@@ -29,16 +21,7 @@ TEST_F(MainFormTest, TheTransportEntriesOpenTheirFormsOverTheOpenCompany)
     ASSERT_TRUE(multi->isEnabled());
     ASSERT_TRUE(result->isEnabled());
 
-    QString seen;
-    QTimer::singleShot(0, [&seen] {
-        auto *form = qobject_cast<TMOGMultiSaftForm *>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        seen = form->windowTitle();
-        form->reject();
-    });
-    TriggerEntry(multi);
-    EXPECT_EQ(seen, "MOGMultiSaftForm");
+    EXPECT_EQ(TitleOfWindowOpenedBy<TMOGMultiSaftForm>(multi), "MOGMultiSaftForm");
 
     // The result's file is chosen first: a refused one ends with its message, no form shown.
     const QString txt = SandboxDir() + "/resultado.txt";
