@@ -2,9 +2,11 @@
 // writes back (read again through a fresh link), its checks, and the Xnet integrator's set-up.
 #include "integqor.h"
 #include "integxnet.h"
+#include "facreportfixture.h"
 #include "qorfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -160,8 +162,6 @@ TEST_F(QorRead, DocumentsAndLinesCarryTheOutsideValues)
     lines.Next();
     EXPECT_DOUBLE_EQ(lines.FieldByName("QUANT")->AsFloat(), 2.0);
     EXPECT_EQ(lines.FieldByName("DESCR")->AsString(), QString::fromUtf8("Despesas de condomínio"));
-    EXPECT_EQ(lines.FieldByName("IVAISENOME")->AsString(), QString::fromUtf8("Isento artigo 9.º do CIVA"));
-    EXPECT_EQ(lines.FieldByName("IVAISEATCODE")->AsString(), "M07");
 
     // A client without a place keeps its postal code; a missing transaction leaves misc1 empty; a
     // line of a credit note names the local id of the document it refers to.
@@ -173,6 +173,8 @@ TEST_F(QorRead, DocumentsAndLinesCarryTheOutsideValues)
     ASSERT_EQ(lines.RecordCount(), 1);
     lines.First();
     EXPECT_EQ(lines.FieldByName("REF_TOLMARID")->AsInteger(), 55);
+    EXPECT_EQ(lines.FieldByName("IVAISENOME")->AsString(), QString::fromUtf8("Isento artigo 9.º do CIVA"));
+    EXPECT_EQ(lines.FieldByName("IVAISEATCODE")->AsString(), "M07");
     EXPECT_EQ(lines.FieldByName("DESCONTO_PERC")->AsCurrency(), Currency::fromRaw(100000));
 }
 
@@ -362,6 +364,47 @@ TEST_F(QorStore, NothingIsStoredForALocalDocumentOrWithoutAStore)
     EXPECT_FALSE(QDir(store + "FAC").exists());
     EXPECT_EQ(OutsideRows("SELECT COUNT(*) FROM GESDOC")[0][0].toInt(), 0);
     EXPECT_TRUE(OutsideRows("SELECT PDFFN FROM FAC WHERE ID = 101")[0][0].isNull());
+}
+
+// --- the whole way ------------------------------------------------------------------------------------
+
+TEST_F(QorStore, APendingDocumentIsCreatedAndEverythingGoesBack)
+{
+    QDir().mkpath(store);
+    const QString pdfFolder = SandboxDir() + "/pdf/";
+    QDir().mkpath(pdfFolder);
+    integ->SetPDFFolder(pdfFolder);
+    integ->ReadPendingDocuments();
+    ASSERT_TRUE(integ->Documents().Locate("ID", 101));
+    ASSERT_EQ(integ->CheckDocument(), "");
+    integ->CreateDocument();
+
+    const int serie = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    const int numero = LocalField(serie, "Numero").toInt();
+    const QDate data = now.date().addDays(-14);
+    EXPECT_EQ(LocalField(serie, "Data").toString(), data.toString(Qt::ISODate));
+    EXPECT_EQ(LocalField(serie, "integObj").toString(), "qorFT");
+    EXPECT_EQ(LocalField(serie, "integId").toInt(), 101);
+    EXPECT_EQ(LocalField(serie, "Lancado").toInt(), 1);
+
+    const QString name = "FT" + QString::number(numero) + ".pdf";
+    const QString stored = "FAC\\F1\\" + data.toString("yyyyMM") + "\\" + name;
+    const QString inStore = store + "FAC/F1/" + data.toString("yyyyMM") + "/" + name;
+    const auto fac = OutsideRows("SELECT NUM, TOLMARID, DT, PDFFN, PDFSIZE, PDFGESDOCID FROM FAC WHERE ID = 101");
+    EXPECT_EQ(fac[0], (QVariantList{numero, serie, data, stored, QFileInfo(inStore).size(), 1}));
+    EXPECT_EQ(OutsideRows("SELECT DESCR FROM TRA WHERE TRAID = 7")[0][0].toString(),
+              QString("Venda FT %1 fundo X").arg(numero));
+    EXPECT_EQ(OutsideRows("SELECT COUNT(*) FROM GESDOC$OBJ WHERE GESDOCID = 1")[0][0].toInt(), 2);
+    const QString text = PdfText(inStore);
+    EXPECT_TRUE(text.contains("Renda")) << text;
+    EXPECT_TRUE(text.contains("123")) << text;
+
+    // Created once: the outside document is no longer pending, and a second attempt is refused.
+    TIntegQor again(*session);
+    again.ReadPendingDocuments();
+    EXPECT_EQ(PendingIds(again), QList<int>{106});
+    ASSERT_TRUE(integ->Documents().Locate("ID", 101));
+    EXPECT_TRUE(integ->CheckDocument().startsWith(QString::fromUtf8("Este documento já existe no Tolmar (FT/")));
 }
 
 // --- validating links ---------------------------------------------------------------------------------
