@@ -1,5 +1,7 @@
 #pragma once
 
+#include "integbase.h"
+
 #include <QString>
 
 #include <memory>
@@ -22,5 +24,49 @@ QString TestQorConnection(const TKTConfig &companyConfig);
 // The folder of the Qor document store: "path" of gesdoc.ini next to the program, with a closing
 // separator; empty when the file or the key is missing. Read again on every call.
 QString ReadGesdocPath();
+
+// The connection text with the value of every "password" item replaced by asterisks, for logs.
+QString MaskQorConnectionText(const QString &connectionText);
+
+// The fund transaction's description once document "<doctype> <numero>" exists: the marker
+// "<doctype> 0 " takes the number, or the document is put in front; at most 40 characters.
+QString QorTransactionText(const QString &description, const QString &doctype, int numero);
+
+// The integrator of the Qor system: the pending documents of the company's fund are read from the
+// Qor database, and each created document's number, id and PDF are written back to it. Every
+// outside write runs in its own writer transaction, committed at once: the outside database never
+// shares a transaction with the company's.
+class TIntegQor : public TIntegBase
+{
+public:
+    // Connects the Qor database and finds the fund's folder; raises when it cannot connect.
+    explicit TIntegQor(CompanySession &session);
+    ~TIntegQor() override;
+
+    QString className() const override { return QStringLiteral("TIntegQor"); }
+
+    void ReadPendingDocuments() override;
+    void AfterDocumentCreated() override;
+    void ValidateLinks() override;
+    QString CheckDocument() override;
+    void StorePDF(const QString &fileName) override;
+    void SendCurrentPDF() override;
+    QString GetStoreLocation() override;
+
+    TKTDBLinkIB &Link() const { return *m_link; }
+    // The ID of the fund's folder in DOS; 0 when the fund is not there.
+    qint64 FolderId() const { return m_folderId; }
+    QString FundCode() const { return m_fundCode; }
+
+private:
+    // Runs the work in a writer transaction committed at once; a failure rolls it back and is
+    // raised again with its message (after the prefix).
+    template <typename Work>
+    void InWriter(Work work, const QString &errorPrefix = QString());
+
+    std::unique_ptr<TKTDBLinkIB> m_link;
+    QString m_fundCode;
+    qint64 m_folderId = 0;
+};
 
 } // namespace tolmar

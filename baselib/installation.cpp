@@ -131,6 +131,11 @@ QString Installation::UpdaterBaseAddress() const
     return address;
 }
 
+QString Installation::QorDefaultPassword() const
+{
+    return Value(QStringLiteral("QorDefaultPassword"));
+}
+
 QString Installation::PackagePassword() const
 {
     return Value(QStringLiteral("PackagePassword"), QStringLiteral("8273"));

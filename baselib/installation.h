@@ -69,6 +69,10 @@ public:
     // next to the program or an absolute path ("" when unset: no package is installed).
     QString PackageVerificationKey() const;
 
+    // The Qor database's default password, which the token of a stored connection text stands
+    // for. No default: a connection text with the token fails while it is unset. Never logged.
+    QString QorDefaultPassword() const;
+
 private:
     QHash<QString, QString> m_values; // lower-case name -> value
 };

@@ -32,6 +32,8 @@
 #include "homeform.h"
 #include "integbase.h"
 #include "integerrors.h"
+#include "integqor.h"
+#include "integxnet.h"
 #include "openers.h"
 #include "oviewform.h"
 #include "productwindows.h"
@@ -178,6 +180,9 @@ void AppStartup::InitUnits()
     RegisterSaftWindows();
     RegisterStatementWindows();
     SetIntegErrorsService(&TintegErrorsForm::ShowErrors);
+    // The integrators a company's "integ\type" selects.
+    TIntegBase::RegisterIntegrator(2, [](CompanySession &s) { return std::make_unique<TIntegQor>(s); });
+    TIntegBase::RegisterIntegrator(3, [](CompanySession &s) { return std::make_unique<TIntegXnet>(s); });
 }
 
 int AppStartup::Body()

@@ -255,6 +255,21 @@ qint64 TKTDBLinkIB::DoExec(const QString &sql)
     return statement->RowsAffected();
 }
 
+qint64 TKTDBLinkIB::ExecParams(const QString &sql, const QVariantList &params)
+{
+    Touch();
+    const QString logged = SqlWithValues(*this, sql, params);
+    try {
+        const qint64 rows = DoExecParams(sql, params);
+        LogOp(QStringLiteral("Exec"), logged);
+        return rows;
+    } catch (const std::exception &e) {
+        LogException(e, logged);
+        LogOp(QStringLiteral("ERROR"), logged);
+        throw;
+    }
+}
+
 qint64 TKTDBLinkIB::DoExecParams(const QString &sql, const QVariantList &params)
 {
     return Run(sql, &params)->RowsAffected();

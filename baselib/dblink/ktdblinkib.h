@@ -25,6 +25,9 @@ public:
     void ExecScript(const QString &script) override;
     std::unique_ptr<TKTDBLink> Duplicate() override;
     std::unique_ptr<TKTDBLinkDataSet> OpenQueryParams(const QString &sql, const QVariantList &params) override;
+    // A statement with its values bound to the "?" markers, logged with the values as literals;
+    // answers the rows affected.
+    qint64 ExecParams(const QString &sql, const QVariantList &params);
     qint64 QueryInteger(const QString &sql) override;
     QStringList GetTableNames() override;
     QStringList GetFieldNames(const QString &table) override;
