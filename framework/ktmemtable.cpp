@@ -322,8 +322,13 @@ void TKTMemTable::BuildUniqueKeys()
 
 void TKTMemTable::AddUniqueKeys(qint64 id)
 {
-    for (const auto &keys : m_uniqueKeys)
-        keys->ids.insert(id);
+    for (const auto &keys : m_uniqueKeys) {
+        // A key past the last one goes to the end without a search.
+        if (!keys->ids.empty() && keys->Compare(keys->Row(*keys->ids.rbegin()), keys->Row(id)) < 0)
+            keys->ids.insert(keys->ids.end(), id);
+        else
+            keys->ids.insert(id);
+    }
 }
 
 void TKTMemTable::RemoveUniqueKeys(qint64 id)
@@ -337,6 +342,8 @@ void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self)
     if (!m_uniqueKeysBuilt)
         BuildUniqueKeys();
     for (const auto &keys : std::as_const(m_uniqueKeys)) {
+        if (keys->ids.empty() || keys->Compare(keys->Row(*keys->ids.rbegin()), values) < 0)
+            continue; // past the last key: records mostly arrive in key order
         auto [at, end] = keys->ids.equal_range(UniqueKeys::Probe{&values});
         for (; at != end; ++at) {
             if (*at != self)
@@ -557,6 +564,12 @@ void CopyValue(const TField &from, TField &to)
         to.SetAsInteger(from.AsInteger());
         break;
     case TFieldType::ftDate:
+        if (const QVariant v = from.Value(); v.typeId() == QMetaType::QDate) {
+            to.SetValue(v); // a date stays the date it is: no trip through a date-time
+            break;
+        }
+        to.SetAsDateTime(AsDateTimeValue(from));
+        break;
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
         to.SetAsDateTime(AsDateTimeValue(from));
