@@ -102,17 +102,18 @@ void TKTMemTable::AddIndexDef(const TIndexDef &def)
     DropUniqueKeys();
 }
 
-void TKTMemTable::LoadRows(const QList<TFieldDef> &defs, const QList<QVariantList> &rows)
+void TKTMemTable::LoadRows(const QList<TFieldDef> &defs, QList<QVariantList> rows)
 {
     m_fieldDefs = defs;
     DropUniqueKeys();
     m_rows.clear();
     m_rows.reserve(static_cast<size_t>(rows.size()));
-    for (const QVariantList &row : rows) {
-        QVariantList values(defs.size());
-        for (int i = 0; i < defs.size() && i < row.size(); ++i)
-            values[i] = CoerceToFieldType(defs.at(i).type, row.at(i));
-        m_rows.emplace(m_nextId++, values);
+    // Each row is typed where it lies and moved in: a fetched result is not copied again.
+    for (QVariantList &row : rows) {
+        row.resize(defs.size());
+        for (int i = 0; i < defs.size(); ++i)
+            row[i] = CoerceToFieldType(defs.at(i).type, row.at(i));
+        m_rows.emplace(m_nextId++, std::move(row));
     }
 }
 

@@ -34,7 +34,7 @@ public:
 
 protected:
     // Replaces the definitions and every record (stores that read their records elsewhere).
-    void LoadRows(const QList<TFieldDef> &defs, const QList<QVariantList> &rows);
+    void LoadRows(const QList<TFieldDef> &defs, QList<QVariantList> rows);
 
     QList<TFieldDef> DoFieldDefs() override { return m_fieldDefs; }
     QList<TIndexDef> DoIndexDefs() const override { return m_indexDefs; }
