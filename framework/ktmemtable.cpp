@@ -10,10 +10,66 @@
 
 namespace tolmar {
 
+// The keys of one unique index: record ids ordered by the index's fields, so a search finds every
+// record with a given key in log time.
+struct TKTMemTable::UniqueKeys
+{
+    // A record that is not stored (yet), compared by its values.
+    struct Probe
+    {
+        const QVariantList *values;
+    };
+    struct Less
+    {
+        using is_transparent = void;
+        const UniqueKeys *keys;
+        bool operator()(qint64 a, qint64 b) const { return keys->Compare(keys->Row(a), keys->Row(b)) < 0; }
+        bool operator()(const Probe &a, qint64 b) const { return keys->Compare(*a.values, keys->Row(b)) < 0; }
+        bool operator()(qint64 a, const Probe &b) const { return keys->Compare(keys->Row(a), *b.values) < 0; }
+    };
+
+    UniqueKeys(const TKTMemTable &owner, const TIndexDef &def, QList<int> indexes)
+        : table(owner), name(def.name), fields(std::move(indexes)), caseInsensitive(def.caseInsensitive), ids(Less{this})
+    {
+    }
+    UniqueKeys(const UniqueKeys &) = delete;
+    UniqueKeys &operator=(const UniqueKeys &) = delete;
+
+    const QVariantList &Row(qint64 id) const { return table.m_rows.at(id); }
+    int Compare(const QVariantList &a, const QVariantList &b) const
+    {
+        static const QVariant none;
+        for (const int i : fields) {
+            const int c = CompareFieldValues(i < a.size() ? a.at(i) : none, i < b.size() ? b.at(i) : none, caseInsensitive);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    }
+    void Remove(qint64 id)
+    {
+        auto [at, end] = ids.equal_range(id);
+        for (; at != end; ++at) {
+            if (*at == id) {
+                ids.erase(at);
+                return;
+            }
+        }
+    }
+
+    const TKTMemTable &table;
+    QString name;
+    QList<int> fields; // the index's fields that the table has
+    bool caseInsensitive;
+    std::multiset<qint64, Less> ids;
+};
+
 TKTMemTable::TKTMemTable(QObject *parent)
     : TDataSet(parent)
 {
 }
+
+TKTMemTable::~TKTMemTable() = default;
 
 void TKTMemTable::AddFieldDef(const TFieldDef &def)
 {
@@ -27,6 +83,7 @@ void TKTMemTable::AddFieldDef(const TFieldDef &def)
     if (IsFixedSizeType(fixed.type))
         fixed.size = 0;
     m_fieldDefs << fixed;
+    DropUniqueKeys();
 }
 
 void TKTMemTable::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
@@ -42,24 +99,28 @@ void TKTMemTable::AddFieldDef(const QString &name, TFieldType type, int size, bo
 void TKTMemTable::AddIndexDef(const TIndexDef &def)
 {
     m_indexDefs << def;
+    DropUniqueKeys();
 }
 
-void TKTMemTable::LoadRows(const QList<TFieldDef> &defs, const QList<QVariantList> &rows)
+void TKTMemTable::LoadRows(const QList<TFieldDef> &defs, QList<QVariantList> rows)
 {
     m_fieldDefs = defs;
+    DropUniqueKeys();
     m_rows.clear();
     m_rows.reserve(static_cast<size_t>(rows.size()));
-    for (const QVariantList &row : rows) {
-        QVariantList values(defs.size());
-        for (int i = 0; i < defs.size() && i < row.size(); ++i)
-            values[i] = CoerceToFieldType(defs.at(i).type, row.at(i));
-        m_rows.emplace(m_nextId++, values);
+    // Each row is typed where it lies and moved in: a fetched result is not copied again.
+    for (QVariantList &row : rows) {
+        row.resize(defs.size());
+        for (int i = 0; i < defs.size(); ++i)
+            row[i] = CoerceToFieldType(defs.at(i).type, row.at(i));
+        m_rows.emplace(m_nextId++, std::move(row));
     }
 }
 
 void TKTMemTable::EmptyTable()
 {
     m_rows.clear();
+    DropUniqueKeys();
     if (Active())
         Refresh();
 }
@@ -99,22 +160,29 @@ bool TKTMemTable::InView(const QVariantList &values) const
     return true;
 }
 
-int TKTMemTable::CompareWithRow(const QVariantList &values, qint64 id, qint64 b) const
+int TKTMemTable::CompareRecords(const QVariantList &a, qint64 ida, const QVariantList &b, qint64 idb) const
 {
-    const QVariantList &rb = m_rows.at(b);
     for (const int i : m_orderIndexes) {
-        const int c = CompareFieldValues(CoerceToFieldType(m_fieldDefs.at(i).type, values.value(i)), rb.at(i), m_viewSpec.caseInsensitive);
+        const int c = CompareFieldValues(a.at(i), b.at(i), m_viewSpec.caseInsensitive);
         if (c != 0)
             return m_viewSpec.descending ? -c : c;
     }
-    return id < b ? -1 : (id > b ? 1 : 0);
+    return ida < idb ? -1 : (ida > idb ? 1 : 0);
 }
 
 size_t TKTMemTable::LowerBound(const QVariantList &values, qint64 id) const
 {
-    const auto at = std::lower_bound(m_view.begin(), m_view.end(), id,
-                                     [&](qint64 other, qint64) { return CompareWithRow(values, id, other) > 0; });
-    return static_cast<size_t>(at - m_view.begin());
+    // The order fields in their stored types once, not at every step of the search.
+    QVariantList typed = values;
+    if (typed.size() < m_fieldDefs.size())
+        typed.resize(m_fieldDefs.size());
+    for (const int i : m_orderIndexes)
+        typed[i] = CoerceToFieldType(m_fieldDefs.at(i).type, typed.at(i));
+    const auto before = [&](qint64 other) { return CompareRecords(m_rows.at(other), other, typed, id) < 0; };
+    // Records mostly arrive in order: one at the end needs no search.
+    if (m_view.empty() || before(m_view.back()))
+        return m_view.size();
+    return static_cast<size_t>(std::partition_point(m_view.begin(), m_view.end(), before) - m_view.begin());
 }
 
 int TKTMemTable::ViewPosition(qint64 id) const
@@ -153,7 +221,12 @@ void TKTMemTable::DoOpenView(const TViewSpec &view)
         if (InView(values))
             m_view.push_back(id);
     }
-    std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return CompareWithRow(m_rows.at(a), a, b) < 0; });
+    if (!m_orderIndexes.isEmpty()) {
+        std::sort(m_view.begin(), m_view.end(),
+                  [this](qint64 a, qint64 b) { return CompareRecords(m_rows.at(a), a, m_rows.at(b), b) < 0; });
+    } else {
+        std::sort(m_view.begin(), m_view.end()); // the order records were added in
+    }
 }
 
 void TKTMemTable::DoCloseView()
@@ -215,33 +288,67 @@ int TKTMemTable::DoCountBefore(const TStoreRow &row)
 
 bool TKTMemTable::DoReadRow(qint64 id, TStoreRow *row)
 {
-    if (ViewPosition(id) < 0)
+    // Every stored record that meets the view's conditions is in the view: no search for its place.
+    const auto found = m_rows.find(id);
+    if (found == m_rows.end() || !InView(found->second))
         return false;
-    *row = TStoreRow{id, m_rows.at(id)};
+    *row = TStoreRow{id, found->second};
     return true;
 }
 
-void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self) const
+void TKTMemTable::DropUniqueKeys()
 {
-    for (const TIndexDef &def : m_indexDefs) {
+    m_uniqueKeys.clear();
+    m_uniqueKeysBuilt = false;
+}
+
+void TKTMemTable::BuildUniqueKeys()
+{
+    DropUniqueKeys();
+    for (const TIndexDef &def : std::as_const(m_indexDefs)) {
         const bool primary = def.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
         if (!def.unique && !primary)
             continue;
         QList<int> indexes;
-        for (const QString &name : def.fields)
-            indexes << FieldIndex(name);
-        for (const auto &[id, row] : m_rows) {
-            if (id == self)
-                continue;
-            bool same = true;
-            for (const int i : indexes) {
-                if (i >= 0 && CompareFieldValues(row.at(i), values.at(i), def.caseInsensitive) != 0) {
-                    same = false;
-                    break;
-                }
-            }
-            if (same)
-                throw EKTMemTable(QStringLiteral("Key violation (") + def.name + QLatin1Char(')'));
+        for (const QString &name : def.fields) {
+            if (const int i = FieldIndex(name); i >= 0)
+                indexes << i;
+        }
+        m_uniqueKeys.push_back(std::make_unique<UniqueKeys>(*this, def, indexes));
+    }
+    for (const auto &[id, values] : m_rows)
+        AddUniqueKeys(id);
+    m_uniqueKeysBuilt = true;
+}
+
+void TKTMemTable::AddUniqueKeys(qint64 id)
+{
+    for (const auto &keys : m_uniqueKeys) {
+        // A key past the last one goes to the end without a search.
+        if (!keys->ids.empty() && keys->Compare(keys->Row(*keys->ids.rbegin()), keys->Row(id)) < 0)
+            keys->ids.insert(keys->ids.end(), id);
+        else
+            keys->ids.insert(id);
+    }
+}
+
+void TKTMemTable::RemoveUniqueKeys(qint64 id)
+{
+    for (const auto &keys : m_uniqueKeys)
+        keys->Remove(id);
+}
+
+void TKTMemTable::CheckUnique(const QVariantList &values, qint64 self)
+{
+    if (!m_uniqueKeysBuilt)
+        BuildUniqueKeys();
+    for (const auto &keys : std::as_const(m_uniqueKeys)) {
+        if (keys->ids.empty() || keys->Compare(keys->Row(*keys->ids.rbegin()), values) < 0)
+            continue; // past the last key: records mostly arrive in key order
+        auto [at, end] = keys->ids.equal_range(UniqueKeys::Probe{&values});
+        for (; at != end; ++at) {
+            if (*at != self)
+                throw EKTMemTable(QStringLiteral("Key violation (") + keys->name + QLatin1Char(')'));
         }
     }
 }
@@ -264,6 +371,7 @@ qint64 TKTMemTable::DoInsertRow(const QVariantList &values)
             row[i] = static_cast<int>(id);
     }
     m_rows.emplace(id, row);
+    AddUniqueKeys(id);
     PlaceInView(id);
     return id;
 }
@@ -274,7 +382,9 @@ void TKTMemTable::DoUpdateRow(const TStoreRow &row, const QVariantList &values)
     const int at = ViewPosition(row.id);
     if (at >= 0)
         m_view.erase(m_view.begin() + at);
+    RemoveUniqueKeys(row.id); // placed by the values it had
     m_rows[row.id] = values;
+    AddUniqueKeys(row.id);
     PlaceInView(row.id);
 }
 
@@ -283,6 +393,7 @@ void TKTMemTable::DoDeleteRow(const TStoreRow &row)
     const int at = ViewPosition(row.id);
     if (at >= 0)
         m_view.erase(m_view.begin() + at);
+    RemoveUniqueKeys(row.id);
     m_rows.erase(row.id);
 }
 
@@ -438,39 +549,59 @@ void CopyStructure(const TDataSet &source, TKTMemTable &target)
     }
 }
 
+namespace {
+
+// One field's value into another's (the target's dataset is editing).
+void CopyValue(const TField &from, TField &to)
+{
+    if (from.IsNull()) {
+        to.Clear();
+        return;
+    }
+    switch (to.DataType()) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        to.SetAsInteger(from.AsInteger());
+        break;
+    case TFieldType::ftDate:
+        if (const QVariant v = from.Value(); v.typeId() == QMetaType::QDate) {
+            to.SetValue(v); // a date stays the date it is: no trip through a date-time
+            break;
+        }
+        to.SetAsDateTime(AsDateTimeValue(from));
+        break;
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+        to.SetAsDateTime(AsDateTimeValue(from));
+        break;
+    case TFieldType::ftCurrency:
+        to.SetAsCurrency(from.AsCurrency());
+        break;
+    case TFieldType::ftFloat:
+        to.SetAsFloat(from.AsFloat());
+        break;
+    default:
+        to.SetValue(from.Value());
+        break;
+    }
+}
+
+void LogMissingTarget(const QString &name)
+{
+    LogMain(QStringLiteral("mtcopyfield field ") + name + QStringLiteral(" does not exist on target"));
+}
+
+} // namespace
+
 void CopyFieldValue(const TDataSet &source, TDataSet &target, const QString &name)
 {
     TField *to = target.FindField(name);
     if (!to) {
-        LogMain(QStringLiteral("mtcopyfield field ") + name + QStringLiteral(" does not exist on target"));
+        LogMissingTarget(name);
         return;
     }
-    const TField *from = source.FieldByName(name);
-    if (from->IsNull()) {
-        to->Clear();
-        return;
-    }
-    switch (to->DataType()) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-        to->SetAsInteger(from->AsInteger());
-        break;
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-        to->SetAsDateTime(AsDateTimeValue(*from));
-        break;
-    case TFieldType::ftCurrency:
-        to->SetAsCurrency(from->AsCurrency());
-        break;
-    case TFieldType::ftFloat:
-        to->SetAsFloat(from->AsFloat());
-        break;
-    default:
-        to->SetValue(from->Value());
-        break;
-    }
+    CopyValue(*source.FieldByName(name), *to);
 }
 
 void CopyCommonFields(const TDataSet &source, TDataSet &target)
@@ -484,13 +615,20 @@ void CopyCommonFields(const TDataSet &source, TDataSet &target)
 
 void CopyAllRecords(TDataSet &source, TDataSet &target, const QString &skipField)
 {
+    // Fields are paired by name once; each record then copies from field to field.
+    std::vector<std::pair<const TField *, TField *>> pairs;
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const TField *from = source.Fields(i);
+        if (skipField.isEmpty() || from->FieldName().compare(skipField, Qt::CaseInsensitive) != 0)
+            pairs.emplace_back(from, target.FindField(from->FieldName()));
+    }
     for (source.First(); !source.Eof(); source.Next()) {
         target.Append();
-        for (int i = 0; i < source.FieldCount(); ++i) {
-            const QString &name = source.Fields(i)->FieldName();
-            if (!skipField.isEmpty() && name.compare(skipField, Qt::CaseInsensitive) == 0)
-                continue;
-            CopyFieldValue(source, target, name);
+        for (const auto &[from, to] : pairs) {
+            if (to)
+                CopyValue(*from, *to);
+            else
+                LogMissingTarget(from->FieldName());
         }
         target.Post();
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 namespace tolmar {
@@ -19,6 +20,7 @@ class TKTMemTable : public TDataSet
     Q_OBJECT
 public:
     explicit TKTMemTable(QObject *parent = nullptr);
+    ~TKTMemTable() override;
 
     QString className() const override { return QStringLiteral("TKTMemTable"); }
 
@@ -32,7 +34,7 @@ public:
 
 protected:
     // Replaces the definitions and every record (stores that read their records elsewhere).
-    void LoadRows(const QList<TFieldDef> &defs, const QList<QVariantList> &rows);
+    void LoadRows(const QList<TFieldDef> &defs, QList<QVariantList> rows);
 
     QList<TFieldDef> DoFieldDefs() override { return m_fieldDefs; }
     QList<TIndexDef> DoIndexDefs() const override { return m_indexDefs; }
@@ -51,14 +53,22 @@ protected:
 private:
     int FieldIndex(const QString &name) const;
     bool InView(const QVariantList &values) const;
-    // Negative when the record (values, id) comes before record b in the view's order (ids break ties).
-    int CompareWithRow(const QVariantList &values, qint64 id, qint64 b) const;
+    // Negative when record a comes before record b in the view's order (ids break ties); both hold
+    // their order fields in the stored types.
+    int CompareRecords(const QVariantList &a, qint64 ida, const QVariantList &b, qint64 idb) const;
     // The first place in the view whose record does not come before (values, id).
     size_t LowerBound(const QVariantList &values, qint64 id) const;
     // The record's place in the view; -1 when it is not in view.
     int ViewPosition(qint64 id) const;
     void PlaceInView(qint64 id);
-    void CheckUnique(const QVariantList &values, qint64 self) const;
+    void CheckUnique(const QVariantList &values, qint64 self);
+    // The sorted keys of every unique index, built when first needed and kept in step with each
+    // write after that, so a new or changed record is checked without walking every record.
+    struct UniqueKeys;
+    void BuildUniqueKeys();
+    void DropUniqueKeys();
+    void AddUniqueKeys(qint64 id);
+    void RemoveUniqueKeys(qint64 id);
     QList<TStoreRow> Slice(size_t from, size_t to) const;
 
     QList<TFieldDef> m_fieldDefs;
@@ -68,6 +78,8 @@ private:
     std::vector<qint64> m_view;
     TViewSpec m_viewSpec;
     QList<int> m_orderIndexes;
+    std::vector<std::unique_ptr<UniqueKeys>> m_uniqueKeys;
+    bool m_uniqueKeysBuilt = false;
 };
 
 // --- Helpers for memory tables and datasets --------------------------------------------------

@@ -44,6 +44,23 @@ int CompareFieldValues(const QVariant &a, const QVariant &b, bool caseInsensitiv
     const bool an = IsNull(a), bn = IsNull(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
+    // Two values of one plain type, read in place: memory tables compare these by the million.
+    if (a.typeId() == b.typeId()) {
+        switch (a.typeId()) {
+        case QMetaType::Int:
+            return Order(*static_cast<const int *>(a.constData()), *static_cast<const int *>(b.constData()));
+        case QMetaType::LongLong:
+            return Order(*static_cast<const qlonglong *>(a.constData()), *static_cast<const qlonglong *>(b.constData()));
+        case QMetaType::QString: {
+            const int c = static_cast<const QString *>(a.constData())
+                              ->compare(*static_cast<const QString *>(b.constData()),
+                                        caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        default:
+            break;
+        }
+    }
     if (a.metaType() == QMetaType::fromType<Currency>() && b.metaType() == QMetaType::fromType<Currency>())
         return Order(a.value<Currency>().raw(), b.value<Currency>().raw());
     if (IsNumber(a) && IsNumber(b)) {

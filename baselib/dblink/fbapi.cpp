@@ -57,7 +57,25 @@ void FbCheck(const ISC_STATUS *status)
         throw EKTDBLinkIBError(FbStatusText(status));
 }
 
-FbCodec::FbCodec(const QString &charset) : m_encoding(EncodingFor(charset)) {}
+FbCodec::FbCodec(const QString &charset) : m_encoding(EncodingFor(charset))
+{
+    if (m_encoding == QLatin1String("UTF-8"))
+        return;
+    // Each byte through the converter once; a code page that answers one character for every byte
+    // (a byte it lacks gives the replacement character, as in a whole text) decodes by table.
+    QStringDecoder decoder(m_encoding.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return;
+    auto table = std::make_shared<std::array<char16_t, 256>>();
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const QString one = decoder(QByteArrayView(&byte, 1));
+        if (one.size() != 1) // not one character per byte: the converter decodes every text
+            return;
+        (*table)[static_cast<size_t>(b)] = one.at(0).unicode();
+    }
+    m_singleByte = std::move(table);
+}
 
 QByteArray FbCodec::Encode(const QString &text) const
 {
@@ -67,6 +85,13 @@ QByteArray FbCodec::Encode(const QString &text) const
 
 QString FbCodec::Decode(const char *bytes, int length) const
 {
+    if (m_singleByte) {
+        QString text(length, Qt::Uninitialized);
+        QChar *out = text.data();
+        for (int i = 0; i < length; ++i)
+            out[i] = QChar((*m_singleByte)[static_cast<uchar>(bytes[i])]);
+        return text;
+    }
     QStringDecoder decoder(m_encoding.toLatin1().constData());
     const QByteArray data(bytes, length);
     return decoder.isValid() ? QString(decoder(data)) : QString::fromUtf8(data);

@@ -12,6 +12,7 @@
 
 #include <ibase.h>
 
+#include <array>
 #include <memory>
 
 namespace tolmar {
@@ -34,6 +35,9 @@ public:
 
 private:
     QString m_encoding;
+    // For a code page of one byte per character: the character of every byte, so rows are decoded
+    // without a converter per value. Shared between copies of the codec.
+    std::shared_ptr<const std::array<char16_t, 256>> m_singleByte;
 };
 
 // Creates an empty database file (dialect 3) with the given default character set.

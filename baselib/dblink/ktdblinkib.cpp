@@ -215,9 +215,9 @@ std::unique_ptr<TKTDBLinkDataSet> TKTDBLinkIB::Fetch(FbStatement &statement)
     QList<QVariantList> rows;
     QVariantList row;
     while (statement.Fetch(&row))
-        rows.append(row);
+        rows.append(std::move(row));
     auto result = std::make_unique<TKTDBLinkDataSet>();
-    result->LoadRows(statement.Columns(), rows);
+    result->LoadRows(statement.Columns(), std::move(rows));
     result->Open();
     return result;
 }

@@ -144,6 +144,70 @@ TEST(MemTableBuilding, NamedIndexesWithTheirOptions)
     EXPECT_NO_THROW(table->Post()); // NOME is not unique
 }
 
+// Unique keys are kept sorted beside the records: every write must keep them in step, or a key
+// freed by an edit or a delete would still be refused, and a taken one let through.
+TEST(MemTableBuilding, UniqueKeysFollowEditsDeletesAndEmptying)
+{
+    auto table = NewMemTable(true);
+    AddFieldDef(*table, "ID", TFieldType::ftInteger, 0);
+    AddFieldDef(*table, "NIF", TFieldType::ftString, 9);
+    AddPrimaryKey(*table, "ID");
+    TIndexDef byNif;
+    byNif.name = "porNif";
+    byNif.fields = QStringList{"NIF"};
+    byNif.unique = true;
+    byNif.caseInsensitive = true;
+    table->AddIndexDef(byNif);
+    table->Open();
+    // The pending record gets the values and is posted; a refused one is cancelled.
+    const auto write = [&](int id, const QString &nif) {
+        MTField(*table, "ID")->SetAsInteger(id);
+        MTField(*table, "NIF")->SetAsString(nif);
+        const QString error = ErrorOf([&] { table->Post(); });
+        if (error != "no error")
+            table->Cancel();
+        return error;
+    };
+    const auto post = [&](int id, const QString &nif) {
+        table->Append();
+        return write(id, nif);
+    };
+    const auto edit = [&](int id, int newId, const QString &nif) {
+        EXPECT_TRUE(table->FindKey({id}));
+        table->Edit();
+        return write(newId, nif);
+    };
+    const QString primary = "EKTMemTable: Key violation (PrimaryKey)";
+    const QString nif = "EKTMemTable: Key violation (porNif)";
+
+    // Out of order, before and after the last key.
+    EXPECT_EQ(post(5, "a5"), "no error");
+    EXPECT_EQ(post(2, "a2"), "no error");
+    EXPECT_EQ(post(9, "a9"), "no error");
+    EXPECT_EQ(post(2, "b2"), primary);
+    EXPECT_EQ(post(9, "b9"), primary);
+    EXPECT_EQ(post(7, "A5"), nif); // the index ignores case
+
+    EXPECT_EQ(edit(5, 5, "a5"), "no error"); // a record keeps its own key
+    EXPECT_EQ(edit(5, 6, "c6"), "no error"); // ... or moves to a free one
+    EXPECT_EQ(post(5, "a5"), "no error");     // and its old key is free again
+    EXPECT_EQ(edit(6, 2, "c6"), primary);    // not to a key that is taken
+    EXPECT_EQ(edit(6, 6, "A2"), nif);
+
+    ASSERT_TRUE(table->FindKey({9}));
+    table->Delete();
+    EXPECT_EQ(post(9, "a9"), "no error");
+
+    QStringList keys;
+    for (table->First(); !table->Eof(); table->Next())
+        keys << MTField(*table, "ID")->AsString() + MTField(*table, "NIF")->AsString();
+    EXPECT_EQ(keys, (QStringList{"2a2", "5a5", "6c6", "9a9"}));
+
+    table->EmptyTable();
+    EXPECT_EQ(post(2, "a2"), "no error");
+    EXPECT_EQ(table->RecordCount(), 1);
+}
+
 TEST(MemTableBuilding, MTFieldRaisesTheDataSetError)
 {
     auto table = NewMemTable(true);
