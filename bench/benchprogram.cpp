@@ -1,0 +1,55 @@
+#include "benchprogram.h"
+
+#include "installation.h"
+#include "ktlog2.h"
+#include "programfolder.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace tolmar::bench {
+
+namespace {
+
+const QString kKeyPassword = QStringLiteral("bench-key-password");
+
+bool MakeKey(const QString &folder)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:1024"),
+                   QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=bench"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"),
+                   QStringLiteral("-out"), folder + QStringLiteral("/cert.pem"), QStringLiteral("-passout"),
+                   QStringLiteral("pass:") + kKeyPassword});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return false;
+    QFile pem(folder + QStringLiteral("/signing.pem"));
+    QFile cert(folder + QStringLiteral("/cert.pem")), key(folder + QStringLiteral("/key.pem"));
+    if (!pem.open(QIODevice::WriteOnly) || !cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    pem.write(cert.readAll());
+    pem.write(key.readAll());
+    // The signer refuses a key file that other accounts can read.
+    return pem.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
+bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings)
+{
+    if (!MakeKey(folder))
+        return false;
+    QFile ini(folder + QStringLiteral("/installation.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write("InitialAdminPassword=" + adminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n"
+              "SigningKeyFile=signing.pem\r\nSigningKeyPassword=" + kKeyPassword.toUtf8() + "\r\n" + extraSettings);
+    ini.close();
+    SetProgramFolder(folder);
+    Installation::Reload();
+    SetupLogPaths(folder, QStringLiteral("tolmar"));
+    return LoggingEnabled();
+}
+
+} // namespace tolmar::bench

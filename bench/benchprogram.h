@@ -1,0 +1,15 @@
+#pragma once
+// The program folder a benchmark runs in: a throw-away signing key and an installation.ini, set as
+// the program's folder with its logs on, as the program runs.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tolmar::bench {
+
+// Makes an RSA-1024 signing key in `folder` (signing.pem, readable by its owner only), writes
+// installation.ini (the administrator's first password, the key, and `extraSettings`, lines of
+// name=value), and sets the folder as the program's, with its logs. False when any step fails.
+bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings = {});
+
+} // namespace tolmar::bench
