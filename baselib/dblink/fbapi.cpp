@@ -8,8 +8,10 @@
 #include <QStringEncoder>
 #include <QTime>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace tolmar {
@@ -97,8 +99,31 @@ QString FbCodec::Decode(const char *bytes, int length) const
     return decoder.isValid() ? QString(decoder(data)) : QString::fromUtf8(data);
 }
 
+namespace {
+
+int EndOnSignal(const int reason, const int, void *)
+{
+    if (reason == fb_shutrsn_signal) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    }
+    return 0;
+}
+
+} // namespace
+
+void FbEndProcessAfterSignalShutdown()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ISC_STATUS_ARRAY status;
+        fb_shutdown_callback(status, EndOnSignal, fb_shut_finish, nullptr);
+    });
+}
+
 void FbCreateDatabase(const QString &path, const QString &user, const QString &charset)
 {
+    FbEndProcessAfterSignalShutdown();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;

@@ -40,6 +40,12 @@ private:
     std::shared_ptr<const std::array<char16_t, 256>> m_singleByte;
 };
 
+// The client library answers SIGINT and SIGTERM by closing its connections and then leaves the
+// process running, so a program that once reached a Firebird database could no longer be ended
+// by a logout or `kill`. Called before every attach: once the library has shut down on a signal,
+// the process ends as SIGTERM ends it.
+void FbEndProcessAfterSignalShutdown();
+
 // Creates an empty database file (dialect 3) with the given default character set.
 void FbCreateDatabase(const QString &path, const QString &user, const QString &charset);
 
