@@ -397,8 +397,13 @@ void TD::EnsureCashVatYear()
 
 bool TD::CashVatThisYear()
 {
+    // The year's row is only created when it is missing: finding it answers at once.
+    const QString sql = QStringLiteral("SELECT ADESAO FROM RIC WHERE ANO = ?");
+    const QVariant stored = DB().SelectValue(sql, {Today().year()});
+    if (stored.isValid())
+        return stored.toInt() == 1;
     EnsureCashVatYear();
-    return DB().SelectValue(QStringLiteral("SELECT ADESAO FROM RIC WHERE ANO = ?"), {Today().year()}).toInt() == 1;
+    return DB().SelectValue(sql, {Today().year()}).toInt() == 1;
 }
 
 } // namespace tolmar

@@ -170,7 +170,7 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
     if (m_calculating)
         return;
     if (!calculated) {
-        ComputeLookups();
+        ComputeLookups(index);
         CalculateFields();
     }
     if (field->OnChange)
@@ -214,7 +214,7 @@ void TDataSet::LoadBuffer()
     CalculateFields();
 }
 
-void TDataSet::ComputeLookups()
+void TDataSet::ComputeLookups(int changedField)
 {
     const bool noRecord = !HasRecordInBuffer();
     for (int i = m_storedFieldCount; i < FieldCount(); ++i) {
@@ -226,11 +226,15 @@ void TDataSet::ComputeLookups()
             continue;
         }
         QVariantList keys;
+        bool keyChanged = changedField < 0;
         for (const QString &name : def.keyFields) {
             const TField *key = FindField(name);
             keys << (key ? FieldValue(key->Index()) : QVariant());
+            keyChanged = keyChanged || (key && key->Index() == changedField);
         }
-        m_buffer[i] = m_lookups.Value(def, keys);
+        // A looked-up value follows its keys only: another field's change leaves it as it is.
+        if (keyChanged)
+            m_buffer[i] = m_lookups.Value(def, keys);
     }
 }
 

@@ -202,7 +202,8 @@ private:
     void LoadBuffer();
     void ClearBuffer();
     void CalculateFields();
-    void ComputeLookups();
+    // Every looked-up field, or only those keyed by the field at that index.
+    void ComputeLookups(int changedField = -1);
     void SetState(TDataSetState state);
     void CheckActive() const;
     void CheckEditing() const;
