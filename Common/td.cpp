@@ -305,12 +305,13 @@ void TD::NewRecordInEditor(const QString &cls)
 
 void TD::RecalcDocBalances(const QString &documents)
 {
-    const bool hadDocument = m_fac->Active() && !m_fac->IsEmpty();
-    const QVariant current = hadDocument ? m_fac->FieldByName(QStringLiteral("Serie"))->Value() : QVariant();
+    // The current document by its row, unread: a document just posted is read once, afterwards.
+    qint64 current = -1;
+    const bool hadDocument = m_fac->Active() && m_fac->HeldIdentity(&current);
     if (m_balances)
         m_balances->RecalcBalances(documents);
     if (hadDocument)
-        m_fac->Locate(QStringLiteral("Serie"), current);
+        m_fac->MoveToIdentity(current);
 }
 
 int TD::PickUnpaidInvoice(int entity)
@@ -396,8 +397,13 @@ void TD::EnsureCashVatYear()
 
 bool TD::CashVatThisYear()
 {
+    // The year's row is only created when it is missing: finding it answers at once.
+    const QString sql = QStringLiteral("SELECT ADESAO FROM RIC WHERE ANO = ?");
+    const QVariant stored = DB().SelectValue(sql, {Today().year()});
+    if (stored.isValid())
+        return stored.toInt() == 1;
     EnsureCashVatYear();
-    return DB().SelectValue(QStringLiteral("SELECT ADESAO FROM RIC WHERE ANO = ?"), {Today().year()}).toInt() == 1;
+    return DB().SelectValue(sql, {Today().year()}).toInt() == 1;
 }
 
 } // namespace tolmar

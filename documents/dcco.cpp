@@ -144,14 +144,20 @@ void TDCCO::AddMovement(const QString &description, const QString &link, const Q
             previous = CurrencyFromSql(last.first().at(5));
             backDated = date < DateFromSql(last.first().at(1));
         }
+        Movement m;
+        m.date = date;
+        m.valueDate = dtValor;
+        m.debit = debit;
+        m.credit = credit;
+        m.saldo = previous + debit - credit;
         m_db.Run(
             QStringLiteral("INSERT INTO CCO (PARENT, TIPO, MOE, LINK, DT, DT_VALOR, DESCR, DEBITO, CREDITO, SALDO, "
                            "DT_INSERT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             AccountParams() << link << date << dtValor << description << QVariant::fromValue(debit)
-                            << QVariant::fromValue(credit) << QVariant::fromValue(previous + debit - credit)
-                            << m_clock.now());
-        key = m_db.LastInsertRowId();
-        ApplyToBalance(key);
+                            << QVariant::fromValue(credit) << QVariant::fromValue(m.saldo) << m_clock.now());
+        key = m.key = m_db.LastInsertRowId();
+        // The movement just written, as bound: reading it back would give the same values.
+        ApplyMovement(m);
         if (backDated)
             RecalcFollowing(key);
     });
@@ -175,7 +181,11 @@ void TDCCO::AddToBalance(Currency saldoDelta, Currency heldDelta)
 void TDCCO::ApplyToBalance(qint64 movementKey)
 {
     CheckSelected();
-    const Movement m = MovementByKey(movementKey);
+    ApplyMovement(MovementByKey(movementKey));
+}
+
+void TDCCO::ApplyMovement(const Movement &m)
+{
     const Currency amount = m.debit - m.credit;
     Currency held;
     if (m.valueDate > m_clock.today()) {

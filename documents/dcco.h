@@ -105,6 +105,8 @@ private:
     QList<Movement> Movements(const QString &condition = QString(), const QVariantList &extra = {});
     Movement MovementByKey(qint64 key);
     void AddToBalance(Currency saldoDelta, Currency heldDelta);
+    // The balance (and the held amount, for a value date to come) moved by one movement.
+    void ApplyMovement(const Movement &m);
     void RefreshTables();
     void RestrictTables();
     // Runs the writes as one transaction (a savepoint inside the caller's).

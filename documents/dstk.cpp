@@ -47,11 +47,14 @@ void TDSTK::AddMovement(const QString &link, const QString &description, const Q
                              "PRECUNIT, MOE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {m_product, link, description, entity, date, m_clock.now(), QVariant::fromValue(in),
                QVariant::fromValue(out), QVariant::fromValue(value), QVariant::fromValue(unitValue), currency});
-    // A row deleted behind the module's back is created again rather than losing the quantity.
-    const QVariant saldo = m_db.SelectValue(QStringLiteral("SELECT SALDO FROM STKSAL WHERE PRO=?"), {m_product});
-    if (saldo.isValid()) {
+    // The balance row the product was selected on holds the balance as stored, unless the table
+    // changed since (then the refresh reads it again). A row deleted behind the module's back is
+    // created again rather than losing the quantity.
+    m_stksal->Refresh();
+    if (!m_stksal->IsEmpty() && m_stksal->FieldByName(QStringLiteral("PRO"))->AsLargeInt() == m_product) {
         m_db.Run(QStringLiteral("UPDATE STKSAL SET SALDO=? WHERE PRO=?"),
-                  {QVariant::fromValue(CurrencyFromSql(saldo) + quantity), m_product});
+                  {QVariant::fromValue(m_stksal->FieldByName(QStringLiteral("SALDO"))->AsCurrency() + quantity),
+                   m_product});
     } else {
         m_db.Run(QStringLiteral("INSERT INTO STKSAL (PRO, SALDO) VALUES (?, ?)"), {m_product, QVariant::fromValue(quantity)});
         // The balance row is a new one: the table is put on it again.

@@ -122,7 +122,9 @@ private:
     bool PostInTransaction(int number, bool cashVat);
     void AddAccountMovement(const QString &description, bool debit);
     void AddStockMovements(const QString &description, int sign);
-    void Reread(const QVariant &serie);
+    // After a transaction: no row half edited, the shared tables read again, the document current
+    // (its row id, when known, spares searching for it while the cursor still holds it).
+    void Reread(const QVariant &serie, qint64 docRow = -1);
     TDCCO &Accounts() const;
     TDSTK &Stock() const;
 

@@ -227,6 +227,8 @@ bool TFAC::PostDocument(bool unattended)
     // Posting moves the shared entity table to the client: other windows find it where it was.
     KeepCurrentRecord keepEntity(m_td.EntTable(), QStringLiteral("Serie"));
     const QVariant serie = doc.FieldByName(QStringLiteral("Serie"))->Value();
+    qint64 docRow = -1;
+    doc.CurrentIdentity(&docRow);
     bool confirmed = false;
     try {
         LogObject(this, QStringLiteral("  d.DB.StartTransaction..."));
@@ -237,10 +239,10 @@ bool TFAC::PostDocument(bool unattended)
             transaction.Commit();
     } catch (...) {
         // Nothing of the transaction stays; the tables show what is stored again.
-        Reread(serie);
+        Reread(serie, docRow);
         throw;
     }
-    Reread(serie);
+    Reread(serie, docRow);
     return confirmed;
 }
 
@@ -296,23 +298,34 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     const QString country = Str(ent, "CodPais");
     if (country != QLatin1String("054400"))
         morada += QLatin1Char('\r') + m_td.LookupField(QStringLiteral("PAI") + country, QStringLiteral("nome")).toUpper();
+    const QString clinif = Str(ent, "Contrib").trimmed();
     doc.FieldByName(QStringLiteral("CLINOME"))->SetAsString(Str(ent, "Nome"));
     doc.FieldByName(QStringLiteral("CLIMORADA"))->SetAsString(morada);
-    doc.FieldByName(QStringLiteral("CLINIF"))->SetAsString(Str(ent, "Contrib").trimmed());
+    doc.FieldByName(QStringLiteral("CLINIF"))->SetAsString(clinif);
+    const auto setNumber = [&] {
+        doc.FieldByName(QStringLiteral("Numero"))->SetAsInteger(number);
+        doc.FieldByName(QStringLiteral("RIC"))->SetAsBoolean(cashVat);
+    };
+    // A summary someone reads shows the snapshot as stored, before the number; when nobody sees
+    // one, the number goes with the snapshot in one write.
+    const bool asked = !m_td.Unattended();
+    const bool summaryShown = asked && PostingDialogs().ShowsSummary();
+    if (!summaryShown)
+        setNumber();
     LogObject(this, QStringLiteral("  Factable.post..."));
     doc.Post();
 
-    if (tipo2 != QLatin1String("exp") && Str(doc, "CLINIF").isEmpty())
+    if (tipo2 != QLatin1String("exp") && clinif.isEmpty())
         throw EFACPostError(QStringLiteral("O cliente não tem número de contribuinte especificado."));
 
-    // Asked while the transaction is open: the summary shows the snapshot just written.
-    if (!m_td.Unattended() && !PostingDialogs().ConfirmPost(m_td, number, cashVat))
+    // Asked while the transaction is open; declining rolls everything back, the number too.
+    if (asked && !PostingDialogs().ConfirmPost(m_td, number, cashVat))
         return false;
-
-    doc.Edit();
-    doc.FieldByName(QStringLiteral("Numero"))->SetAsInteger(number);
-    doc.FieldByName(QStringLiteral("RIC"))->SetAsBoolean(cashVat);
-    doc.Post();
+    if (summaryShown) {
+        doc.Edit();
+        setNumber();
+        doc.Post();
+    }
 
     const QString typeName = m_td.DocTypeName(tipo);
     if (HasAccountMovement(tipo)) {
@@ -333,7 +346,9 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     AddStockMovements(typeName + QLatin1Char(' ') + QString::number(number), -1);
 
     doc.Refresh();
-    if (!doc.Locate(QStringLiteral("Serie"), serie))
+    // Still on the document after the ledgers' writes, it is not searched for again.
+    if (doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt() != serie
+        && !doc.Locate(QStringLiteral("Serie"), serie))
         throw Exception(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
     const QDateTime now = m_td.Now();
     const QDateTime dtSys(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -347,7 +362,8 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     SignPostedDocument();
     LogObject(this, QStringLiteral("  Factable.post (usr_lanc, etc.)"));
     doc.Post();
-    m_td.AuditDocument(QStringLiteral("Documento lançado"));
+    // Given its key, the audit row does not make the document be read back before the commit.
+    m_td.AuditDocument(QStringLiteral("Documento lançado"), static_cast<int>(serie));
     return true;
 }
 
@@ -435,14 +451,17 @@ void TFAC::AddStockMovements(const QString &description, int sign)
 
 // After the transaction, committed or not: no row stays half edited and the shared tables show
 // what is stored, the document current again.
-void TFAC::Reread(const QVariant &serie)
+void TFAC::Reread(const QVariant &serie, qint64 docRow)
 {
     TSqlTable &doc = m_td.FACTable();
     for (TSqlTable *table : {&doc, &m_td.FacLinesTable(), &m_td.EntTable()})
         if (IsEditing(*table))
             table->Cancel();
     doc.Refresh();
-    doc.Locate(QStringLiteral("Serie"), serie);
+    // The document still held (to be read when someone looks) needs no search.
+    qint64 held = -1;
+    if (docRow < 0 || !doc.HeldIdentity(&held) || held != docRow)
+        doc.Locate(QStringLiteral("Serie"), serie);
     m_td.FacLinesTable().Refresh();
     m_td.EntTable().Refresh();
 }

@@ -61,8 +61,7 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
                 s = CurrencyFromSql(d.at(3));
 
             const QString moeSaldo = td.IsEmuCurrency(moeda) ? euro : moeda;
-            if (d.at(5).toString() != moeSaldo)
-                db.Run(QStringLiteral("UPDATE FAC SET MOESALDO = ? WHERE Serie = ?"), {moeSaldo, serie});
+            const bool newCurrency = d.at(5).toString() != moeSaldo;
             s = td.ConvertCurrency(moeda, moeSaldo, true, s);
 
             // The lines that reference it, with their own documents. A line whose document is
@@ -83,8 +82,20 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
 
             if (BoolFromSql(d.at(7)) || BoolFromSql(d.at(8)))
                 s = Currency();
-            if (CurrencyFromSql(d.at(6)) != s)
-                db.Run(QStringLiteral("UPDATE FAC SET Saldo = ? WHERE Serie = ?"), {QVariant::fromValue(s), serie});
+            // What changed is written in one statement.
+            QStringList sets;
+            QVariantList params;
+            if (newCurrency) {
+                sets << QStringLiteral("MOESALDO = ?");
+                params << moeSaldo;
+            }
+            if (CurrencyFromSql(d.at(6)) != s) {
+                sets << QStringLiteral("Saldo = ?");
+                params << QVariant::fromValue(s);
+            }
+            if (!sets.isEmpty())
+                db.Run(QStringLiteral("UPDATE FAC SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE Serie = ?"),
+                       params << serie);
         }
         if (step)
             step(i + 1);

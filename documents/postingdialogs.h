@@ -19,6 +19,9 @@ public:
     virtual bool Validate(TD &td, const QString &mode) = 0;
     // True when the user confirms posting the current document with this number ("Sim").
     virtual bool ConfirmPost(TD &td, int number, bool cashVat) = 0;
+    // False when the confirmation shows nobody the document's summary: posting then need not
+    // store the client's snapshot on its own before asking.
+    virtual bool ShowsSummary() const { return true; }
 };
 
 // No window: the checks run in place and a failure goes to the application's error handler; the
@@ -37,6 +40,7 @@ class UnattendedPostingDialogs : public TFACPostingDialogs
 public:
     bool Validate(TD &td, const QString &mode) override;
     bool ConfirmPost(TD &, int, bool) override { return true; }
+    bool ShowsSummary() const override { return false; }
 };
 
 // The summary lines of the confirmation without their markup, one text per line.

@@ -170,7 +170,7 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
     if (m_calculating)
         return;
     if (!calculated) {
-        ComputeLookups();
+        ComputeLookups(index);
         CalculateFields();
     }
     if (field->OnChange)
@@ -214,7 +214,7 @@ void TDataSet::LoadBuffer()
     CalculateFields();
 }
 
-void TDataSet::ComputeLookups()
+void TDataSet::ComputeLookups(int changedField)
 {
     const bool noRecord = !HasRecordInBuffer();
     for (int i = m_storedFieldCount; i < FieldCount(); ++i) {
@@ -226,11 +226,15 @@ void TDataSet::ComputeLookups()
             continue;
         }
         QVariantList keys;
+        bool keyChanged = changedField < 0;
         for (const QString &name : def.keyFields) {
             const TField *key = FindField(name);
             keys << (key ? FieldValue(key->Index()) : QVariant());
+            keyChanged = keyChanged || (key && key->Index() == changedField);
         }
-        m_buffer[i] = m_lookups.Value(def, keys);
+        // A looked-up value follows its keys only: another field's change leaves it as it is.
+        if (keyChanged)
+            m_buffer[i] = m_lookups.Value(def, keys);
     }
 }
 
@@ -273,6 +277,15 @@ void TDataSet::Reanchor(const TStoreRow *keep)
     else
         m_window.LoadAround(*keep, false);
     WindowMoved();
+    if (keep && m_window.Current() && m_window.Current()->id == keep->id)
+        MarkCurrentRead();
+}
+
+void TDataSet::MarkCurrentRead()
+{
+    const TStoreRow *current = m_window.Current();
+    m_readId = current ? current->id : -1;
+    m_readMoment = DoReadMoment();
 }
 
 void TDataSet::Defer(const TStoreRow *keep)
@@ -516,6 +529,16 @@ bool TDataSet::CurrentIdentity(qint64 *id) const
     return row != nullptr;
 }
 
+bool TDataSet::HeldIdentity(qint64 *id) const
+{
+    if (m_pending && m_pendingKeep && !m_masterMoved) {
+        if (id)
+            *id = m_pendingRow.id;
+        return true;
+    }
+    return CurrentIdentity(id);
+}
+
 bool TDataSet::MoveToIdentity(qint64 id)
 {
     LeaveRecord();
@@ -526,6 +549,7 @@ bool TDataSet::MoveToIdentity(qint64 id)
     if (!DoReadRow(id, &row))
         return false;
     PlaceAt(row);
+    MarkCurrentRead();
     ScrollDone();
     return true;
 }
@@ -553,10 +577,15 @@ void TDataSet::Edit()
         return;
     }
     Call(BeforeEdit, *this);
-    // The record as stored now.
+    // The record as stored now: read again unless the store tells that nothing could have
+    // written it since it was read (a search or a re-read just before, under the same lock).
+    const qint64 id = CurrentRow()->id;
+    const bool readNow = m_readId == id && m_readMoment && m_readMoment == DoReadMoment();
     TStoreRow fresh;
-    if (DoReadRow(CurrentRow()->id, &fresh))
+    if (!readNow && DoReadRow(id, &fresh)) {
         m_window.ReplaceCurrent(fresh);
+        MarkCurrentRead();
+    }
     LoadBuffer();
     m_old = m_buffer;
     SetState(TDataSetState::dsEdit);
@@ -732,6 +761,17 @@ void TDataSet::StoreWritten()
 void TDataSet::Reread()
 {
     DoRefreshStore();
+    if (m_masterMoved && m_state == TDataSetState::dsBrowse) {
+        // Details whose master moved unwatched are read from their start at the next look (their
+        // store changed, so they cannot keep what they show): reading the master now for the
+        // conditions would be a read nobody needs yet.
+        m_pending = false;
+        m_pendingRow = TStoreRow();
+        InvalidateCounts();
+        emit DataSetChanged();
+        emit RecordChanged();
+        return;
+    }
     ReopenView(true);
 }
 
@@ -865,14 +905,15 @@ bool TDataSet::Locate(const QStringList &fields, const QVariantList &values, Loc
 
 void TDataSet::GoTo(const TStoreRow &row)
 {
-    if (m_pending && m_pendingKeep) {
+    if (m_pending && !m_masterMoved) {
         // A search right after a refresh: the record just found is read already, the one the
-        // refresh would have read is not needed.
-        const bool moves = m_pendingRow.id != row.id;
+        // refresh would have read (or the first, when it kept none) is not needed.
+        const bool moves = !m_pendingKeep || m_pendingRow.id != row.id;
         m_pending = false;
         m_pendingRow = TStoreRow();
         m_window.Hold(row);
         WindowMoved();
+        MarkCurrentRead();
         if (moves)
             ScrollDone();
         return;
@@ -880,6 +921,7 @@ void TDataSet::GoTo(const TStoreRow &row)
     const TStoreRow *current = CurrentRow();
     const bool moves = !current || current->id != row.id;
     PlaceAt(row);
+    MarkCurrentRead();
     if (moves)
         ScrollDone();
 }

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tolmar {
@@ -90,6 +92,9 @@ public:
     QVariant RowValue(const TStoreRow &row, int fieldIndex);
     // The identity of the current record; false when there is none.
     bool CurrentIdentity(qint64 *id) const;
+    // The identity of the record the cursor holds, without reading it again when a refresh or a
+    // post only marked it for reading; false when there is none or it cannot be told unread.
+    bool HeldIdentity(qint64 *id) const;
     // Moves to the record with that identity; false when it is not in view.
     bool MoveToIdentity(qint64 id);
 
@@ -176,6 +181,9 @@ protected:
     // Whether the stored records may differ from what the view last read; a refresh of a store
     // that says no costs nothing.
     virtual bool DoStoreChangedSinceRead() { return true; }
+    // A mark of the moment a record is read at, for a store that can tell that no write could
+    // have changed it since (two equal marks): empty when it cannot.
+    virtual std::optional<std::pair<quint64, quint64>> DoReadMoment() { return std::nullopt; }
 
     // Stores call these when their records changed under the cursor. Written: what was done
     // elsewhere is now durable; the view is read again around the current record, and a record
@@ -194,7 +202,8 @@ private:
     void LoadBuffer();
     void ClearBuffer();
     void CalculateFields();
-    void ComputeLookups();
+    // Every looked-up field, or only those keyed by the field at that index.
+    void ComputeLookups(int changedField = -1);
     void SetState(TDataSetState state);
     void CheckActive() const;
     void CheckEditing() const;
@@ -217,6 +226,9 @@ private:
     // hook fails.
     void CancelEdits(bool forced);
     void Reread();
+    // The current record was just read from the store: remembers when, so that editing it at once
+    // does not read it again.
+    void MarkCurrentRead();
     // Reading the view again is put off until someone looks at the dataset: refreshes and posts
     // that nobody reads before the next one cost no statement. Everything that reads the window
     // or the record buffer, or leaves the browse state, settles first.
@@ -257,6 +269,9 @@ private:
     bool m_pendingKeep = false; // ... around m_pendingRow; else from the start
     TStoreRow m_pendingRow;
     bool m_masterMoved = false; // the master moved while nobody watched this detail
+    // The record last read alone into the window and the store's moment then.
+    qint64 m_readId = -1;
+    std::optional<std::pair<quint64, quint64>> m_readMoment;
 
     TLookupCache m_lookups;
 

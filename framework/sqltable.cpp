@@ -227,6 +227,15 @@ bool TSqlTable::DoStoreChangedSinceRead()
     return m_db.WriteCount(m_table) != m_readWrites || m_db.DataVersion() != m_readVersion;
 }
 
+std::optional<std::pair<quint64, quint64>> TSqlTable::DoReadMoment()
+{
+    // Inside a transaction this connection holds the write lock: no other program commits until it
+    // ends, and its own writes are counted per table. Outside one, telling would cost a statement.
+    if (!m_db.InTransaction())
+        return std::nullopt;
+    return std::pair<quint64, quint64>(static_cast<quint64>(m_db.DataVersion()), m_db.WriteCount(m_table));
+}
+
 namespace {
 
 // Two views that differ only in the values they compare with read through the same statements.

@@ -48,6 +48,7 @@ protected:
     bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) override;
 
     bool DoStoreChangedSinceRead() override;
+    std::optional<std::pair<quint64, quint64>> DoReadMoment() override;
 
 private:
     // A condition with its bound values.

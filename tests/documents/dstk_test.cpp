@@ -128,4 +128,38 @@ TEST_F(StockLedgerTest, WritesFollowTheCallersTransaction)
     EXPECT_EQ(stk->STK().RecordCount(), 1);
 }
 
+// The balance is moved from what is stored when the movement is written, whatever another
+// statement did to the balance row after the product was selected, in a transaction or not.
+TEST_F(StockLedgerTest, TheBalanceMovesFromWhatIsStoredAtTheMovement)
+{
+    struct Case
+    {
+        const char *name;
+        const char *between;  // run after SelectProduct(9), before the movement
+        const char *saldoAfter;
+    };
+    const Case cases[] = {
+        {"untouched", "", "9"},
+        {"changed", "UPDATE STKSAL SET SALDO = 100 WHERE PRO = 9", "99"},
+        {"deleted", "DELETE FROM STKSAL WHERE PRO = 9", "-1"},
+    };
+    for (const bool inTransaction : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inTransaction ? " in a transaction" : ""));
+            Db().Run("DELETE FROM STKSAL WHERE PRO = 9");
+            Db().Run("INSERT INTO STKSAL (PRO, SALDO) VALUES (9, 10)");
+            if (inTransaction)
+                Db().StartTransaction();
+            stk->SelectProduct(9);
+            if (*c.between)
+                Db().Run(QString::fromLatin1(c.between));
+            stk->AddMovement("FAC4", "Venda", "EUR", M("2"), M("-1"), 0, QDate(2024, 3, 2));
+            if (inTransaction)
+                Db().Commit();
+            EXPECT_EQ(CurrencyFromSql(Saldo(9)), M(c.saldoAfter));
+            EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM STKSAL WHERE PRO = 9").toInt(), 1);
+        }
+    }
+}
+
 } // namespace

@@ -154,6 +154,45 @@ TEST_F(PostTest, AnInvoiceIsPostedWithEverythingItWrites)
               "2025-03-10;2025-03-10T12:00:00;FT 1/2;10.00;" + Field(ft, "signature").toString());
 }
 
+// A summary someone reads shows the client's snapshot as stored, before the number; when the
+// confirmation shows none, the number is written with the snapshot. Either way the posted rows
+// are the same, and declining leaves nothing.
+TEST_F(PostTest, TheSnapshotIsStoredBeforeASummaryAndWithTheNumberWithoutOne)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "summary shown" : "no summary");
+        dialogs->showsSummary = shown;
+        const int declined = Draft("FT", "20.00");
+        dialogs->confirm = false;
+        EXPECT_FALSE(fac->PostDocument(false));
+        EXPECT_EQ(Field(declined, "Numero").toInt(), 0);
+        EXPECT_TRUE(Field(declined, "CLINOME").isNull());
+        Db().Exec("DELETE FROM FAC WHERE Serie = ?", {declined});
+
+        dialogs->confirm = true;
+        const int ft = Draft("FT", "20.00");
+        Line(ft, "20.00", 3, 1);
+        MakeCurrent(ft);
+        ASSERT_TRUE(fac->PostDocument(false));
+        const int number = shown ? 1 : 2;
+        ASSERT_EQ(dialogs->storedAtConfirmation.size(), 2);
+        EXPECT_EQ(dialogs->storedAtConfirmation[0].toString(), "Cliente Exemplar Lda");
+        if (shown)
+            EXPECT_EQ(dialogs->storedAtConfirmation[1].toInt(), 0);
+        EXPECT_EQ(dialogs->confirmations.last(), number);
+        EXPECT_EQ(Field(ft, "Numero").toInt(), number);
+        EXPECT_EQ(Field(ft, "RIC").toInt(), 0);
+        EXPECT_EQ(Field(ft, "CLINIF").toString(), "501964843");
+        EXPECT_EQ(Field(ft, "Saldo").toDouble(), 20.0);
+        EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM STKSAL WHERE PRO = 3").toDouble(), -number);
+        const QString signtext = Field(ft, "signtext").toString();
+        EXPECT_TRUE(signtext.startsWith("2025-03-10;2025-03-10T12:00:00;FT 1/" + QString::number(number) + ";20.00;"));
+        EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, signtext.toLatin1(), Field(ft, "signature").toString()));
+        EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
+        EXPECT_TRUE(td->FACTable().FieldByName("Lancado")->AsBoolean());
+    }
+}
+
 TEST_F(PostTest, AForeignClientsAddressNamesTheCountryAndAnExportNeedsNoTaxNumber)
 {
     Db().Exec("UPDATE ENT SET CodPais = '010100', Contrib = '' WHERE Serie = ?", {client});

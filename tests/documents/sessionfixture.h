@@ -33,16 +33,23 @@ public:
     {
         confirmations << number;
         confirmedCashVat = cashVat;
+        // What the summary would show: the client's snapshot and the number as stored now.
+        storedAtConfirmation = td.Company().Database().Select(
+            "SELECT CLINOME, Numero FROM FAC WHERE Serie = ?", {td.FACTable().FieldByName("Serie")->Value()}).value(0);
         // The summary is shown while the posting's transaction is open.
         EXPECT_TRUE(td.Company().Database().InTransaction());
         return confirm;
     }
 
+    bool ShowsSummary() const override { return showsSummary; }
+
     QStringList modes;
     QStringList failures;
     QList<int> confirmations;
+    QVariantList storedAtConfirmation;
     bool confirmedCashVat = false;
     bool confirm = true;
+    bool showsSummary = true;
 };
 
 class SessionTest : public TDTest

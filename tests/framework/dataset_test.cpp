@@ -322,6 +322,12 @@ TYPED_TEST(DataSetTest, LookupAndCalculatedFields)
     EXPECT_EQ(people->FieldByName("GRUPONOME")->AsString(), "ana");
     people->FieldByName("VALOR")->SetAsCurrency(Currency::fromString("1.25"));
     EXPECT_EQ(people->FieldByName("DOBRO")->AsCurrency(), Currency::fromString("2.5"));
+    EXPECT_EQ(people->FieldByName("GRUPONOME")->AsString(), "ana");
+    // Only a change of its key moves a looked-up value, whatever case the key is named in.
+    people->FieldByName("grupo")->SetAsInteger(999);
+    EXPECT_TRUE(people->FieldByName("GRUPONOME")->IsNull());
+    people->FieldByName("GRUPO")->SetAsInteger(3);
+    EXPECT_EQ(people->FieldByName("GRUPONOME")->AsString(), "ana");
     people->Post();
     people->Refresh();
     EXPECT_EQ(people->FieldByName("GRUPONOME")->AsString(), "ana");

@@ -6,12 +6,12 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
-#include <QScopeGuard>
 #include <QSqlDriver>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -40,6 +40,24 @@ protected:
         t->Open();
         return t;
     }
+    // MOV as details of the entity current in `ent`.
+    std::unique_ptr<TSqlTable> OpenMovementsOf(TSqlTable &ent)
+    {
+        auto mov = std::make_unique<TSqlTable>(*db, "MOV");
+        mov->SetMasterSource(&ent, {"ID"}, {"ENT"});
+        mov->Open();
+        return mov;
+    }
+    // Entities 1 and 2 with a movement each (5 and 7), the first current with its details.
+    std::pair<std::unique_ptr<TSqlTable>, std::unique_ptr<TSqlTable>> FirstEntityWithMovements()
+    {
+        auto ent = Open("ENT");
+        auto mov = OpenMovementsOf(*ent);
+        db->Run("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (2, 7)");
+        EXPECT_TRUE(ent->Locate("ID", 1));
+        EXPECT_EQ(mov->RecordCount(), 1);
+        return {std::move(ent), std::move(mov)};
+    }
     static QStringList Names(TDataSet &ds)
     {
         QStringList names;
@@ -48,6 +66,29 @@ protected:
         return names;
     }
     static QString Nome(const TDataSet &ds) { return ds.FieldByName("NOME")->AsString(); }
+};
+
+// Counts the selects that read the tables ENT and MOV while alive.
+class ReadCounter
+{
+public:
+    explicit ReadCounter(SqlConnection &db)
+        : m_engine(*static_cast<sqlite3 *const *>(db.Database().driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(m_engine, SQLITE_TRACE_STMT, &ReadCounter::OnTrace, &reads);
+    }
+    ~ReadCounter() { sqlite3_trace_v2(m_engine, 0, nullptr, nullptr); }
+    qint64 reads = 0;
+
+private:
+    static int OnTrace(unsigned, void *counter, void *statement, void *)
+    {
+        const QByteArray sql(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.startsWith("SELECT") && (sql.contains("\"ENT\"") || sql.contains("\"MOV\"")))
+            ++*static_cast<qint64 *>(counter);
+        return 0;
+    }
+    sqlite3 *m_engine;
 };
 
 TEST_F(Consistency, TwoCursorsOnOneTableSeeEachOther)
@@ -285,13 +326,7 @@ TEST_F(Consistency, ARangeOnLeadingFieldsNavigatesWithinTheGroup)
 // table is unchanged; a write of their table, even inside an open transaction, is read.
 TEST_F(Consistency, DetailsReadAgainOnlyWhenTheirMasterOrTheirTableChanged)
 {
-    auto ent = Open("ENT");
-    auto mov = std::make_unique<TSqlTable>(*db, "MOV");
-    mov->SetMasterSource(ent.get(), {"ID"}, {"ENT"});
-    mov->Open();
-    db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (2, 7)");
-    ASSERT_TRUE(ent->Locate("ID", 1));
-    EXPECT_EQ(mov->RecordCount(), 1);
+    auto [ent, mov] = FirstEntityWithMovements();
 
     db->StartTransaction();
     db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 6)");
@@ -310,22 +345,12 @@ TEST_F(Consistency, DetailsReadAgainOnlyWhenTheirMasterOrTheirTableChanged)
 TEST_F(Consistency, ReadsWaitUntilSomeoneLooks)
 {
     auto ent = Open("ENT", "porNome");
-    auto mov = std::make_unique<TSqlTable>(*db, "MOV");
-    mov->SetMasterSource(ent.get(), {"ID"}, {"ENT"});
-    mov->Open();
+    auto mov = OpenMovementsOf(*ent);
     db->Exec("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (2, 7), (2, 8)");
     ASSERT_TRUE(ent->Locate("NOME", "carla"));
 
-    qint64 reads = 0;
-    const auto count = [](unsigned, void *counter, void *statement, void *) {
-        const QByteArray sql(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        if (sql.startsWith("SELECT") && (sql.contains("\"ENT\"") || sql.contains("\"MOV\"")))
-            ++*static_cast<qint64 *>(counter);
-        return 0;
-    };
-    sqlite3 *engine = *static_cast<sqlite3 *const *>(db->Database().driver()->handle().constData());
-    sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, count, &reads);
-    const auto stopCounting = qScopeGuard([engine] { sqlite3_trace_v2(engine, 0, nullptr, nullptr); });
+    ReadCounter counter(*db);
+    qint64 &reads = counter.reads;
 
     // Written and refreshed three times, read by nobody.
     for (int i = 0; i < 3; ++i) {
@@ -367,6 +392,156 @@ TEST_F(Consistency, ReadsWaitUntilSomeoneLooks)
     EXPECT_GT(ent->FieldByName("ID")->AsInteger(), 5);
     EXPECT_EQ(Nome(*ent), "filipa");
     EXPECT_TRUE(mov->IsEmpty());
+}
+
+// An edit starts from the record as stored. Right after a search or a re-read under this
+// connection's write lock, with no write of the table since, that is the record just read; any
+// write, another program's commit between transactions, or no transaction at all reads it again.
+TEST_F(Consistency, AnEditStartsFromTheStoredRecord)
+{
+    struct Case
+    {
+        const char *name;
+        bool inTransaction;
+        std::function<void()> between;  // after the search, before the edit
+        int saldo;                      // the edit's starting value
+        qint64 reads;                   // of the table, by search and edit
+    };
+    auto ent = Open("ENT", "porNome");
+    auto other = Open("ENT");
+    const Case cases[] = {
+        {"nothing, in a transaction", true, [] {}, 1, 1},
+        {"a raw write of the record", true, [&] { db->Run("UPDATE ENT SET SALDO = 2 WHERE NOME = 'carla'"); }, 2, 2},
+        {"another cursor posts it", true,
+         [&] {
+             ASSERT_TRUE(other->Locate("NOME", "carla"));
+             other->Edit();
+             other->FieldByName("SALDO")->SetAsInteger(3);
+             other->Post();
+         },
+         3, 3},
+        {"a write of another record", true, [&] { db->Run("UPDATE ENT SET SALDO = 4 WHERE NOME = 'ana'"); }, 1, 2},
+        {"nothing, no transaction", false, [] {}, 1, 2},
+        {"another program, no transaction", false,
+         [&] {
+             SqlConnection program("consistency-other", SandboxDir() + "/empresa", "empresa.db");
+             program.Run("UPDATE ENT SET SALDO = 5 WHERE NOME = 'carla'");
+         },
+         5, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->Run("UPDATE ENT SET SALDO = 1");
+        ent->Refresh();
+        if (c.inTransaction)
+            db->StartTransaction();
+        ReadCounter counter(*db);
+        ASSERT_TRUE(ent->Locate("NOME", "carla"));
+        c.between();
+        ent->Edit();
+        EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), c.saldo);
+        ent->Cancel();
+        EXPECT_EQ(counter.reads, c.reads);
+        if (c.inTransaction)
+            db->Commit();
+    }
+
+    // Another program commits between two transactions: the record read in the first is read again.
+    db->StartTransaction();
+    ASSERT_TRUE(ent->Locate("NOME", "carla"));
+    db->Commit();
+    {
+        SqlConnection program("consistency-other", SandboxDir() + "/empresa", "empresa.db");
+        program.Run("UPDATE ENT SET SALDO = 6 WHERE NOME = 'carla'");
+    }
+    db->StartTransaction();
+    ent->Edit();
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), 6);
+    ent->Cancel();
+    db->Commit();
+}
+
+// A search replaces a read still put off, whether the refresh kept a record or none; the cursor
+// then stands on the record found, among its neighbours.
+TEST_F(Consistency, ASearchAfterARefreshReadsOnlyWhatItFinds)
+{
+    auto mov = Open("MOV");
+    ASSERT_TRUE(mov->IsEmpty());
+    db->Run("INSERT INTO MOV (ENT, VALOR) VALUES (1, 5), (1, 7), (1, 9)");
+    ReadCounter counter(*db);
+    mov->Refresh();  // an empty view keeps no record: the read would start at the first
+    ASSERT_TRUE(mov->Locate("VALOR", 7));
+    EXPECT_EQ(counter.reads, 1);
+    EXPECT_EQ(mov->FieldByName("VALOR")->AsInteger(), 7);
+    EXPECT_FALSE(mov->Bof());
+    mov->Prior();
+    EXPECT_EQ(mov->FieldByName("VALOR")->AsInteger(), 5);
+    mov->Last();
+    EXPECT_EQ(mov->FieldByName("VALOR")->AsInteger(), 9);
+}
+
+// Details whose master moved unwatched read neither the master nor themselves when their table
+// is refreshed; looked at, they show the new master's details as stored then.
+TEST_F(Consistency, RefreshedDetailsOfAMovedMasterWaitUntilLookedAt)
+{
+    auto [ent, mov] = FirstEntityWithMovements();
+
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        if (inTransaction)
+            db->StartTransaction();
+        ent->Edit();
+        ent->FieldByName("SALDO")->SetAsInteger(inTransaction ? 2 : 1);
+        ent->Post();  // the master's record is read again only when looked at
+        db->Run("INSERT INTO MOV (ENT, VALOR) VALUES (?, 8)", {inTransaction ? 2 : 1});
+        {
+            ReadCounter counter(*db);
+            mov->Refresh();
+            EXPECT_EQ(counter.reads, 0);
+        }
+        ASSERT_TRUE(ent->Locate("ID", inTransaction ? 2 : 1));
+        int total = 0;
+        for (mov->First(); !mov->Eof(); mov->Next())
+            total += mov->FieldByName("VALOR")->AsInteger();
+        EXPECT_EQ(total, inTransaction ? 15 : 13);
+        EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), inTransaction ? 0 : 1);
+        if (inTransaction)
+            db->Commit();
+    }
+}
+
+// The record a post left to be read again is told without reading it; moving back to it after
+// other work reads it once, as stored then.
+TEST_F(Consistency, TheHeldRecordIsKnownBeforeItIsRead)
+{
+    auto ent = Open("ENT", "porNome");
+    ASSERT_TRUE(ent->Locate("NOME", "carla"));
+    qint64 carla = -1;
+    ASSERT_TRUE(ent->CurrentIdentity(&carla));
+    ent->Edit();
+    ent->FieldByName("SALDO")->SetAsInteger(3);
+    ent->Post();
+    ReadCounter counter(*db);
+    qint64 held = -1;
+    ASSERT_TRUE(ent->HeldIdentity(&held));
+    EXPECT_EQ(held, carla);
+    EXPECT_EQ(counter.reads, 0);
+
+    db->Run("UPDATE ENT SET SALDO = 4 WHERE NOME = 'carla'");
+    ent->Refresh();
+    ASSERT_TRUE(ent->MoveToIdentity(held));
+    EXPECT_EQ(Nome(*ent), "carla");
+    EXPECT_EQ(ent->FieldByName("SALDO")->AsInteger(), 4);
+    EXPECT_EQ(counter.reads, 1);
+
+    // A post that takes the record out of the view leaves the cursor on another; moving back fails.
+    ent->SetFilter("NOME <> 'zé'");
+    ent->Edit();
+    ent->FieldByName("NOME")->SetAsString("zé");
+    ent->Post();
+    ASSERT_TRUE(ent->HeldIdentity(&held));
+    EXPECT_FALSE(ent->MoveToIdentity(held));
+    EXPECT_NE(Nome(*ent), "zé");
 }
 
 TEST_F(Consistency, AnEditKeepsItsValuesWhenOthersWriteItsTable)
