@@ -211,8 +211,7 @@ int Run(int documents)
     const QString pdfs = folder + QStringLiteral("/pdf/");
     QDir().mkpath(pdfs);
 
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    const QByteArray loadAverage = LoadAverage();
     std::printf("Invoices of %d lines from the Qor system against direct posting; %d CPUs, load %s\n",
                 kLinesPerDocument, QThread::idealThreadCount(), loadAverage.constData());
     std::printf("  %-34s %6s %10s %12s %12s\n", "", "docs", "docs/s", "wall ms/doc", "CPU ms/doc");

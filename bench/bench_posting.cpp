@@ -16,16 +16,14 @@
 // The companies live in a temporary folder under $TMPDIR: point it at the disk to measure.
 #include "bareposter.h"
 #include "benchcompany.h"
-#include "installation.h"
+#include "benchprogram.h"
 #include "ktlog2.h"
-#include "programfolder.h"
 #include "programposter.h"
 #include "sqlitecounters.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -41,28 +39,6 @@ namespace {
 constexpr int kBatch = 20;
 constexpr int kSeedDocuments = 3;  // the series, the client's role and the balances exist before
 const QString kAdminPassword = QStringLiteral("bench-admin");
-const QString kKeyPassword = QStringLiteral("bench-key-password");
-
-bool MakeKey(const QString &folder)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:1024"),
-                   QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=bench"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"),
-                   QStringLiteral("-out"), folder + QStringLiteral("/cert.pem"), QStringLiteral("-passout"),
-                   QStringLiteral("pass:") + kKeyPassword});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return false;
-    QFile pem(folder + QStringLiteral("/signing.pem"));
-    QFile cert(folder + QStringLiteral("/cert.pem")), key(folder + QStringLiteral("/key.pem"));
-    if (!pem.open(QIODevice::WriteOnly) || !cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return false;
-    pem.write(cert.readAll());
-    pem.write(key.readAll());
-    // The signer refuses a key file that other accounts can read.
-    return pem.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-}
 
 struct Comparison
 {
@@ -149,21 +125,8 @@ int Run(int documents, int more, const QList<int> &sizes)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    if (!MakeKey(folder)) {
-        std::fprintf(stderr, "bench_posting: openssl could not make a key\n");
-        return 1;
-    }
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
-        return 1;
-    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n"
-              "SigningKeyFile=signing.pem\r\nSigningKeyPassword=" + kKeyPassword.toUtf8() + "\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-    SetupLogPaths(folder, QStringLiteral("tolmar"));
-    if (!LoggingEnabled()) {
-        std::fprintf(stderr, "bench_posting: the program's log could not be set up\n");
+    if (!SetUpProgramFolder(folder, kAdminPassword)) {
+        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
         return 1;
     }
 
@@ -171,8 +134,7 @@ int Run(int documents, int more, const QList<int> &sizes)
     const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
     const QString work = folder + QStringLiteral("/run");
 
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    const QByteArray loadAverage = LoadAverage();
     std::printf("Posting invoices of %d lines, one transaction each (synchronous=FULL); %d CPUs, load %s\n",
                 kLinesPerDocument, QThread::idealThreadCount(), loadAverage.constData());
     std::printf("  %-16s %9s %11s %11s %15s %13s %11s\n", "", "docs/s", "CPU ms/doc", "wall ms/doc", "statements/doc",

@@ -52,4 +52,10 @@ bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, con
     return LoggingEnabled();
 }
 
+QByteArray LoadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 } // namespace tolmar::bench

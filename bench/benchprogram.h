@@ -12,4 +12,8 @@ namespace tolmar::bench {
 // name=value), and sets the folder as the program's, with its logs. False when any step fails.
 bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings = {});
 
+// The machine's load averages over 1, 5 and 15 minutes ("?" when unknown), printed beside figures
+// that other work on the machine would change.
+QByteArray LoadAverage();
+
 } // namespace tolmar::bench
