@@ -14,6 +14,8 @@
 #include "td.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,6 +104,14 @@ TInteg::TInteg(QWidget *parent)
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("Criar PDFs na pasta:"), this));
     folderRow->addWidget(m_folder, 1);
+    // The folder field picks its folder too, as a directory field does.
+    QPushButton *browse = NewButton(this, QStringLiteral("btnPasta"), QStringLiteral("..."));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Criar PDFs na pasta:"), m_folder->text());
+        if (!chosen.isEmpty())
+            m_folder->setText(QDir::toNativeSeparators(chosen) + QDir::separator());
+    });
+    folderRow->addWidget(browse);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(tickAll);
