@@ -140,6 +140,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_depth > 0; }
+    // Tells one outermost transaction from the next: a value read under the write lock stays
+    // true while the serial is the same and this connection has not written its table since.
+    quint64 TransactionSerial() const { return m_transactionSerial; }
 
     // --- What changed since a reader last looked -----------------------------------------------
 
