@@ -255,18 +255,7 @@ void WriteLineLocked(const QString &name, const QString &message)
     if (fd < 0)
         return;
     // Unbuffered: the whole line reaches the file before the call returns.
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
+    WriteAll(fd, bytes);
     ::close(fd);
 }
 

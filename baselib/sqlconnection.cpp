@@ -261,7 +261,7 @@ qint64 SqlConnection::DataVersion()
     // program can commit until it ends, so one reading serves the whole transaction. The notices
     // of its commit are the same moment: a dataset that re-reads them meanwhile and keeps the older
     // number only reads once more at its next check.
-    const bool oneMoment = m_depth > 0 || m_commitNotices;
+    const bool oneMoment = m_depth > 0 || m_commitNotices || m_moments > 0;
     if (oneMoment && m_versionTransaction == m_transactionSerial)
         return m_transactionVersion;
     const qint64 version = SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
@@ -270,6 +270,20 @@ qint64 SqlConnection::DataVersion()
         m_transactionVersion = version;
     }
     return version;
+}
+
+SqlConnection::SameMoment::SameMoment(SqlConnection &db)
+    : m_db(db)
+{
+    // A new moment outside any other: its first check reads the version afresh.
+    if (m_db.m_depth == 0 && !m_db.m_commitNotices && m_db.m_moments == 0)
+        ++m_db.m_transactionSerial;
+    ++m_db.m_moments;
+}
+
+SqlConnection::SameMoment::~SameMoment()
+{
+    --m_db.m_moments;
 }
 
 void SqlConnection::StatementDone()
@@ -606,8 +620,10 @@ void SqlConnection::StartTransaction()
     if (m_depth == 0) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         ++m_transactionSerial;
-    } else
-        Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
+    } else {
+        // Nested levels come and go with every ledger movement: compiled once, like the writes.
+        Run(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
+    }
     ++m_depth;
     m_written.append(QSet<QString>());
 }
@@ -626,7 +642,7 @@ void SqlConnection::Commit()
             emit TablesChanged(written);
         emit Committed();
     } else {
-        Exec(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
+        Run(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
         --m_depth;
         // What a released savepoint wrote now belongs to the level around it.
         const QSet<QString> written = m_written.takeLast();

@@ -151,6 +151,21 @@ public:
     quint64 WriteCount(const QString &table) const { return m_writeCounts.value(table.toLower()); }
     // Changes whenever another connection commits to the database file.
     qint64 DataVersion();
+
+    // Checks that belong to one moment (the refreshes right after a posting) share one reading of
+    // the data version while this lives; another program's commit meanwhile is seen at the next
+    // check after it, as if those checks had run at once.
+    class SameMoment
+    {
+    public:
+        explicit SameMoment(SqlConnection &db);
+        ~SameMoment();
+        SameMoment(const SameMoment &) = delete;
+        SameMoment &operator=(const SameMoment &) = delete;
+
+    private:
+        SqlConnection &m_db;
+    };
     int TransactionDepth() const { return m_depth; }
 
     // --- Schema -------------------------------------------------------------------------------
@@ -235,6 +250,7 @@ private:
     qint64 m_transactionVersion = 0;
     // The notices of the outermost commit are being delivered: they share the transaction's version.
     bool m_commitNotices = false;
+    int m_moments = 0;  // SameMoment scopes alive
     void CountWrites(const QSet<QString> &tables);
 };
 

@@ -169,12 +169,7 @@ void TDCCO::AddMovement(const QString &description, const QString &link, const Q
         if (backDated)
             RecalcFollowing(key);
     };
-    // Inside the caller's transaction (posting) its rollback undoes a failed movement; a savepoint
-    // of its own would only add two statements to every movement.
-    if (m_db.InTransaction())
-        writes();
-    else
-        Atomically(writes);
+    Atomically(writes);
     RefreshTables();
     m_cco->Locate(QStringLiteral("_key"), key);  // the new movement is the current row
 }

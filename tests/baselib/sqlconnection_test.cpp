@@ -607,6 +607,24 @@ TEST(SqlConnectionTransactions, SecondConnectionSeesCommittedDataOnly)
     EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
 }
 
+TEST(SqlConnectionTransactions, OneMomentReadsTheDataVersionOnceAndAfreshEachTime)
+{
+    auto writer = OpenCompany(QStringLiteral("writer"));
+    writer->Exec(QStringLiteral("CREATE TABLE T (N TEXT)"));
+    auto reader = OpenCompany(QStringLiteral("reader"));
+    const qint64 start = reader->DataVersion();
+    writer->Exec(QStringLiteral("INSERT INTO T VALUES ('before')"));
+    qint64 inside = 0;
+    {
+        const SqlConnection::SameMoment moment(*reader);
+        inside = reader->DataVersion();
+        EXPECT_NE(inside, start) << "a commit before the moment is seen at its first check";
+        writer->Exec(QStringLiteral("INSERT INTO T VALUES ('during')"));
+        EXPECT_EQ(reader->DataVersion(), inside);
+    }
+    EXPECT_NE(reader->DataVersion(), inside) << "the commit during the moment is seen right after it";
+}
+
 TEST(SqlConnectionTransactions, ReadsLeaveNoStatementOpen)
 {
     auto reader = OpenCompany(QStringLiteral("reader"));
