@@ -44,6 +44,9 @@ struct LogState
     QString logsFolder;  // ends with "/"
     QString exeBase;     // executable file name without its extension
     QString mainLog;     // logsFolder + exeBase + ".vlog"
+    // The main log's and its lock file's native paths, encoded once: every line needs both.
+    QByteArray mainLogNative;
+    QByteArray lockNative;
     qint64 rotationThreshold = kDefaultLogRotationThreshold;
 };
 
@@ -93,6 +96,17 @@ int OpenLogForAppend(const QString &path)
     return OpenOwnerOnlyFile(path, O_WRONLY | O_APPEND | O_CREAT);
 }
 
+// Opens a file that already exists, the usual case of every line; -1 when it does not (the
+// callers then create it owner-only through OpenOwnerOnlyFile).
+int OpenExisting(const QByteArray &native, int flags)
+{
+    int fd;
+    do
+        fd = ::open(native.constData(), flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Creates the logs folder (with parents) and an empty file when the file is missing.
 void EnsureFileLocked(const QString &path)
 {
@@ -116,11 +130,14 @@ class LogFolderLock
 public:
     LogFolderLock()
     {
-        const QString path = State().mainLog + QStringLiteral(".lock");
-        m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
-        if (m_fd < 0) { // the logs folder may be gone
-            MakeLogsFolder();
+        m_fd = OpenExisting(State().lockNative, O_RDWR);
+        if (m_fd < 0) {
+            const QString path = State().mainLog + QStringLiteral(".lock");
             m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
+            if (m_fd < 0) { // the logs folder may be gone
+                MakeLogsFolder();
+                m_fd = OpenOwnerOnlyFile(path, O_RDWR | O_CREAT);
+            }
         }
         // Without the lock the line is still written: losing the lock is better than losing the line,
         // and a program stopped while holding it must not stop every other program's logging.
@@ -207,27 +224,39 @@ void CheckLogRotationLocked()
 // The write path of LogNamed, steps 2 to 5; the caller holds the lock and has checked `enabled`.
 void WriteLineLocked(const QString &name, const QString &message)
 {
-    EnsureMainLogLocked();
-    CheckLogRotationLocked();
-    const QString path = NamedLogPathLocked(name, QDate::currentDate());
-    if (path.isEmpty())
-        return;
-    if (!name.isEmpty())
+    const LogState &s = State();
+    // One stat answers the usual case: the main log is there and below the threshold, so neither
+    // creating it nor rotating it has anything to do.
+    struct stat mainInfo;
+    if (::stat(s.mainLogNative.constData(), &mainInfo) != 0 || mainInfo.st_size > s.rotationThreshold) {
+        EnsureMainLogLocked();
+        CheckLogRotationLocked();
+    }
+    QByteArray native;
+    QString path;
+    if (name.isEmpty()) {
+        native = s.mainLogNative;
+        path = s.mainLog;
+    } else {
+        path = NamedLogPathLocked(name, QDate::currentDate());
+        if (path.isEmpty())
+            return;
         EnsureFileLocked(path);
+        native = QFile::encodeName(path);
+    }
     const bool withTimestamp = g_timestamps.load();
     QByteArray bytes =
         FormatLogLine(message, withTimestamp, withTimestamp ? QDateTime::currentDateTime() : QDateTime()).toUtf8();
     bytes += "\r\n";
     // Opened by name for every line: after another program rotated, the line lands in the new log.
-    const int fd = OpenLogForAppend(path);
+    int fd = OpenExisting(native, O_WRONLY | O_APPEND);
+    if (fd < 0)
+        fd = OpenLogForAppend(path);
     if (fd < 0)
         return;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return;
-    }
-    file.write(bytes);
+    // Unbuffered: the whole line reaches the file before the call returns.
+    WriteAll(fd, bytes);
+    ::close(fd);
 }
 
 void WriteLines(const QString &name, const QStringList &lines) noexcept
@@ -283,6 +312,8 @@ void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noe
             s.logsFolder.clear();
             s.exeBase.clear();
             s.mainLog.clear();
+            s.mainLogNative.clear();
+            s.lockNative.clear();
             return;
         }
         QString folder = QDir::fromNativeSeparators(programFolder);
@@ -291,6 +322,8 @@ void SetupLogPaths(const QString &programFolder, const QString &exeFileName) noe
         s.logsFolder = folder + QStringLiteral("logs/");
         s.exeBase = base;
         s.mainLog = s.logsFolder + base + QStringLiteral(".vlog");
+        s.mainLogNative = QFile::encodeName(s.mainLog);
+        s.lockNative = QFile::encodeName(s.mainLog + QStringLiteral(".lock"));
         s.enabled = true;
         // Folders and main logs left by older versions were readable by everyone.
         MakeLogsFolder();
@@ -310,6 +343,8 @@ void ShutdownLogs() noexcept
         s.logsFolder.clear();
         s.exeBase.clear();
         s.mainLog.clear();
+        s.mainLogNative.clear();
+        s.lockNative.clear();
         s.rotationThreshold = kDefaultLogRotationThreshold;
         g_timestamps = false;
     } catch (...) {
@@ -409,7 +444,37 @@ QString LogTimestampText(const QDateTime &localTime)
 {
     // "ddd yy/MM/DD HH:nn:SS.zzz": short day name, 24-hour clock; the quoted separators stay fixed
     // whatever the locale's date and time separators are.
-    return QLocale::system().toString(localTime, QStringLiteral("ddd yy'/'MM'/'dd HH':'mm':'ss'.'zzz"));
+    // The day's part goes through the locale once per day and thread; the clock's part is written
+    // by hand, as the locale would write it (zero-padded digits), since every line needs it.
+    // A locale of other digits than ASCII's keeps the locale's own formatting throughout.
+    thread_local QDate cachedDay;
+    thread_local QString cachedDayText;
+    thread_local bool asciiDigits = false;
+    const QDate day = localTime.date();
+    if (day.isValid() && day != cachedDay) {
+        const QLocale locale = QLocale::system();
+        cachedDayText = locale.toString(day, QStringLiteral("ddd yy'/'MM'/'dd "));
+        asciiDigits = locale.zeroDigit() == QLatin1String("0");
+        cachedDay = day;
+    }
+    if (!day.isValid() || !asciiDigits)
+        return QLocale::system().toString(localTime, QStringLiteral("ddd yy'/'MM'/'dd HH':'mm':'ss'.'zzz"));
+    const QTime time = localTime.time();
+    const int fields[] = {time.hour(), time.minute(), time.second()};
+    char16_t clock[12];
+    for (int i = 0; i < 3; ++i) {
+        clock[i * 3] = u'0' + fields[i] / 10;
+        clock[i * 3 + 1] = u'0' + fields[i] % 10;
+        clock[i * 3 + 2] = i < 2 ? u':' : u'.';
+    }
+    const int ms = time.msec();
+    clock[9] = u'0' + ms / 100;
+    clock[10] = u'0' + ms / 10 % 10;
+    clock[11] = u'0' + ms % 10;
+    QString text;
+    text.reserve(cachedDayText.size() + 12);
+    text.append(cachedDayText).append(reinterpret_cast<const QChar *>(clock), 12);
+    return text;
 }
 
 QString FormatLogLine(const QString &message, bool withTimestamp, const QDateTime &localTime)

@@ -60,6 +60,8 @@ void RemoveOrphanedCopies(const QString &path)
     }
 }
 
+} // namespace
+
 bool WriteAll(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
@@ -76,8 +78,6 @@ bool WriteAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
-
-} // namespace
 
 bool MakeOwnerOnlyFolder(const QString &path, QString *error)
 {

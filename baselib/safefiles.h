@@ -17,6 +17,9 @@ bool MakeOwnerOnlyFolder(const QString &path, QString *error = nullptr);
 // (0600) whatever the umask, one that existed keeps its permissions. -1 (and *error) on failure.
 int OpenOwnerOnlyFile(const QString &path, int flags, QString *error = nullptr);
 
+// write(2) of all the bytes, again after an interruption or a partial write; false on failure.
+bool WriteAll(int fd, const QByteArray &bytes);
+
 // Creates an empty owner-only file when the file is missing; an existing one is left alone.
 bool CreateOwnerOnlyFile(const QString &path, QString *error = nullptr);
 

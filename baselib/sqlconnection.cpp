@@ -261,7 +261,7 @@ qint64 SqlConnection::DataVersion()
     // program can commit until it ends, so one reading serves the whole transaction. The notices
     // of its commit are the same moment: a dataset that re-reads them meanwhile and keeps the older
     // number only reads once more at its next check.
-    const bool oneMoment = m_depth > 0 || m_commitNotices;
+    const bool oneMoment = m_depth > 0 || m_commitNotices || m_moments > 0;
     if (oneMoment && m_versionTransaction == m_transactionSerial)
         return m_transactionVersion;
     const qint64 version = SelectValue(QStringLiteral("PRAGMA data_version")).toLongLong();
@@ -270,6 +270,20 @@ qint64 SqlConnection::DataVersion()
         m_transactionVersion = version;
     }
     return version;
+}
+
+SqlConnection::SameMoment::SameMoment(SqlConnection &db)
+    : m_db(db)
+{
+    // A new moment outside any other: its first check reads the version afresh.
+    if (m_db.m_depth == 0 && !m_db.m_commitNotices && m_db.m_moments == 0)
+        ++m_db.m_transactionSerial;
+    ++m_db.m_moments;
+}
+
+SqlConnection::SameMoment::~SameMoment()
+{
+    --m_db.m_moments;
 }
 
 void SqlConnection::StatementDone()
@@ -606,8 +620,10 @@ void SqlConnection::StartTransaction()
     if (m_depth == 0) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         ++m_transactionSerial;
-    } else
-        Exec(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
+    } else {
+        // Nested levels come and go with every ledger movement: compiled once, like the writes.
+        Run(QStringLiteral("SAVEPOINT ") + SavepointName(m_depth));
+    }
     ++m_depth;
     m_written.append(QSet<QString>());
 }
@@ -626,7 +642,7 @@ void SqlConnection::Commit()
             emit TablesChanged(written);
         emit Committed();
     } else {
-        Exec(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
+        Run(QStringLiteral("RELEASE ") + SavepointName(m_depth - 1));
         --m_depth;
         // What a released savepoint wrote now belongs to the level around it.
         const QSet<QString> written = m_written.takeLast();
@@ -787,6 +803,72 @@ QStringList SqlConnection::DeclaredColumnTypes(const QString &sql)
 
 // --- Value conversions ----------------------------------------------------------------------
 
+namespace {
+
+// The storage texts of dates and times, written by hand: posting binds a dozen dates per document
+// and the general formatter costs far more than the digits. Years outside 0..9999 keep Qt's text.
+void PutDigits(char16_t *&out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+bool PutSqlDate(char16_t *&out, QDate date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return false;
+    PutDigits(out, year, 4);
+    *out++ = u'-';
+    PutDigits(out, month, 2);
+    *out++ = u'-';
+    PutDigits(out, day, 2);
+    return true;
+}
+
+void PutSqlTime(char16_t *&out, QTime time)
+{
+    PutDigits(out, time.hour(), 2);
+    *out++ = u':';
+    PutDigits(out, time.minute(), 2);
+    *out++ = u':';
+    PutDigits(out, time.second(), 2);
+}
+
+QString SqlDateText(QDate date)
+{
+    char16_t text[10];
+    char16_t *out = text;
+    if (!PutSqlDate(out, date))
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return QString(reinterpret_cast<const QChar *>(text), out - text);
+}
+
+QString SqlDateTimeText(const QDateTime &stamp)
+{
+    char16_t text[19];
+    char16_t *out = text;
+    if (!PutSqlDate(out, stamp.date()))
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    *out++ = u' ';
+    PutSqlTime(out, stamp.time());
+    return QString(reinterpret_cast<const QChar *>(text), out - text);
+}
+
+QString SqlTimeText(QTime time)
+{
+    char16_t text[8];
+    char16_t *out = text;
+    PutSqlTime(out, time);
+    return QString(reinterpret_cast<const QChar *>(text), out - text);
+}
+
+} // namespace
+
 QVariant ToSqlValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -796,15 +878,15 @@ QVariant ToSqlValue(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QDate: {
         const QDate date = value.toDate();
-        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        return date.isValid() ? QVariant(SqlDateText(date)) : QVariant();
     }
     case QMetaType::QDateTime: {
         const QDateTime stamp = value.toDateTime();
-        return stamp.isValid() ? QVariant(stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+        return stamp.isValid() ? QVariant(SqlDateTimeText(stamp)) : QVariant();
     }
     case QMetaType::QTime: {
         const QTime time = value.toTime();
-        return time.isValid() ? QVariant(time.toString(QStringLiteral("HH:mm:ss"))) : QVariant();
+        return time.isValid() ? QVariant(SqlTimeText(time)) : QVariant();
     }
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;

@@ -140,6 +140,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_depth > 0; }
+    // Tells one outermost transaction from the next: a value read under the write lock stays
+    // true while the serial is the same and this connection has not written its table since.
+    quint64 TransactionSerial() const { return m_transactionSerial; }
 
     // --- What changed since a reader last looked -----------------------------------------------
 
@@ -148,6 +151,21 @@ public:
     quint64 WriteCount(const QString &table) const { return m_writeCounts.value(table.toLower()); }
     // Changes whenever another connection commits to the database file.
     qint64 DataVersion();
+
+    // Checks that belong to one moment (the refreshes right after a posting) share one reading of
+    // the data version while this lives; another program's commit meanwhile is seen at the next
+    // check after it, as if those checks had run at once.
+    class SameMoment
+    {
+    public:
+        explicit SameMoment(SqlConnection &db);
+        ~SameMoment();
+        SameMoment(const SameMoment &) = delete;
+        SameMoment &operator=(const SameMoment &) = delete;
+
+    private:
+        SqlConnection &m_db;
+    };
     int TransactionDepth() const { return m_depth; }
 
     // --- Schema -------------------------------------------------------------------------------
@@ -232,6 +250,7 @@ private:
     qint64 m_transactionVersion = 0;
     // The notices of the outermost commit are being delivered: they share the transaction's version.
     bool m_commitNotices = false;
+    int m_moments = 0;  // SameMoment scopes alive
     void CountWrites(const QSet<QString> &tables);
 };
 

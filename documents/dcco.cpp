@@ -46,13 +46,18 @@ void TDCCO::Select(const QString &parent, const QString &type, const QString &cu
     m_parent = parent;
     m_type = type;
     m_currency = currency;
-    const QVariant exists = m_db.SelectValue(
-        QStringLiteral("SELECT 1 FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
-    if (!exists.isValid()) {
+    m_knownBalance.known = false;
+    // The balance itself is read here, not only its presence: a movement posted next needs it.
+    const QList<QVariantList> rows = m_db.Select(
+        QStringLiteral("SELECT SALDO, CATIVO FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
+    if (rows.isEmpty()) {
         m_db.Run(QStringLiteral("INSERT INTO CCOSAL (PARENT, TIPO, MOE, SALDO, CATIVO) VALUES (?, ?, ?, ?, ?)"),
                   AccountParams() << QVariant::fromValue(Currency()) << QVariant::fromValue(Currency()));
         LogObject(this, QStringLiteral("Select(") + parent + QLatin1Char(',') + type + QLatin1Char(',') + currency
                             + QStringLiteral(") - conta criada."));
+        RememberBalance({});
+    } else {
+        RememberBalance({CurrencyFromSql(rows.first().at(0)), CurrencyFromSql(rows.first().at(1))});
     }
     RestrictTables();
 }
@@ -62,6 +67,7 @@ void TDCCO::ClearSelection()
     m_parent.clear();
     m_type.clear();
     m_currency.clear();
+    m_knownBalance.known = false;
     RestrictTables();
 }
 
@@ -135,7 +141,9 @@ void TDCCO::AddMovement(const QString &description, const QString &link, const Q
     credit = m_round(credit);
 
     qint64 key = 0;
-    Atomically([&] {
+    const auto writes = [&] {
+        // Read before any write: a missing balance row refuses the movement with nothing written.
+        ReadBalance();
         Currency previous;
         bool backDated = false;
         const QList<QVariantList> last = m_db.Select(
@@ -160,22 +168,44 @@ void TDCCO::AddMovement(const QString &description, const QString &link, const Q
         ApplyMovement(m);
         if (backDated)
             RecalcFollowing(key);
-    });
+    };
+    Atomically(writes);
     RefreshTables();
     m_cco->Locate(QStringLiteral("_key"), key);  // the new movement is the current row
 }
 
-void TDCCO::AddToBalance(Currency saldoDelta, Currency heldDelta)
+void TDCCO::RememberBalance(const BalanceRow &row)
 {
+    // Outside a transaction another program may change the row at any moment.
+    m_knownBalance.known = m_db.InTransaction();
+    m_knownBalance.transaction = m_db.TransactionSerial();
+    m_knownBalance.writes = m_db.WriteCount(QStringLiteral("CCOSAL"));
+    m_knownBalance.row = row;
+}
+
+TDCCO::BalanceRow TDCCO::ReadBalance()
+{
+    const KnownBalance &k = m_knownBalance;
+    if (k.known && m_db.InTransaction() && k.transaction == m_db.TransactionSerial()
+        && k.writes == m_db.WriteCount(QStringLiteral("CCOSAL")))
+        return k.row;
     const QList<QVariantList> rows = m_db.Select(
         QStringLiteral("SELECT SALDO, CATIVO FROM CCOSAL WHERE PARENT=? AND TIPO=? AND MOE=?"), AccountParams());
     if (rows.isEmpty())
         throw EDCCOError(QStringLiteral("<DCCO> A conta ") + m_type + QLatin1Char('|') + m_currency + QStringLiteral(" de ")
                          + m_parent + QStringLiteral(" não existe."));
-    const Currency saldo = CurrencyFromSql(rows.first().at(0)) + saldoDelta;
-    const Currency held = CurrencyFromSql(rows.first().at(1)) + heldDelta;
+    const BalanceRow row{CurrencyFromSql(rows.first().at(0)), CurrencyFromSql(rows.first().at(1))};
+    RememberBalance(row);
+    return row;
+}
+
+void TDCCO::AddToBalance(Currency saldoDelta, Currency heldDelta)
+{
+    const BalanceRow current = ReadBalance();
+    const BalanceRow next{current.saldo + saldoDelta, current.held + heldDelta};
     m_db.Run(QStringLiteral("UPDATE CCOSAL SET SALDO=?, CATIVO=? WHERE PARENT=? AND TIPO=? AND MOE=?"),
-              QVariantList{QVariant::fromValue(saldo), QVariant::fromValue(held)} + AccountParams());
+              QVariantList{QVariant::fromValue(next.saldo), QVariant::fromValue(next.held)} + AccountParams());
+    RememberBalance(next);
 }
 
 void TDCCO::ApplyToBalance(qint64 movementKey)

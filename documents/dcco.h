@@ -105,6 +105,14 @@ private:
     QList<Movement> Movements(const QString &condition = QString(), const QVariantList &extra = {});
     Movement MovementByKey(qint64 key);
     void AddToBalance(Currency saldoDelta, Currency heldDelta);
+    // The selected account's balance row; "does not exist" when it is missing.
+    struct BalanceRow
+    {
+        Currency saldo;
+        Currency held;
+    };
+    BalanceRow ReadBalance();
+    void RememberBalance(const BalanceRow &row);
     // The balance (and the held amount, for a value date to come) moved by one movement.
     void ApplyMovement(const Movement &m);
     void RefreshTables();
@@ -123,6 +131,16 @@ private:
     std::unique_ptr<TSqlTable> m_ccosal;
     std::unique_ptr<TSqlTable> m_ccocat;
     std::unique_ptr<TSqlQuery> m_query;
+    // The selected account's balance row as last read or written inside a transaction; valid while
+    // the transaction and this connection's CCOSAL writes are those it was taken under.
+    struct KnownBalance
+    {
+        bool known = false;
+        quint64 transaction = 0;
+        quint64 writes = 0;
+        BalanceRow row;
+    };
+    KnownBalance m_knownBalance;
 };
 
 // The account operations an entity's roles need (selecting, listing and removing empty

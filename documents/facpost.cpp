@@ -457,6 +457,8 @@ void TFAC::Reread(const QVariant &serie, qint64 docRow)
     for (TSqlTable *table : {&doc, &m_td.FacLinesTable(), &m_td.EntTable()})
         if (IsEditing(*table))
             table->Cancel();
+    // The three refreshes are one look at the database: one reading of its version serves them.
+    const SqlConnection::SameMoment moment(m_td.Company().Database());
     doc.Refresh();
     // The document still held (to be read when someone looks) needs no search.
     qint64 held = -1;

@@ -224,6 +224,20 @@ TEST(LogFormat, TimestampTextOfAKnownTime)
     EXPECT_TRUE(LogTimestampText(evening).endsWith(QStringLiteral(" 27/01/05 21:05:00.999")));
 }
 
+// The clock is written by hand for speed: it must give the locale's own text, across day changes.
+TEST(LogFormat, TimestampTextEqualsTheLocalesFormatting)
+{
+    const QDateTime times[] = {
+        {QDate(2026, 12, 14), QTime(0, 0, 0, 0)},      {QDate(2026, 12, 14), QTime(23, 59, 59, 999)},
+        {QDate(2026, 12, 15), QTime(10, 9, 8, 70)},    {QDate(2026, 12, 14), QTime(12, 30, 5, 100)},
+        {QDate(1999, 1, 3), QTime(7, 0, 0, 1)},        {QDate(2026, 12, 14), QTime(9, 42, 24, 7)},
+    };
+    for (const QDateTime &t : times)
+        EXPECT_EQ(LogTimestampText(t),
+                  QLocale::system().toString(t, QStringLiteral("ddd yy'/'MM'/'dd HH':'mm':'ss'.'zzz")))
+            << t.toString(Qt::ISODateWithMs).toStdString();
+}
+
 // --- Named logs and the logs folder -----------------------------------------------------------
 
 TEST_F(LogTest, NamedLogOfTodayInTheLogsFolder)

@@ -362,6 +362,12 @@ TEST(SqlConnectionValues, ToSqlValueTable)
         {"timestamp drops 'T' and milliseconds", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58, 999)),
          QStringLiteral("2025-12-31 23:59:58")},
         {"time", QTime(7, 3, 0), QStringLiteral("07:03:00")},
+        {"midnight", QTime(0, 0, 0), QStringLiteral("00:00:00")},
+        {"year of three digits padded", QDate(987, 6, 5), QStringLiteral("0987-06-05")},
+        {"last day of year 9999", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), QStringLiteral("9999-12-31 23:59:59")},
+        {"year past 9999 as Qt writes it", QDate(12345, 1, 2), QDate(12345, 1, 2).toString(QStringLiteral("yyyy-MM-dd"))},
+        {"UTC stamp in its own zone", QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC),
+         QStringLiteral("2026-03-29 01:30:00")},
         {"true", true, 1},
         {"false", false, 0},
         {"money", QVariant::fromValue(Currency::fromRaw(-15)), -0.0015},
@@ -599,6 +605,24 @@ TEST(SqlConnectionTransactions, SecondConnectionSeesCommittedDataOnly)
     EXPECT_FALSE(reader->InTransaction());
     writer->Commit();
     EXPECT_EQ(reader->SelectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}
+
+TEST(SqlConnectionTransactions, OneMomentReadsTheDataVersionOnceAndAfreshEachTime)
+{
+    auto writer = OpenCompany(QStringLiteral("writer"));
+    writer->Exec(QStringLiteral("CREATE TABLE T (N TEXT)"));
+    auto reader = OpenCompany(QStringLiteral("reader"));
+    const qint64 start = reader->DataVersion();
+    writer->Exec(QStringLiteral("INSERT INTO T VALUES ('before')"));
+    qint64 inside = 0;
+    {
+        const SqlConnection::SameMoment moment(*reader);
+        inside = reader->DataVersion();
+        EXPECT_NE(inside, start) << "a commit before the moment is seen at its first check";
+        writer->Exec(QStringLiteral("INSERT INTO T VALUES ('during')"));
+        EXPECT_EQ(reader->DataVersion(), inside);
+    }
+    EXPECT_NE(reader->DataVersion(), inside) << "the commit during the moment is seen right after it";
 }
 
 TEST(SqlConnectionTransactions, ReadsLeaveNoStatementOpen)

@@ -420,6 +420,25 @@ TEST_F(LedgerTest, WritesInsideTheCallersTransactionFollowItsOutcome)
     EXPECT_EQ(Balance("SALDO"), M("11"));
 }
 
+// The balance row read on selection is reused inside the transaction only while nothing wrote it.
+TEST_F(LedgerTest, AMovementStartsFromTheBalanceRowAsStoredNow)
+{
+    Db().StartTransaction();
+    cco->Select("ENT1", "CL", "EUR");
+    Db().Run("UPDATE CCOSAL SET SALDO=? WHERE PARENT='ENT1' AND TIPO='CL'", {QVariant::fromValue(M("100"))});
+    Add(D(2024, 3, 1), "10", "0");
+    Add(D(2024, 3, 2), "5", "0");
+    Db().Commit();
+    EXPECT_EQ(Balance("SALDO"), M("115"));
+
+    Db().StartTransaction();
+    cco->Select("ENT1", "CL", "EUR");
+    Db().Run("DELETE FROM CCOSAL WHERE PARENT='ENT1' AND TIPO='CL'");
+    EXPECT_THROW(Add(D(2024, 3, 3), "1", "0"), EDCCOError);
+    Db().Commit();
+    EXPECT_EQ(Count("CCO"), 2) << "a refused movement writes nothing";
+}
+
 TEST_F(LedgerTest, AFailedReleaseReleasesNothing)
 {
     for (const char *type : {"CL", "FO"}) {
