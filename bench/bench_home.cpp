@@ -8,6 +8,7 @@
 //
 // Usage: bench_home [documents [entities [rounds]]]   (default 100000 2000 7)
 #include "benchcompany.h"
+#include "benchprogram.h"
 #include "companysession.h"
 #include "econtrol.h"
 #include "globals.h"
@@ -141,22 +142,11 @@ int Run(int documents, int entities, int rounds)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!WriteProgramFolder(folder, kAdminPassword))
         return 1;
-    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-    SetupLogPaths(folder, QStringLiteral("tolmar"));
 
     const QString data = folder + QStringLiteral("/data");
-    QString code;
-    {
-        TEControl control(data);
-        code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                     QStringLiteral("501234567"));
-    }
+    const QString code = CreateBenchCompany(data);
     const QDate today = QDate::currentDate();
     QElapsedTimer seeding;
     seeding.start();

@@ -7,6 +7,7 @@
 //     back to "Tudo"; each followed by the page read again.
 // Prints the median of each step, program and bare, and their ratio; the ratio must not grow with
 // the company.
+#include "benchprogram.h"
 #include "companysession.h"
 #include "datasetmodel.h"
 #include "econtrol.h"
@@ -38,6 +39,7 @@
 #include <vector>
 
 using namespace tolmar;
+using namespace tolmar::bench;
 
 namespace {
 
@@ -164,12 +166,7 @@ void Report(const char *step, int documents, const std::vector<double> &program,
 void Run(const QString &folder, int documents)
 {
     const QString data = folder + QStringLiteral("/data-") + QString::number(documents);
-    QString code;
-    {
-        TEControl control(data);
-        code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                     QStringLiteral("501234567"));
-    }
+    const QString code = CreateBenchCompany(data);
     Globals().ControlDB = std::make_unique<TEControl>(data);
     if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
         throw std::runtime_error("the administrator cannot log in");
@@ -226,14 +223,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = dir.path();
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!WriteProgramFolder(folder, kAdminPassword))
         return 1;
-    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-    SetupLogPaths(folder, QStringLiteral("tolmar"));
     GlobalsInit();
     InitKTCore();
     registerCommandHandler(QStringLiteral("FAC"), [](const QString &) {});

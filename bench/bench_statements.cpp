@@ -5,6 +5,7 @@
 //
 // Usage: bench_statements [entities [movements]]   (default 500 200)
 #include "benchcompany.h"
+#include "benchprogram.h"
 #include "companysession.h"
 #include "dcco.h"
 #include "econtrol.h"
@@ -108,22 +109,11 @@ int Run(int entities, int movements)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!WriteProgramFolder(folder, kAdminPassword))
         return 1;
-    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-    SetupLogPaths(folder, QStringLiteral("tolmar"));
 
     const QString data = folder + QStringLiteral("/data");
-    QString code;
-    {
-        TEControl control(data);
-        code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                     QStringLiteral("501234567"));
-    }
+    const QString code = CreateBenchCompany(data);
     const QDate first(2025, 1, 1);
     const QDate from = first;
     const QDate to = first.addDays(movements);

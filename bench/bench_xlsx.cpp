@@ -1,6 +1,7 @@
 // The product catalogue export against bare libxlsxwriter writing the same cells from the same
 // queries, each in a child process of its own so that its peak memory is its own.
 #include "benchcompany.h"
+#include "benchprogram.h"
 #include "companysession.h"
 #include "econtrol.h"
 #include "globals.h"
@@ -187,20 +188,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = dir.path();
-    QFile ini(folder + QStringLiteral("/installation.ini"));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!WriteProgramFolder(folder, kAdminPassword))
         return 1;
-    ini.write("InitialAdminPassword=" + kAdminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n");
-    ini.close();
-    SetProgramFolder(folder);
-    Installation::Reload();
-    SetupLogPaths(folder, QStringLiteral("tolmar"));
-    QString code;
-    {
-        TEControl control(folder);
-        code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                     QStringLiteral("501234567"));
-    }
+    const QString code = CreateBenchCompany(folder);
     const QString database = CompanyDatabasePath(folder, code);
     Seed(database);
     std::printf("Product catalogue export: %d products, 3 price tables, family paths\n", kProducts);

@@ -1,5 +1,6 @@
 #include "benchprogram.h"
 
+#include "econtrol.h"
 #include "installation.h"
 #include "ktlog2.h"
 #include "programfolder.h"
@@ -36,20 +37,33 @@ bool MakeKey(const QString &folder)
 
 } // namespace
 
-bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings)
+bool WriteProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings)
 {
-    if (!MakeKey(folder))
-        return false;
     QFile ini(folder + QStringLiteral("/installation.ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write("InitialAdminPassword=" + adminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n"
-              "SigningKeyFile=signing.pem\r\nSigningKeyPassword=" + kKeyPassword.toUtf8() + "\r\n" + extraSettings);
+    ini.write("InitialAdminPassword=" + adminPassword.toUtf8() + "\r\nPasswordIterations=1000\r\n" + extraSettings);
     ini.close();
     SetProgramFolder(folder);
     Installation::Reload();
     SetupLogPaths(folder, QStringLiteral("tolmar"));
-    return LoggingEnabled();
+    return true;
+}
+
+QString CreateBenchCompany(const QString &dataFolder)
+{
+    TEControl control(dataFolder);
+    return control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
+                                 QStringLiteral("501234567"));
+}
+
+bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings)
+{
+    return MakeKey(folder)
+           && WriteProgramFolder(folder, adminPassword,
+                                 "SigningKeyFile=signing.pem\r\nSigningKeyPassword=" + kKeyPassword.toUtf8() + "\r\n"
+                                     + extraSettings)
+           && LoggingEnabled();
 }
 
 QByteArray LoadAverage()

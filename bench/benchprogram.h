@@ -7,6 +7,15 @@
 
 namespace tolmar::bench {
 
+// Writes installation.ini in `folder` (the administrator's first password and `extraSettings`, lines
+// of name=value) and sets the folder as the program's, with its logs. False when the file cannot
+// be written.
+bool WriteProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings = {});
+
+// A new company "Bench" of the commercial kind in the data folder (created when missing); answers
+// its code.
+QString CreateBenchCompany(const QString &dataFolder);
+
 // Makes an RSA-1024 signing key in `folder` (signing.pem, readable by its owner only), writes
 // installation.ini (the administrator's first password, the key, and `extraSettings`, lines of
 // name=value), and sets the folder as the program's, with its logs. False when any step fails.

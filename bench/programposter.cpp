@@ -1,6 +1,7 @@
 #include "programposter.h"
 
 #include "benchcompany.h"
+#include "benchprogram.h"
 #include "companysession.h"
 #include "econtrol.h"
 #include "empresa.h"
@@ -108,12 +109,7 @@ void ProgramPoster::Post(qint64 serie, PostingCost &cost)
 
 QString BuildCompany(const QString &dataFolder, const QString &adminPassword, int posted)
 {
-    QString code;
-    {
-        TEControl control(dataFolder);
-        code = control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
-                                     QStringLiteral("501234567"));
-    }
+    QString code = CreateBenchCompany(dataFolder);
     {
         RawDatabase db(CompanyDatabasePath(dataFolder, code));
         db.Exec(QStringLiteral(

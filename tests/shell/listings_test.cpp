@@ -31,13 +31,7 @@ TEST(ListingEntries, TheMainWindowOpensTheDocumentListingAndTheEntityList)
         if (!form)
             return 1;
         const auto open = [&](const char *name, const std::function<void()> &whenShown) {
-            QAction *entry = form->Action(name);
-            if (!entry || !entry->isEnabled()) {
-                errors << QString("%1 is not available").arg(name);
-                return;
-            }
-            whenShown();
-            entry->trigger();
+            OpenAvailableEntry(*form, name, whenShown, errors);
         };
         open("ListFacturas", [&] {
             WhenModalShows<TFACList>([&](TFACList *list) {

@@ -8,9 +8,13 @@
 #include "empresa.h"
 #include "globals.h"
 #include "installation.h"
+#include "mainform.h"
 #include "sandbox.h"
 
+#include <QAction>
 #include <QStringList>
+
+#include <functional>
 
 namespace tolmar::test {
 
@@ -40,6 +44,20 @@ inline StartupServices ProgramRunServices(const QString &code, QStringList &erro
     s.mainForm.errorDialog = [&errors](const std::exception &e) { errors << QString::fromUtf8(e.what()); };
     s.mainForm.startUpdateCheck = [](QObject *, const std::function<void(const QString &)> &, const QString &) {};
     return s;
+}
+
+// Triggers the main window's entry once `whenShown` has armed what it opens; an entry that is
+// missing or greyed is recorded in `errors` instead.
+inline void OpenAvailableEntry(TMainForm &form, const char *name, const std::function<void()> &whenShown,
+                               QStringList &errors)
+{
+    QAction *entry = form.Action(name);
+    if (!entry || !entry->isEnabled()) {
+        errors << QString("%1 is not available").arg(name);
+        return;
+    }
+    whenShown();
+    entry->trigger();
 }
 
 } // namespace tolmar::test

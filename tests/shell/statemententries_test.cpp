@@ -35,13 +35,7 @@ TEST(StatementEntries, TheMainWindowOpensTheStatementsAndTheAccountListings)
         if (!form)
             return 1;
         const auto open = [&](const char *name, const std::function<void()> &whenShown) {
-            QAction *entry = form->Action(name);
-            if (!entry || !entry->isEnabled()) {
-                errors << QString("%1 is not available").arg(name);
-                return;
-            }
-            whenShown();
-            entry->trigger();
+            OpenAvailableEntry(*form, name, whenShown, errors);
         };
         const auto title = [&opened](QDialog *dialog) {
             opened << dialog->windowTitle();
