@@ -53,8 +53,11 @@ QByteArray EncodePackedText(const QString &text)
 
 QString DecodePackedText(const QByteArray &bytes)
 {
-    if (bytes.startsWith(kUtf8Mark))
-        return QString::fromUtf8(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size());
+    if (bytes.startsWith(kUtf8Mark)) {
+        // The mark is ours; a U+FEFF after it is the text's own first character and stays.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(bytes).sliced(kUtf8Mark.size()));
+    }
     QStringDecoder cp1252("windows-1252", QStringDecoder::Flag::Stateless);
     if (cp1252.isValid())
         return cp1252.decode(bytes);

@@ -383,6 +383,10 @@ TEST(KTPackString, TextsRoundTripInTheirStoredEncoding)
         else
             EXPECT_EQ(QString::fromUtf8(stored.mid(3)), text) << t.utf8;
     }
+    // A text whose first character is U+FEFF keeps it: the mark the packing adds is not the text's.
+    for (const QString &marked : {QChar(0xFEFF) + QStringLiteral("começa com a marca"), QString(QChar(0xFEFF)),
+                                  QString(2, QChar(0xFEFF)) + QStringLiteral("x")})
+        EXPECT_EQ(KTUnpackString(KTPackString(marked)), marked) << marked.size();
     // An older installation's Windows-1252 bytes that happen to be valid UTF-8 stay Windows-1252.
     EXPECT_EQ(KTUnpackString(MimeBase64Encode(ZCompress("\xC3\xA9", 1))), QString::fromUtf8("Ã©"));
 }
