@@ -129,8 +129,14 @@ QList<quint32> TPTStgStorage::ReadFat()
     for (quint32 s : std::as_const(m_headerDifat))
         if (s < kMaxRegularSector && quint32(fatSectors.size()) < m_fatSectors)
             fatSectors.append(s);
+    // The DIFAT chain is walked like any other: a sector seen twice is a damaged file, not a reason
+    // to go round for ever (the count in the header is the file's word and may be anything).
+    QSet<quint32> seen;
     quint32 difat = m_firstDifatSector;
     for (quint32 i = 0; i < m_difatSectors && difat < kMaxRegularSector; ++i) {
+        if (seen.contains(difat))
+            Fail(kDocFileCorrupt);
+        seen.insert(difat);
         const QByteArray data = ReadSector(difat);
         for (quint32 e = 0; e + 1 < entriesPerSector && quint32(fatSectors.size()) < m_fatSectors; ++e) {
             const quint32 s = U32(data, int(4 * e));

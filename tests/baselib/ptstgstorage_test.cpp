@@ -100,6 +100,14 @@ TEST(PTStgStorage, RefusesWhatIsNotASoundCompoundFile)
         const qint64 fat = (qint64(HeaderU32(b, 0x4C)) + 1) * 512;
         qToLittleEndian<quint32>(dir, b.data() + fat + 4 * dir);
     });
+    // A DIFAT chain whose sector names itself as the next one, announced as long as the file.
+    const QString difatCycle = MakeCompoundFile("difatcycle.doc");
+    Patch(difatCycle, [](QByteArray &b) {
+        const quint32 dir = HeaderU32(b, 0x30);
+        qToLittleEndian<quint32>(dir, b.data() + 0x44);
+        qToLittleEndian<quint32>(quint32(b.size() / 512 - 1), b.data() + 0x48);
+        qToLittleEndian<quint32>(dir, b.data() + (qint64(dir) + 1) * 512 + 508);
+    });
     const QString notRoot = MakeCompoundFile("notroot.doc");
     Patch(notRoot, [](QByteArray &b) { b[RootEntryOffset(b) + 0x42] = 2; });
 
@@ -110,7 +118,7 @@ TEST(PTStgStorage, RefusesWhatIsNotASoundCompoundFile)
         {text, TPTStgStorage::kInvalidHeader},   {dir + "/missing.doc", TPTStgStorage::kFileNotFound},
         {QString(), TPTStgStorage::kInvalidName}, {dir + "/pasta.doc", TPTStgStorage::kAccessDenied},
         {headerOnly, TPTStgStorage::kDocFileCorrupt}, {looping, TPTStgStorage::kDocFileCorrupt},
-        {notRoot, TPTStgStorage::kDocFileCorrupt},
+        {notRoot, TPTStgStorage::kDocFileCorrupt}, {difatCycle, TPTStgStorage::kDocFileCorrupt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
