@@ -23,6 +23,7 @@ namespace tolmar {
 namespace {
 
 std::atomic<int> g_timeoutMs{kJSONClientTimeoutMs};
+std::atomic<qint64> g_replyLimit{kJSONClientMaxReplyBytes};
 
 QMutex g_endpointsLock;
 QMap<QString, QString> &Endpoints()
@@ -82,6 +83,11 @@ void SetJSONClientTimeout(int ms)
     g_timeoutMs = ms > 0 ? ms : kJSONClientTimeoutMs;
 }
 
+void SetJSONClientReplyLimit(qint64 bytes)
+{
+    g_replyLimit = bytes > 0 ? bytes : kJSONClientMaxReplyBytes;
+}
+
 void SetEndpointByName(const QString &name, const QString &address)
 {
     QMutexLocker lock(&g_endpointsLock);
@@ -130,11 +136,30 @@ QJsonObject TJSONClient::Call(const QString &method, const QJsonObject &params)
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The announced length stops a large reply before its body comes; the running count stops one
+    // that announces nothing or lies.
+    const qint64 limit = g_replyLimit.load();
+    bool tooLarge = false;
+    const auto stopIfTooLarge = [&](qint64 bytes) {
+        if (bytes > limit && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            stopIfTooLarge(length.toLongLong());
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64) { stopIfTooLarge(received); });
     deadline.start(g_timeoutMs.load());
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
 
+    if (tooLarge)
+        throw EServerSideException(QStringLiteral("Resposta do servidor demasiado grande (mais de %1 bytes)").arg(limit));
     // Qt reports an HTTP error status as a reply error too: the call completed when a status came.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut || !status.isValid())

@@ -22,6 +22,12 @@ inline constexpr int kJSONClientTimeoutMs = 30000;
 // Tests shorten the wait; 0 or less restores the default.
 void SetJSONClientTimeout(int ms);
 
+// The largest reply a call reads: the service answers small objects, and a peer that sends more is
+// refused before it can fill the memory.
+inline constexpr qint64 kJSONClientMaxReplyBytes = 16 * 1024 * 1024;
+// Tests lower the limit; 0 or less restores the default.
+void SetJSONClientReplyLimit(qint64 bytes);
+
 // The endpoint registry: a service address per client class name. Addresses end in "/" because the
 // method name is appended to them as it is. A later registration of a name replaces the earlier.
 void SetEndpointByName(const QString &name, const QString &address);
@@ -48,7 +54,8 @@ public:
     QString className() const override { return m_className; }
     const QString &Endpoint() const { return m_endpoint; }
 
-    // Throws Exception when the call does not complete, EServerSideException for an error reply.
+    // Throws Exception when the call does not complete, EServerSideException for an error reply or
+    // one larger than the reply limit.
     QJsonObject Call(const QString &method, const QJsonObject &params);
     void SetDebug(bool on) { m_debug = on; }
     bool Debug() const { return m_debug; }

@@ -35,7 +35,11 @@ HttpReply With(int status, const QByteArray &body, QList<QByteArray> headers)
 class JSONClientTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetJSONClientTimeout(0); }
+    void TearDown() override
+    {
+        SetJSONClientTimeout(0);
+        SetJSONClientReplyLimit(0);
+    }
 
     QString Endpoint() const { return server.BaseUrl() + "/svc/"; }
 
@@ -115,6 +119,20 @@ TEST_F(JSONClientTest, AGarbledReplyIsRefused)
                         .startsWith("EServerSideException: Resposta do servidor em formato desconhecido ("))
             << body.constData();
     }
+}
+
+TEST_F(JSONClientTest, AReplyAboveTheLimitIsRefusedWhateverItsStatus)
+{
+    SetJSONClientReplyLimit(4096);
+    const QByteArray large = "{\"d\":\"" + QByteArray(64 * 1024, 'x') + "\"}";
+    const QByteArray justRight = "{\"d\":\"" + QByteArray(4000, 'x') + "\"}";
+    const QString refused = "EServerSideException: Resposta do servidor demasiado grande (mais de 4096 bytes)";
+    for (const HttpReply &reply : {HttpReply::Ok(large), With(500, large, {"jsonerror: true"})}) {
+        server.SetReply(reply);
+        EXPECT_EQ(Raised([&] { TJSONClient(Endpoint()).Call("Login", {}); }), refused);
+    }
+    server.SetReply(HttpReply::Ok(justRight));
+    EXPECT_EQ(TJSONClient(Endpoint()).Call("Login", {}).value("d").toString().size(), 4000);
 }
 
 TEST_F(JSONClientTest, ACallThatDoesNotCompleteRaisesTheConnectionError)
