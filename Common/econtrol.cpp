@@ -129,8 +129,12 @@ void TEControl::ReadOutsideLoginSettings()
     if (m_outsidePort <= 0)
         m_outsidePort = 7000;
     m_outsideLoginMode = true;
-    m_outsideEndpoint = QStringLiteral("http://") + server + QLatin1Char(':') + QString::number(m_outsidePort + 1)
-        + QStringLiteral("/main/");
+    // The answer of this service admits users, so it is asked over TLS with its certificate checked,
+    // unless the installation names another address.
+    m_outsideEndpoint = Installation::Current().QorServiceAddress();
+    if (m_outsideEndpoint.isEmpty())
+        m_outsideEndpoint = QStringLiteral("https://") + server + QLatin1Char(':')
+            + QString::number(m_outsidePort + 1) + QStringLiteral("/main/");
     // The Qor session client finds its endpoint under its class name.
     SetEndpointByName(QStringLiteral("TILegacySession"), m_outsideEndpoint);
 }
@@ -158,35 +162,50 @@ bool TEControl::PasswordMatches(const QString &stored, const QString &user, cons
     return ConstantTimeEquals(KTUnpackString(stored).toUtf8(), legacy.toUtf8());
 }
 
-void TEControl::WriteOutsideUser(const QString &user, const QString &password, const QString &fullName)
+void TEControl::WriteOutsideUser(const QString &user, const QString &fullName)
 {
+    // The outside service vouches for who the user is, not for what the user may do here: a known
+    // user keeps the access level and state the administrators gave, and the stored password is
+    // never taken from an outside answer. A new user starts enabled, without administration, and
+    // with a password that matches nothing, so the row alone admits no one.
     TSqlTable &u = *m_u;
     if (u.FindKey({user})) {
         u.Edit();
     } else {
         u.Append();
         u.FieldByName(QStringLiteral("un"))->SetAsString(user);
+        u.FieldByName(QStringLiteral("pw"))->SetAsString(
+            UnmatchablePasswordHash(Installation::Current().PasswordIterations()));
+        u.FieldByName(QStringLiteral("isAdmin"))->SetAsBoolean(false);
+        u.FieldByName(QStringLiteral("isenabled"))->SetAsInteger(1);
     }
-    u.FieldByName(QStringLiteral("pw"))->SetAsString(PasswordForm(user, password));
     u.FieldByName(QStringLiteral("nome"))->SetAsString(fullName);
-    u.FieldByName(QStringLiteral("isAdmin"))->SetAsBoolean(true);
-    u.FieldByName(QStringLiteral("isenabled"))->SetAsInteger(1);
     u.Post();
 }
 
 bool TEControl::Login(const QString &user, const QString &password)
 {
+    bool outsideAdmitted = false;
     if (m_outsideLoginMode) {
         if (OutsideLogin) {
             const QString fullName = OutsideLogin(user, password.toLower());
-            if (!fullName.isEmpty())
-                WriteOutsideUser(user, password, fullName);
+            if (!fullName.isEmpty()) {
+                WriteOutsideUser(user, fullName);
+                outsideAdmitted = true;
+            }
         } else {
             LogObject(this, QStringLiteral("outside login not available: local users only"));
         }
     }
 
     TSqlTable &u = *m_u;
+    if (outsideAdmitted) {
+        if (!u.FindKey({user}) || u.FieldByName(QStringLiteral("isenabled"))->AsInteger() != 1)
+            return false;
+        m_currentUser = u.FieldByName(QStringLiteral("un"))->AsString();
+        m_isAdmin = m_seesValues = u.FieldByName(QStringLiteral("isAdmin"))->AsBoolean();
+        return true;
+    }
     if (!u.FindKey({user})) {
         // The same hashing as for a known user, so the time to answer does not tell names apart.
         VerifyPasswordHash(UnmatchablePasswordHash(Installation::Current().PasswordIterations()),

@@ -90,7 +90,7 @@ private:
     void UpdateSchema();
     void SetInitialAdminPassword();
     void ReadOutsideLoginSettings();
-    void WriteOutsideUser(const QString &user, const QString &password, const QString &fullName);
+    void WriteOutsideUser(const QString &user, const QString &fullName);
     bool FolderExists(const QString &name) const;
 
     QString m_dataFolder;

@@ -131,6 +131,19 @@ QString Installation::UpdaterBaseAddress() const
     return address;
 }
 
+QString Installation::QorServiceAddress() const
+{
+    QString address = Value(QStringLiteral("QorServiceAddress")).trimmed();
+    if (address.isEmpty())
+        return address;
+    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        address.prepend(QLatin1String("https://"));
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address;
+}
+
 QString Installation::QorDefaultPassword() const
 {
     return Value(QStringLiteral("QorDefaultPassword"));

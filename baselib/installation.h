@@ -69,6 +69,10 @@ public:
     // next to the program or an absolute path ("" when unset: no package is installed).
     QString PackageVerificationKey() const;
 
+    // The Qor login service's address, "http[s]://host[:port]/path/" (a "/" is added when missing,
+    // a bare host means https). Unset, the service is https on the server and port of qor.ini.
+    QString QorServiceAddress() const;
+
     // The Qor database's default password, which the token of a stored connection text stands
     // for. No default: a connection text with the token fails while it is unset. Never logged.
     QString QorDefaultPassword() const;

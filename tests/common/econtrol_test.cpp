@@ -238,14 +238,19 @@ TEST_F(ControlTest, OutsideLoginSettingsComeFromQorIni)
         bool mode;
         int port;
         const char *endpoint;
+        QByteArray installation = QByteArray();
     };
+    // TLS by default: the service's answer admits users.
     const Case cases[] = {
-        {"SERVER=qor.local\r\n", true, 7000, "http://qor.local:7001/main/"},
-        {"SERVER=10.0.0.5\r\nPORT=8080\r\n", true, 8080, "http://10.0.0.5:8081/main/"},
-        {"SERVER=qor\r\nPORT=-3\r\n", true, 7000, "http://qor:7001/main/"},
+        {"SERVER=qor.local\r\n", true, 7000, "https://qor.local:7001/main/"},
+        {"SERVER=10.0.0.5\r\nPORT=8080\r\n", true, 8080, "https://10.0.0.5:8081/main/"},
+        {"SERVER=qor\r\nPORT=-3\r\n", true, 7000, "https://qor:7001/main/"},
         {"SERVER=\r\nPORT=8080\r\n", false, 0, ""},
+        {"SERVER=qor\r\n", true, 7000, "https://qor.example:7443/svc/", "QorServiceAddress=qor.example:7443/svc\r\n"},
+        {"SERVER=qor\r\n", true, 7000, "http://10.0.0.5:9000/main/", "QorServiceAddress=http://10.0.0.5:9000/main/\r\n"},
     };
     for (const Case &c : cases) {
+        WriteInstallation(c.installation);
         WriteFile(SandboxProgramDir() + "/qor.ini", c.ini);
         auto control = Open();
         EXPECT_EQ(control->OutsideLoginMode(), c.mode) << c.ini;
@@ -254,25 +259,39 @@ TEST_F(ControlTest, OutsideLoginSettingsComeFromQorIni)
     }
 }
 
-TEST_F(ControlTest, OutsideLoginWritesTheLocalAdministratorOrRaises)
+TEST_F(ControlTest, OutsideLoginAdmitsWithTheLocalAccessLevelOrRaises)
 {
     WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=qor.local\r\n");
     auto control = Open();
+    AddUser(*control, "chefe", control->PasswordForm("chefe", "Local1"), 1, true);
+    AddUser(*control, "saiu", control->PasswordForm("saiu", "Local2"), 0, true);
+    const QString chefePassword = StoredPassword(*control, "chefe");
     QString seenPassword;
     control->OutsideLogin = [&](const QString &user, const QString &lowerPassword) -> QString {
         seenPassword = lowerPassword;
-        if (user == "marta")
-            return "Marta Sousa";
+        if (user != "pedro")
+            return user + " (Qor)";
         throw Exception("Utilizador desconhecido no Qor");
     };
+
+    // A user the control database does not know is kept with the service's name, enabled and
+    // without administration; the row's password matches nothing, so it alone admits no one.
     EXPECT_TRUE(control->Login("marta", "Chave"));
     EXPECT_EQ(seenPassword, "chave");
-    const QList<QVariantList> row = control->Database().Select("SELECT nome, isAdmin, isenabled FROM U WHERE un = 'marta'");
+    EXPECT_EQ(control->CurrentUser(), "marta");
+    EXPECT_FALSE(control->IsAdmin());
+    const QList<QVariantList> row = control->Database().Select("SELECT nome, isAdmin, isenabled, pw FROM U WHERE un = 'marta'");
     ASSERT_EQ(row.size(), 1);
-    EXPECT_EQ(row[0][0].toString(), "Marta Sousa");
-    EXPECT_TRUE(BoolFromSql(row[0][1]));
+    EXPECT_EQ(row[0][0].toString(), "marta (Qor)");
+    EXPECT_FALSE(BoolFromSql(row[0][1]));
     EXPECT_EQ(row[0][2].toInt(), 1);
+    EXPECT_FALSE(control->PasswordMatches(row[0][3].toString(), "marta", "Chave"));
+
+    // A known user keeps the level and the password the administrators gave; a disabled one stays out.
+    EXPECT_TRUE(control->Login("chefe", "Outra"));
     EXPECT_TRUE(control->IsAdmin());
+    EXPECT_EQ(StoredPassword(*control, "chefe"), chefePassword);
+    EXPECT_FALSE(control->Login("saiu", "Local2"));
 
     try {
         control->Login("pedro", "x");

@@ -32,16 +32,15 @@ QByteArray LoginReply(bool ok, bool root, const char *perms, const char *fullNam
         .toJson(QJsonDocument::Compact);
 }
 
-// The control database of a data folder whose qor.ini points at the local server (its port is the
-// endpoint's, one above PORT), logging in through the Qor service.
+// The control database of a data folder in outside-login mode whose installation names the local
+// (plain HTTP) server as the Qor service, logging in through it.
 class QorLoginTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        WriteInstallation();
-        WriteFile(SandboxProgramDir() + "/qor.ini",
-                  "SERVER=127.0.0.1\r\nPORT=" + QByteArray::number(server.Port() - 1) + "\r\n");
+        WriteInstallation("QorServiceAddress=" + server.BaseUrl().toUtf8() + "/main\r\n");
+        WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=qor.invalid\r\n");
         control = std::make_unique<TEControl>(SandboxDir() + "/data");
         control->OutsideLogin = LoginViaQor;
     }
@@ -150,14 +149,30 @@ TEST_F(QorLoginTest, TransportFailuresAreWrapped)
     EXPECT_TRUE(control->CurrentUser().isEmpty());
 }
 
+TEST_F(QorLoginTest, APlainPeerOnTheServersPortIsNotTrusted)
+{
+    // Without an address of its own the service is asked over TLS: a peer that answers "loginOK"
+    // in plain HTTP admits nobody and never sees the password form.
+    control.reset();
+    WriteInstallation();
+    WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=127.0.0.1\r\nPORT=" + QByteArray::number(server.Port() - 1) + "\r\n");
+    control = std::make_unique<TEControl>(SandboxDir() + "/data");
+    control->OutsideLogin = LoginViaQor;
+    server.SetReply(HttpReply::Ok(LoginReply(true, true, "TRA.INSERT")));
+    EXPECT_TRUE(LoginError("intruso", "x").startsWith(kOuter));
+    EXPECT_TRUE(control->CurrentUser().isEmpty());
+    for (const HttpRequest &request : server.Requests())
+        EXPECT_FALSE(request.body.contains("pw"));
+}
+
 TEST(QorEndpoint, QorIniRegistersTheSessionEndpoint)
 {
     WriteInstallation();
     const std::pair<const char *, const char *> cases[] = {
-        {"SERVER=qor\r\nPORT=\r\n", "http://qor:7001/main/"},
-        {"SERVER=qor\r\nPORT=-4\r\n", "http://qor:7001/main/"},
-        {"SERVER=qor\r\nPORT=7000\r\n", "http://qor:7001/main/"},
-        {"SERVER=10.1.1.9\r\nPORT=9100\r\n", "http://10.1.1.9:9101/main/"},
+        {"SERVER=qor\r\nPORT=\r\n", "https://qor:7001/main/"},
+        {"SERVER=qor\r\nPORT=-4\r\n", "https://qor:7001/main/"},
+        {"SERVER=qor\r\nPORT=7000\r\n", "https://qor:7001/main/"},
+        {"SERVER=10.1.1.9\r\nPORT=9100\r\n", "https://10.1.1.9:9101/main/"},
     };
     for (const auto &[ini, endpoint] : cases) {
         SetEndpointByName(TILegacySession::kClassName, "");

@@ -25,9 +25,9 @@ TEST(QorStartup, TheStartupLoginAsksTheQorService)
     LocalHttpServer server;
     server.SetReply(HttpReply::Ok(R"({"d":{"loginOK":true,"fullUsername":"Rita Neves","isRoot":true,"Perms":""}})"));
     WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
-    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
-    WriteFile(SandboxProgramDir() + "/qor.ini",
-              "SERVER=127.0.0.1\r\nPORT=" + QByteArray::number(server.Port() - 1) + "\r\n");
+    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n"
+              "QorServiceAddress=" + server.BaseUrl().toUtf8() + "/main/\r\n");
+    WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=qor.invalid\r\n");
     Installation::Reload();
 
     StartupServices services;
@@ -54,9 +54,9 @@ TEST(QorStartup, ARefusalOfTheServiceKeepsTheLoginDialogOpenWithItsMessage)
 {
     LocalHttpServer server;
     server.SetReply(HttpReply::Ok(R"({"d":{"loginOK":false,"fullUsername":"Rita Neves","isRoot":true}})"));
-    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n");
-    WriteFile(SandboxProgramDir() + "/qor.ini",
-              "SERVER=127.0.0.1\r\nPORT=" + QByteArray::number(server.Port() - 1) + "\r\n");
+    WriteFile(SandboxProgramDir() + "/installation.ini", "PasswordIterations=10\r\nInitialAdminPassword=Inicial9\r\n"
+              "QorServiceAddress=" + server.BaseUrl().toUtf8() + "/main/\r\n");
+    WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=qor.invalid\r\n");
     Installation::Reload();
     QStringList shown;
     Prompter ui;
