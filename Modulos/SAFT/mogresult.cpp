@@ -75,6 +75,23 @@ QList<ResultEntry> ReadResult(const QString &xmlFileName)
     return entries;
 }
 
+// A code is stored as given and printed on the document: it must look like one.
+void CheckCode(const QString &number, const QString &code)
+{
+    bool printable = true;
+    for (const QChar c : code)
+        printable = printable && c.isPrint();
+    if (code.size() > kMaxATDocCodeLength || !printable)
+        throw Exception(QStringLiteral("O código AT do documento AT [") + number + "] não é válido (" +
+                        QString::number(code.size()) + " caracteres)");
+}
+
+[[noreturn]] void RefuseTooLarge(const QString &fileName)
+{
+    throw Exception(QStringLiteral("O ficheiro \"") + fileName + "\" é demasiado grande para um resultado de processamento (mais de " +
+                    QString::number(kMaxProcessingResultBytes / (1024 * 1024)) + " MB)");
+}
+
 struct ZipClose
 {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -116,6 +133,7 @@ void TMOGResultImport::ImportResult(const QString &xmlFileName)
             if (code.isEmpty())
                 throw Exception(QStringLiteral("A AT não retornou código para o documento AT [") + number + "]");
             try {
+                CheckCode(number, code);
                 ImportDocument(number, code);
             } catch (const Exception &e) {
                 ReportError(QStringLiteral("Erro Interno: ") + e.message());
@@ -199,6 +217,11 @@ QString ExtractResultXml(const QString &zipFileName)
     const zip_int64_t index = zip_name_locate(zip.get(), kResultMember.toUtf8().constData(), 0);
     if (index < 0)
         throw Exception(invalid);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+        && stat.size > zip_uint64_t(kMaxProcessingResultBytes))
+        RefuseTooLarge(zipFileName);
     std::unique_ptr<zip_file_t, ZipFileClose> member(zip_fopen_index(zip.get(), zip_uint64_t(index), 0));
     if (!member)
         throw Exception(invalid + ": " + QString::fromUtf8(zip_strerror(zip.get())));
@@ -206,12 +229,19 @@ QString ExtractResultXml(const QString &zipFileName)
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Não foi possível criar o ficheiro \"") + target + "\"");
     char buffer[65536];
+    qint64 total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
         if (n < 0)
             throw Exception(invalid + ": " + QString::fromUtf8(zip_file_strerror(member.get())));
         if (n == 0)
             break;
+        // The size the archive states is its own word: what comes out is counted too.
+        total += n;
+        if (total > kMaxProcessingResultBytes) {
+            out.remove();
+            RefuseTooLarge(zipFileName);
+        }
         if (out.write(buffer, n) != n)
             throw Exception(QStringLiteral("Não foi possível escrever o ficheiro \"") + target + "\"");
     }
@@ -223,8 +253,11 @@ QString ResultXmlOf(const QString &fileName)
     if (!QFileInfo::exists(fileName))
         throw Exception(QStringLiteral("O ficheiro \"") + fileName + "\" não existe");
     const QString extension = QLatin1Char('.') + QFileInfo(fileName).suffix().toLower();
-    if (extension == QLatin1String(".xml"))
+    if (extension == QLatin1String(".xml")) {
+        if (QFileInfo(fileName).size() > kMaxProcessingResultBytes)
+            RefuseTooLarge(fileName);
         return fileName;
+    }
     if (extension == QLatin1String(".zip"))
         return ExtractResultXml(fileName);
     throw Exception(QStringLiteral("O ficheiro \"") + fileName + "\" tem de estar no formato ZIP ou XML");

@@ -35,6 +35,12 @@ private:
     QStringList m_memo;
 };
 
+// The largest processing result read: the authority's answer names one code per document, so
+// anything near this is not one, and is refused before it fills the disk or the memory.
+inline constexpr qint64 kMaxProcessingResultBytes = 16 * 1024 * 1024;
+// The longest code the authority gives a document.
+inline constexpr int kMaxATDocCodeLength = 200;
+
 // The member of a ZIP result extracted to a fresh temporary ".xml" file, whose name is returned.
 QString ExtractResultXml(const QString &zipFileName);
 

@@ -7,6 +7,8 @@
 
 #include "ktexception.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -104,7 +106,45 @@ TEST_F(MogTest, AFileThatIsNoResultIsRefusedBeforeAnythingChanges)
     }
 }
 
+TEST_F(MogTest, ACodeThatIsNoCodeIsReportedAndNotStored)
+{
+    const int longCode = Guide("GT", 1, 1);
+    const int controlCode = Guide("GT", 1, 2);
+    const int good = Guide("GT", 1, 3);
+    TMOGResultImport import(*td);
+    import.ImportResult(WriteResult(Info("GT 1/1", QString(kMaxATDocCodeLength + 1, 'A')) +
+                                    Info("GT 1/2", "AB&#10;CD") + Info("GT 1/3", QString(kMaxATDocCodeLength, 'B'))));
+    EXPECT_EQ(import.MemoLines().mid(0, 4),
+              QStringList({"!!! Erro Interno: O código AT do documento AT [GT 1/1] não é válido (201 caracteres)", "",
+                           "!!! Erro Interno: O código AT do documento AT [GT 1/2] não é válido (5 caracteres)", ""}));
+    EXPECT_TRUE(Code(longCode).isNull());
+    EXPECT_TRUE(Code(controlCode).isNull());
+    EXPECT_EQ(Code(good).toString(), QString(kMaxATDocCodeLength, 'B'));
+}
+
 // ---- the chosen file -----------------------------------------------------------------------------
+
+TEST_F(MogTest, AResultLargerThanAnyResultIsRefusedUnread)
+{
+    // 17 MB of zeros pack into a few kilobytes: the archive is small, what it would write is not.
+    const QByteArray huge(kMaxProcessingResultBytes + 1024 * 1024, '\0');
+    const QString zip = WriteZip("bomba.zip", "ResultadoProcessamentoFicheiro.xml", huge);
+    ASSERT_LT(QFileInfo(zip).size(), 1024 * 1024);
+    const QString xml = WriteFile(folder + "/grande.xml", huge);
+    const QDir temp(TKTAppData::Instance()->TempDir());
+    const QStringList tempBefore = temp.entryList(QDir::Files);
+    for (const QString &file : {zip, xml}) {
+        try {
+            ResultXmlOf(file);
+            ADD_FAILURE() << file.toStdString();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), "O ficheiro \"" + file + "\" é demasiado grande para um resultado de processamento "
+                                   "(mais de 16 MB)");
+        }
+    }
+    EXPECT_EQ(temp.entryList(QDir::Files), tempBefore);
+}
+
 
 TEST_F(MogTest, TheChosenFileIsAnXmlOrAZipHoldingTheResult)
 {
