@@ -76,10 +76,12 @@ QString TD::EntityOverviewHtml(int entity)
             throw ETDError(QStringLiteral("Entidade nº") + number + QStringLiteral(" não encontrada."));
         const auto text = [&ent](const char *column) { return ent.value(QString::fromLatin1(column)).toString(); };
         const QString name = HtmlText(text("Nome"));
-        lines << QStringLiteral("<html><head>") << QStringLiteral("<meta http-equiv=\"edit\" name=\"Editar ficha\">")
-              << QStringLiteral("<meta http-equiv=\"edit\" name=\"Contas Correntes\" content=\"!=CCO,dobj=") + typedId
-                     + QStringLiteral("\">")
-              << QStringLiteral("<meta http-equiv=\"formtitle\" content=\"") + name + QStringLiteral("\">")
+        lines << QStringLiteral("<html><head>") << QStringLiteral("<meta http-equiv=\"edit\" name=\"Editar ficha\">");
+        // The accounts are values: who may not see them is not offered the way to them.
+        if (UserSeesValues())
+            lines << QStringLiteral("<meta http-equiv=\"edit\" name=\"Contas Correntes\" content=\"!=CCO,dobj=")
+                    + typedId + QStringLiteral("\">");
+        lines << QStringLiteral("<meta http-equiv=\"formtitle\" content=\"") + name + QStringLiteral("\">")
               << QStringLiteral("</head>") << QStringLiteral("<body>")
               << QStringLiteral("<p><font face=\"Verdana\" size=\"6\"><strong>") + name
               << QStringLiteral("</strong></font></p>")

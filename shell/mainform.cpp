@@ -427,6 +427,8 @@ void TMainForm::ApplyRestrictions()
                 m_actions.value(item.objectName)->setVisible(false);
     }
     Action(QStringLiteral("ToolButton11"))->setVisible(false);
+    // The currencies window is for administrators: the button is not offered to be refused.
+    Action(QStringLiteral("Moedas"))->setVisible(false);
     Action(QStringLiteral("ToolButton7"))->setVisible(false);
 }
 
@@ -621,6 +623,10 @@ void TMainForm::CommandHandler(const QString &)
         ~BusyEnd() { EndBusy(); }
     } busyEnd;
     const QString command = History().GetParam(QStringLiteral("!"));
+    // Whatever link leads here (a typed one, an old page's), the accounts stay closed to whoever
+    // may not see values.
+    if (command == QLatin1String("CCO") && !SeesValues())
+        throw Exception(QStringLiteral("Acesso negado"));
     if (command == QLatin1String("HOM") || command == QLatin1String("oview") || command == QLatin1String("CCO")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")

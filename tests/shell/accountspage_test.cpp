@@ -93,4 +93,25 @@ TEST_F(AccountsPageTest, TheContasCorrentesActionOpensTheCurrentEntitysAccounts)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
+TEST_F(AccountsPageTest, AUserWhoMayNotSeeValuesReachesTheAccountsByNoRoad)
+{
+    LogInRestrictedUser();
+    TMainForm &f = ShownForm();
+    const int id = AddClientWithAccounts(f);
+    const QString entity = "ENT" + QString::number(id);
+    // The overview names no way to the accounts...
+    EXPECT_FALSE(RenderOverview(entity).html.contains("!=CCO"));
+    tc->Link("!=oview,id=" + entity);
+    Dispatch();
+    ASSERT_NE(qobject_cast<TOviewForm *>(f.HostedModule()), nullptr);
+    QWidget *shown = f.HostedModule();
+    // ...and a link typed by hand is refused before any account is shown.
+    tc->Link("!=CCO,dobj=" + entity + ",account=CL|EUR");
+    Dispatch();
+    EXPECT_EQ(errors, QStringList{"Acesso negado"});
+    EXPECT_EQ(f.HostedModule(), shown);
+    EXPECT_EQ(f.findChild<TCCOForm *>(), nullptr);
+    EXPECT_FALSE(f.Action("Moedas")->isVisible());
+}
+
 } // namespace

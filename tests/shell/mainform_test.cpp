@@ -226,7 +226,8 @@ TEST_F(MainFormTest, ARestrictedUserKeepsOnlyWhatShowsNoValues)
     EXPECT_EQ(VisibleEntries(f, "mnuStocks"), QStringList({"acSPR", "mnuEditorMarcas"}));
     EXPECT_EQ(VisibleEntries(f, "mnuTransporte"),
               QStringList({"mnuMultiSaft", "mnuMOGResult", "mnuAcertarRelogio"}));
-    EXPECT_EQ(VisibleToolbarEntries(f), QStringList({"Inicio", "GoBack", "Moedas", "Sair"}));
+    // The currencies window is refused to such a user: its button is not offered either.
+    EXPECT_EQ(VisibleToolbarEntries(f), QStringList({"Inicio", "GoBack", "Sair"}));
     EXPECT_FALSE(f.Action("SetupProgram")->isEnabled());
     EXPECT_FALSE(f.Action("CCorr")->isEnabled());
     EXPECT_FALSE(f.findChild<QToolButton *>("btnCCorr")->isEnabled());
