@@ -33,6 +33,7 @@
 #include "integbase.h"
 #include "integerrors.h"
 #include "integqor.h"
+#include "installrecovery.h"
 #include "integxnet.h"
 #include "openers.h"
 #include "oviewform.h"
@@ -52,9 +53,12 @@
 #include "tablewindows.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
+
+#include <sys/stat.h>
 
 namespace tolmar {
 
@@ -193,6 +197,8 @@ int AppStartup::Body()
     InstallQtTranslators();
     PrepareAppFolders();
     LogMain(QStringLiteral("STARTING..."));
+    if (!FinishInterruptedUpdate())
+        return kExitRestartAfterUpdate;
     if (!ReadDataFolder())
         return kExitNoDataFolder;
     SetIdentity();
@@ -206,6 +212,41 @@ int AppStartup::Body()
 void AppStartup::PrepareAppFolders()
 {
     TKTAppData::Init(QStringLiteral("TOLMAR"), QStringLiteral("Brenquista"), false);
+}
+
+bool AppStartup::FinishInterruptedUpdate()
+{
+    // An update cut short leaves the program's files half old, half new: they are put back before
+    // anything of them runs on the data.
+    const QString folder = ProgramFolder();
+    if (!HasUnfinishedInstall(folder))
+        return true;
+    if (!InstallLock::IsFree(folder))
+        throw Exception(QStringLiteral("Está a ser instalada uma actualização do programa.\r"
+                                       "Inicie o programa de novo quando o actualizador terminar."));
+    LogMain(QStringLiteral("unfinished update found in ") + folder + QStringLiteral(", rolling it back"));
+    try {
+        RecoverInterruptedInstall(folder);
+    } catch (const Exception &e) {
+        LogException(e, QStringLiteral("Rolling back the unfinished update"));
+        throw Exception(QStringLiteral("A última actualização do programa não terminou e não foi possível desfazê-la (")
+                        + e.message()
+                        + QStringLiteral(").\rExecute o actualizador pelvane antes de voltar a utilizar o programa."));
+    }
+    // When the roll-back took away the very file this process runs from, the program installed now
+    // is another one: it is the one to start.
+    struct stat running;
+    struct stat installed;
+    const bool same = ::stat("/proc/self/exe", &running) == 0
+        && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &installed) == 0
+        && running.st_dev == installed.st_dev && running.st_ino == installed.st_ino;
+    if (!same) {
+        if (m_services.showError)
+            m_services.showError(QStringLiteral("A última actualização do programa não terminou e foi desfeita.\r"
+                                                "Inicie o programa de novo."));
+        return false;
+    }
+    return true;
 }
 
 bool AppStartup::ReadDataFolder()

@@ -53,6 +53,8 @@ class AppStartup
 public:
     static constexpr int kExitNoDataFolder = 1;
     static constexpr int kExitUnhandledError = 2;
+    // An update cut short was undone and this process is not the program now installed.
+    static constexpr int kExitRestartAfterUpdate = 3;
 
     explicit AppStartup(StartupServices services = StartupServices::Interactive());
     ~AppStartup();
@@ -69,6 +71,7 @@ private:
 
     void InstallQtTranslators();
     void PrepareAppFolders();
+    bool FinishInterruptedUpdate();
     bool ReadDataFolder();
     void SetIdentity();
     void SetLanguage();

@@ -1,6 +1,7 @@
 #include "packageinstaller.h"
 
 #include "pelvaneerror.h"
+#include "installrecovery.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@ namespace tolmar {
 
 namespace {
 
-const QString kJournalName = QStringLiteral("journal");
-const QByteArray kJournalHeader = QByteArrayLiteral("pelvane-install 1");
 constexpr mode_t kDefaultMode = 0644;
 constexpr mode_t kExecutableMode = 0755;
 
@@ -153,13 +152,20 @@ std::vector<Planned> PlanEntries(zip_t *zip, const PackageInstallOptions &option
         if (IsProtected(base))
             continue;
 
+        // A file never takes the place of a folder: the data folder or the logs lying beside the
+        // program would be moved aside and deleted with the staging folder.
+        struct stat existing;
+        if (::lstat(Native(options.folder + QLatin1Char('/') + base).constData(), &existing) == 0
+            && S_ISDIR(existing.st_mode))
+            Refuse(name, QStringLiteral("would replace the folder \"%1\"").arg(base));
+
         Planned entry;
         entry.index = zip_uint64_t(i);
         entry.name = base;
-        // Permission bits only: no setuid, setgid or sticky bit comes from a package.
-        const mode_t permissions = unixMode & 0777;
-        entry.mode = options.executables.contains(base) ? kExecutableMode
-                                                        : (permissions != 0 ? permissions : kDefaultMode);
+        // The package says only whether a file runs: installed files are readable by all and
+        // writable by their owner alone, whatever modes the archive carries.
+        const bool runs = options.executables.contains(base) || (unixMode & 0111) != 0;
+        entry.mode = runs ? kExecutableMode : kDefaultMode;
         const auto found = byName.find(base);
         if (found != byName.end()) {
             plan[found->second] = entry;
@@ -169,16 +175,6 @@ std::vector<Planned> PlanEntries(zip_t *zip, const PackageInstallOptions &option
         }
     }
     return plan;
-}
-
-QString NewFile(const QString &staging, size_t i)
-{
-    return staging + QStringLiteral("/n%1").arg(i);
-}
-
-QString OldFile(const QString &staging, size_t i)
-{
-    return staging + QStringLiteral("/o%1").arg(i);
 }
 
 // Reads the entry whole (libzip checks its CRC at the end) into the staged file.
@@ -207,12 +203,12 @@ void Extract(zip_t *zip, const Planned &entry, const QString &target)
 // The journal: a header, then "<number>\t<1 when the target existed, else 0>\t<base name>" per file.
 void WriteJournal(const QString &staging, const std::vector<Planned> &plan, const QString &folder)
 {
-    QByteArray text = kJournalHeader + '\n';
+    QByteArray text = kInstallJournalHeader + '\n';
     for (size_t i = 0; i < plan.size(); ++i) {
         text += QByteArray::number(qulonglong(i)) + '\t' + (Exists(folder + QLatin1Char('/') + plan[i].name) ? '1' : '0')
             + '\t' + plan[i].name.toUtf8() + '\n';
     }
-    QFile journal(staging + QLatin1Char('/') + kJournalName);
+    QFile journal(staging + QLatin1Char('/') + kInstallJournalName);
     if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate) || journal.write(text) != text.size()
         || !journal.flush() || ::fsync(journal.handle()) != 0)
         FailInstall(QStringLiteral("cannot write the install journal: ") + journal.errorString());
@@ -225,35 +221,6 @@ void RemoveStaging(const QString &staging)
     QDir(staging).removeRecursively();
 }
 
-// Puts every old file of the journal back: the original moved aside returns; a file that did not
-// exist before and was moved in goes away. Idempotent, so a crash during it is recovered too.
-void RollBack(const QString &folder, const QString &staging)
-{
-    QFile journal(staging + QLatin1Char('/') + kJournalName);
-    if (!journal.open(QIODevice::ReadOnly))
-        return;
-    QList<QByteArray> lines = journal.readAll().split('\n');
-    journal.close();
-    if (lines.isEmpty() || lines.takeFirst() != kJournalHeader)
-        FailInstall(QStringLiteral("the install journal in %1 is not readable").arg(staging));
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QList<QByteArray> fields = line->split('\t');
-        if (fields.size() != 3)
-            continue;
-        bool isNumber = false;
-        const size_t i = fields[0].toULongLong(&isNumber);
-        const QString name = QString::fromUtf8(fields[2]);
-        if (!isNumber || name.isEmpty() || name.contains(QLatin1Char('/')))
-            continue;
-        const QString target = folder + QLatin1Char('/') + name;
-        if (Exists(OldFile(staging, i)))
-            Rename(OldFile(staging, i), target);
-        else if (fields[1] == "0" && !Exists(NewFile(staging, i)) && Exists(target))
-            QFile::remove(target);
-    }
-    SyncFolder(folder);
-}
-
 } // namespace
 
 void SetPackageInstallStepHook(std::function<void(int step)> hook)
@@ -261,18 +228,13 @@ void SetPackageInstallStepHook(std::function<void(int step)> hook)
     g_stepHook = std::move(hook);
 }
 
-void RecoverInterruptedInstall(const QString &folder)
-{
-    const QString staging = folder + QLatin1Char('/') + kPackageStagingFolder;
-    if (!Exists(staging))
-        return;
-    RollBack(folder, staging);
-    RemoveStaging(staging);
-}
-
 void InstallPackage(const QString &zipPath, const PackageInstallOptions &options)
 {
-    RecoverInterruptedInstall(options.folder);
+    // Held to the end, so a program starting meanwhile does not take the install for one cut short.
+    InstallLock lock;
+    if (!lock.TryAcquire(options.folder))
+        FailInstall(QStringLiteral("another update is being installed in ") + options.folder);
+    RecoverInterruptedInstallLocked(options.folder);
     const QString staging = options.folder + QLatin1Char('/') + kPackageStagingFolder;
 
     std::vector<Planned> plan;
@@ -288,11 +250,12 @@ void InstallPackage(const QString &zipPath, const PackageInstallOptions &options
         }
         zip_set_default_password(zip.get(), options.password.toUtf8().constData());
         plan = PlanEntries(zip.get(), options);
-        if (!QDir().mkpath(staging))
-            FailInstall(QStringLiteral("cannot create ") + staging);
+        // The staged files are the next program: nobody else may change them before they go in.
+        if (::mkdir(Native(staging).constData(), 0700) != 0 || ::chmod(Native(staging).constData(), 0700) != 0)
+            FailInstall(QStringLiteral("cannot create %1: %2").arg(staging, ErrnoText()));
         try {
             for (size_t i = 0; i < plan.size(); ++i)
-                Extract(zip.get(), plan[i], NewFile(staging, i));
+                Extract(zip.get(), plan[i], StagedNewFile(staging, i));
         } catch (...) {
             RemoveStaging(staging);
             throw;
@@ -309,19 +272,19 @@ void InstallPackage(const QString &zipPath, const PackageInstallOptions &options
         for (size_t i = 0; i < plan.size(); ++i) {
             const QString target = options.folder + QLatin1Char('/') + plan[i].name;
             if (Exists(target)) {
-                Rename(target, OldFile(staging, i));
+                Rename(target, StagedOldFile(staging, i));
                 moved();
             }
-            Rename(NewFile(staging, i), target);
+            Rename(StagedNewFile(staging, i), target);
             moved();
         }
         SyncFolder(options.folder);
     } catch (...) {
-        RecoverInterruptedInstall(options.folder);
+        RecoverInterruptedInstallLocked(options.folder);
         throw;
     }
     // The journal's removal is the moment the install is done; what remains is cleaning up.
-    QFile::remove(staging + QLatin1Char('/') + kJournalName);
+    QFile::remove(staging + QLatin1Char('/') + kInstallJournalName);
     SyncFolder(staging);
     RemoveStaging(staging);
 }

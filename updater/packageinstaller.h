@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installrecovery.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,9 @@ namespace tolmar {
 // Every entry goes in by its base name (the text after the last "/" or "\"); directory entries
 // are skipped, and "installation.ini" and "tolmar.ini" are never replaced. A package with an entry
 // that is absolute, has a drive letter or a ".." segment, whose base name is empty, "." or holds
-// control characters, or that is a symbolic link is refused whole. Every entry is first extracted
+// control characters, that is a symbolic link or whose target is a folder is refused whole.
+// Installed files get 0755 when they run (named executables, or marked so in the archive), else
+// 0644. Every entry is first extracted
 // (its CRC checked) into a staging folder inside the installation folder; then each target is moved
 // aside into it and the new file renamed in. Any failure puts every old file back; a journal in
 // the staging folder lets the next start roll back an install that was cut short.
@@ -23,15 +27,9 @@ struct PackageInstallOptions
     QStringList executables; // base names that get mode 0755
 };
 
-// The staging folder's name inside the installation folder.
-inline const QString kPackageStagingFolder = QStringLiteral(".pelvane-staging");
-
 // Installs the ZIP at `zipPath`; raises EKTPelvane, with the folder as it was, when it cannot.
+// Holds the installation's update lock throughout (see installrecovery.h).
 void InstallPackage(const QString &zipPath, const PackageInstallOptions &options);
-
-// Rolls back an install cut short, when the staging folder holds a journal, and removes any
-// staging folder left behind. Raises EKTPelvane when an old file cannot be put back.
-void RecoverInterruptedInstall(const QString &folder);
 
 // Tests only: called after each file the install moves in the folder (the move's number, from 1),
 // to cut an install short the way a crash would.

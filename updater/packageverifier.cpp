@@ -1,6 +1,7 @@
 #include "packageverifier.h"
 
 #include "pelvaneerror.h"
+#include "pelvanefileversion.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -77,8 +78,10 @@ QByteArray FileSha256Hex(const QString &path)
 } // namespace
 
 void VerifyPackage(const QString &packagePath, const PackageProof &proof, const QString &keyFile,
-                   const QString &appid, const QString &version)
+                   const PackageExpectation &expected)
 {
+    const QString &appid = expected.appid;
+    const QString &version = expected.version;
     const auto key = ReadPublicKey(keyFile);
     if (proof.manifest.isEmpty())
         Fail(QStringLiteral("the server published no manifest"));
@@ -94,8 +97,12 @@ void VerifyPackage(const QString &packagePath, const PackageProof &proof, const 
     const QString manifestVersion = values.value(QStringLiteral("version"));
     if (manifestVersion.isEmpty() || manifestVersion != version)
         Fail(QStringLiteral("the manifest is for version \"%1\", not \"%2\"").arg(manifestVersion, version));
-    const QByteArray expected = values.value(QStringLiteral("sha256")).toLatin1().toLower();
-    if (expected.isEmpty() || FileSha256Hex(packagePath) != expected)
+    // A validly signed older release is still an older release: it goes in only by choice.
+    if (!expected.olderAllowed && CompareVersions(manifestVersion, expected.installedVersion) <= 0)
+        Fail(QStringLiteral("version \"%1\" is not newer than the installed \"%2\"")
+                 .arg(manifestVersion, expected.installedVersion));
+    const QByteArray sha256 = values.value(QStringLiteral("sha256")).toLatin1().toLower();
+    if (sha256.isEmpty() || FileSha256Hex(packagePath) != sha256)
         Fail(QStringLiteral("the package's SHA-256 is not the manifest's"));
 }
 

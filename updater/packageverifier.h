@@ -17,9 +17,19 @@ struct PackageProof
     QByteArray signature;
 };
 
+// What the package must be: for this application, of the version the server announced, and newer
+// than the installed one unless the user chose to go back to an older release.
+struct PackageExpectation
+{
+    QString appid;
+    QString version;
+    QString installedVersion;
+    bool olderAllowed = false;
+};
+
 // Raises EKTPelvane "update package verification failed: " + the reason unless the package file
 // passes. `keyFile` is the PEM public key (empty: none configured). Touches nothing.
 void VerifyPackage(const QString &packagePath, const PackageProof &proof, const QString &keyFile,
-                   const QString &appid, const QString &version);
+                   const PackageExpectation &expected);
 
 } // namespace tolmar

@@ -124,10 +124,13 @@ void TKTPelvaneChecker::doDownload()
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EKTPelvane(QStringLiteral("update package download failed: 0: ") + out.errorString());
-    const PelvaneHttpResult result = PelvaneGet(ServerUrl(base, package), kDownloadAgent, &out, [this](qint64 block) {
-        m_totalbytes += block;
-        Report(QStringLiteral("Downloading (%1 bytes)").arg(m_totalbytes), m_totalbytes);
-    });
+    const PelvaneHttpResult result = PelvaneGet(
+        ServerUrl(base, package), kDownloadAgent, &out,
+        [this](qint64 block) {
+            m_totalbytes += block;
+            Report(QStringLiteral("Downloading (%1 bytes)").arg(m_totalbytes), m_totalbytes);
+        },
+        kPelvanePackageLimit);
     const bool written = out.flush();
     out.close();
     if (!result.ok || !written) {
@@ -146,11 +149,17 @@ void TKTPelvaneChecker::doDownload()
     }
 }
 
-void TKTPelvaneChecker::doInstall()
+bool TKTPelvaneChecker::OffersNewer() const
+{
+    return CompareVersions(m_newversion, m_appversion) > 0;
+}
+
+void TKTPelvaneChecker::doInstall(bool olderAllowed)
 {
     const QString package = PackagePath();
     try {
-        VerifyPackage(package, m_proof, Installation::Current().PackageVerificationKey(), m_appid, m_newversion);
+        VerifyPackage(package, m_proof, Installation::Current().PackageVerificationKey(),
+                      {m_appid, m_newversion, m_appversion, olderAllowed});
         PackageInstallOptions options;
         options.folder = Folder();
         options.password = Installation::Current().PackagePassword();

@@ -31,8 +31,11 @@ public:
     // signed manifest. Raises "update package download failed: <status>: <text>".
     void doDownload();
     // Verifies the downloaded package, then installs it; the package file is deleted either way.
-    // Raises when it is refused, leaving the folder as it was.
-    void doInstall();
+    // Raises when it is refused, leaving the folder as it was. A release that is not newer than
+    // the installed one is refused unless `olderAllowed` (the user chose it).
+    void doInstall(bool olderAllowed = false);
+    // Whether the announced version is newer than the installed one, compared as numbers.
+    bool OffersNewer() const;
 
     TPelvaneCallback OnProgress;
 

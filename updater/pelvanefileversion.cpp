@@ -46,4 +46,39 @@ QString PelvaneFileVersion(const QString &fileName)
     return version.isEmpty() ? none : version;
 }
 
+namespace {
+
+// The parts of a version as numbers; empty when it is not dots between numbers.
+QList<qulonglong> VersionParts(const QString &version)
+{
+    QList<qulonglong> parts;
+    for (const QString &part : version.trimmed().split(QLatin1Char('.'))) {
+        bool ok = false;
+        const qulonglong value = part.toULongLong(&ok);
+        if (!ok || part.isEmpty() || !part.at(0).isDigit())
+            return {};
+        parts << value;
+    }
+    return parts;
+}
+
+} // namespace
+
+int CompareVersions(const QString &a, const QString &b)
+{
+    QList<qulonglong> left = VersionParts(a);
+    QList<qulonglong> right = VersionParts(b);
+    if (left.isEmpty() || right.isEmpty())
+        return int(!left.isEmpty()) - int(!right.isEmpty());
+    while (left.size() < right.size())
+        left << 0;
+    while (right.size() < left.size())
+        right << 0;
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (left[i] != right[i])
+            return left[i] < right[i] ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace tolmar

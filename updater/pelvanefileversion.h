@@ -9,4 +9,9 @@ namespace tolmar {
 // time (cmake/fileversionmarker.cpp.in). "0.0.0.0" when the file cannot be read or has no marker.
 QString PelvaneFileVersion(const QString &fileName);
 
+// Orders two versions part by part as numbers ("1.10.0.0" is newer than "1.9.0.0"): negative when
+// `a` is older than `b`, 0 when equal, positive when newer. A version that is not dots between
+// numbers orders before every proper one, so it is never taken for a newer release.
+int CompareVersions(const QString &a, const QString &b);
+
 } // namespace tolmar

@@ -61,6 +61,14 @@ PelvaneOutcome RunPelvane(const QString &folder, PelvaneNotifier &notifier)
             throw EKTPelvane(QStringLiteral("An error ocurred while trying to update, check communications."));
         if (result != QLatin1String("UPDATEREQUIRED"))
             return PelvaneOutcome::NoAnswer;
+        // A server that answers an older version (a mistake, or someone replaying an old release)
+        // does not take the installation back without the user's word.
+        const bool older = !checker.OffersNewer();
+        if (older
+            && !notifier.Question(QStringLiteral("The update server offers version ") + checker.newversion()
+                                  + QStringLiteral(", which is not newer than the installed version ")
+                                  + checker.appversion() + QStringLiteral(". Install it anyway?")))
+            return PelvaneOutcome::Declined;
 
         notifier.Phase(QStringLiteral("Updating to ") + ini.id.toUpper() + QLatin1Char(' ') + checker.appversion()
                        + QStringLiteral(" to ") + checker.newversion());
@@ -69,7 +77,7 @@ PelvaneOutcome RunPelvane(const QString &folder, PelvaneNotifier &notifier)
         checker.doDownload();
         notifier.Progress(QStringLiteral("Installing update..."), 0);
         notifier.ShowGauge(true);
-        checker.doInstall();
+        checker.doInstall(older);
         notifier.Progress(QStringLiteral("Update OK"), 0);
         notifier.ShowGauge(false);
         notifier.Information(QStringLiteral("New update installed."));

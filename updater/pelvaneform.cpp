@@ -27,13 +27,19 @@ BoxPresenter DefaultBoxPresenter()
             QFile file(record);
             if (file.open(QIODevice::WriteOnly | QIODevice::Append))
                 file.write((kind + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8());
+            return false;
         };
     }
     return [](QWidget *parent, const QString &kind, const QString &text) {
+        if (kind == QLatin1String("question"))
+            return QMessageBox::question(parent, parent->windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No)
+                == QMessageBox::Yes;
         if (kind == QLatin1String("error"))
             QMessageBox::critical(parent, parent->windowTitle(), text, QMessageBox::Ok);
         else
             QMessageBox::information(parent, parent->windowTitle(), text, QMessageBox::Ok);
+        return false;
     };
 }
 
@@ -121,6 +127,11 @@ void TMainForm::Information(const QString &text)
 void TMainForm::Error(const QString &text)
 {
     m_boxes(this, QStringLiteral("error"), text);
+}
+
+bool TMainForm::Question(const QString &text)
+{
+    return m_boxes(this, QStringLiteral("question"), text);
 }
 
 } // namespace tolmar::pelvane

@@ -11,9 +11,9 @@ class QProgressBar;
 
 namespace tolmar::pelvane {
 
-// How the window's message boxes are shown: a kind ("information" or "error") and the text.
-// The default shows modal boxes.
-using BoxPresenter = std::function<void(QWidget *parent, const QString &kind, const QString &text)>;
+// How the window's message boxes are shown: a kind ("information", "error" or "question") and the
+// text; the answer counts for a question (true: yes). The default shows modal boxes.
+using BoxPresenter = std::function<bool(QWidget *parent, const QString &kind, const QString &text)>;
 
 // The updater's one window: it runs the update as soon as it is visible, shows the phase and the
 // progress, tells the outcome and closes.
@@ -40,6 +40,7 @@ private:
     void ShowGauge(bool visible) override;
     void Information(const QString &text) override;
     void Error(const QString &text) override;
+    bool Question(const QString &text) override;
     void Repaint();
 
     QString m_folder;
@@ -54,7 +55,8 @@ private:
 
 // The box presenter of the running updater: modal boxes, unless the environment variable
 // TOLMAR_PELVANE_TEST_BOXES names a file, in which case each box is appended to it as
-// "<kind>: <text>" and answered at once. Only the tests that run the real program set it.
+// "<kind>: <text>" and answered at once (a question with no). Only the tests that run the real
+// program set it.
 BoxPresenter DefaultBoxPresenter();
 
 } // namespace tolmar::pelvane

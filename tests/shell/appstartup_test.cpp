@@ -5,6 +5,7 @@
 #include "modulehost.h"
 #include "econtrol.h"
 #include "globals.h"
+#include "installrecovery.h"
 #include "installation.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
@@ -163,6 +164,51 @@ TEST(AppStartup, PocketModeRunsEveryStageToTheLoginAndEndsCleanly)
     TKTConfig program(QStringLiteral("TOLMAR"));
     program.Load();
     EXPECT_EQ(program.ReadString(QStringLiteral("globals\\current")), QStringLiteral("0"));
+    Installation::Reload();
+}
+
+TEST(AppStartup, AnUpdateCutShortIsUndoneBeforeTheProgramRuns)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    // What a killed updater leaves: the new library moved in, the old one aside in the staging
+    // folder, a new file that did not exist before.
+    const QString staging = SandboxProgramDir() + "/" + kPackageStagingFolder;
+    const auto leaveCutShortInstall = [&] {
+        WriteFile(SandboxProgramDir() + "/libpeca.so", "new");
+        WriteFile(SandboxProgramDir() + "/novo.txt", "new");
+        WriteFile(staging + "/o0", "old");
+        WriteFile(staging + "/" + kInstallJournalName, kInstallJournalHeader + "\n0\t1\tlibpeca.so\n1\t0\tnovo.txt\n");
+    };
+
+    leaveCutShortInstall();
+    {
+        Scripted ui;
+        AppStartup startup(ui.services());
+        EXPECT_EQ(startup.Run(), 0);
+        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+        EXPECT_EQ(ui.loginsShown, 1);
+    }
+    EXPECT_EQ(ReadFile(SandboxProgramDir() + "/libpeca.so"), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(SandboxProgramDir() + "/novo.txt"));
+    EXPECT_FALSE(QFile::exists(staging));
+
+    // While the updater holds the installation, the program does not take its work for a crash.
+    leaveCutShortInstall();
+    InstallLock updater;
+    ASSERT_TRUE(updater.TryAcquire(SandboxProgramDir()));
+    {
+        Scripted ui;
+        AppStartup startup(ui.services());
+        EXPECT_EQ(startup.Run(), AppStartup::kExitUnhandledError);
+        EXPECT_EQ(ui.loginsShown, 0);
+        ASSERT_EQ(ui.errors.size(), 1);
+        EXPECT_EQ(ui.errors[0], "Está a ser instalada uma actualização do programa.\r"
+                                "Inicie o programa de novo quando o actualizador terminar.");
+    }
+    EXPECT_EQ(ReadFile(SandboxProgramDir() + "/libpeca.so"), QByteArray("new"));
+    updater.Release();
+    QDir(staging).removeRecursively();
     Installation::Reload();
 }
 

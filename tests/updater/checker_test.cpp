@@ -191,6 +191,27 @@ TEST_F(PelvaneCheck, AFailedDownloadRaisesTheStatusAndLeavesNoFile)
     }
 }
 
+TEST_F(PelvaneCheck, AnswersLargerThanTheyMayBeAreStopped)
+{
+    // The version answer and the manifest are small texts: a server that sends more is not read.
+    SetVersionReply(HttpReply::Ok("version=2.0.0.0\r\n" + QByteArray(1 << 20, '#')));
+    EXPECT_EQ(Checked().resultvalue(), QStringLiteral("ERROR"));
+
+    const QUrl url(ServerAddress() + QStringLiteral("big"));
+    Serve("big", HttpReply::Ok(QByteArray(5000, 'b')));
+    for (const bool toFile : {false, true}) {
+        QFile sink(SandboxDir() + QStringLiteral("/sink"));
+        ASSERT_TRUE(sink.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const PelvaneHttpResult result = PelvaneGet(url, "t", toFile ? &sink : nullptr, {}, 1000);
+        EXPECT_FALSE(result.ok) << toFile;
+        EXPECT_EQ(result.statusText, QStringLiteral("the answer is larger than 1000 bytes")) << toFile;
+        EXPECT_LE(result.body.size() + sink.size(), 1000) << toFile;
+    }
+    const PelvaneHttpResult whole = PelvaneGet(url, "t", nullptr, {}, 5000);
+    EXPECT_TRUE(whole.ok);
+    EXPECT_EQ(whole.body.size(), 5000);
+}
+
 TEST_F(PelvaneCheck, ADownloadThatStallsGivesUp)
 {
     SetPelvaneIdleTimeout(300);

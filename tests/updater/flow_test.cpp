@@ -30,7 +30,13 @@ public:
     void ShowGauge(bool) override {}
     void Information(const QString &text) override { shown << QStringLiteral("information: ") + text; }
     void Error(const QString &text) override { shown << QStringLiteral("error: ") + text; }
+    bool Question(const QString &text) override
+    {
+        shown << QStringLiteral("question: ") + text;
+        return answer;
+    }
 
+    bool answer = false;
     QStringList shown;
     QStringList progress;
 };
@@ -77,6 +83,45 @@ TEST(PelvaneFileVersionOf, TheBuiltProgramsAndOtherFiles)
     for (const auto &c : cases)
         EXPECT_EQ(PelvaneFileVersion(WriteFile(SandboxDir() + QStringLiteral("/f"), c.bytes)), c.version) << c.what;
     EXPECT_EQ(PelvaneFileVersion(SandboxDir() + QStringLiteral("/missing")), QStringLiteral("0.0.0.0"));
+}
+
+TEST(PelvaneVersions, CompareAsNumbersPartByPart)
+{
+    const struct
+    {
+        const char *a;
+        const char *b;
+        int order;
+    } cases[] = {
+        {"1.10.0.0", "1.9.0.0", 1}, {"2.0.0.0", "2.0.0.0", 0}, {"0.9.0.0", "1.0.0.0", -1},
+        {"1.2", "1.2.0.0", 0},      {"1.2.0.1", "1.2", 1},     {" 3.0.0.0 ", "2.9.9.9", 1},
+        {"abc", "0.0.0.1", -1},     {"1.0.0.0", "1.0.x.0", 1}, {"", "", 0},
+        {"1.-1.0.0", "1.0.0.0", -1},
+    };
+    for (const auto &c : cases) {
+        const int order = CompareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b));
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " / " << c.b;
+    }
+}
+
+TEST_F(PelvaneRun, AnOlderReleaseGoesInOnlyWhenTheUserSaysSo)
+{
+    Publish("tolmar", "0.9.0.0", ZipWithLibzip({{"tolmar", ExecutableOfVersion("0.9.0.0"), 0755}}));
+    SetVersionReply(HttpReply::Ok("version=0.9.0.0\r\n"));
+    const QString question = QStringLiteral("question: The update server offers version 0.9.0.0, which is not newer "
+                                            "than the installed version 1.0.0.0. Install it anyway?");
+    {
+        RecordingNotifier notifier;
+        EXPECT_EQ(RunPelvane(Prog(), notifier), PelvaneOutcome::Declined);
+        EXPECT_EQ(notifier.shown, QStringList({"phase: Checking version...", question}));
+        EXPECT_TRUE(RequestsTo(".pkg").isEmpty());
+        EXPECT_EQ(PelvaneFileVersion(Prog() + QStringLiteral("/tolmar")), QStringLiteral("1.0.0.0"));
+    }
+    RecordingNotifier notifier;
+    notifier.answer = true;
+    EXPECT_EQ(RunPelvane(Prog(), notifier), PelvaneOutcome::Installed);
+    EXPECT_EQ(notifier.shown.mid(1, 1), QStringList{question});
+    EXPECT_EQ(PelvaneFileVersion(Prog() + QStringLiteral("/tolmar")), QStringLiteral("0.9.0.0"));
 }
 
 TEST_F(PelvaneRun, AnAppIniItCannotUseEndsInItsError)
@@ -157,6 +202,7 @@ TEST_F(PelvaneRun, TheWindowRunsOnceShownAndCloses)
     QStringList boxes;
     pelvane::TMainForm form(Prog(), [&](QWidget *, const QString &kind, const QString &text) {
         boxes << kind + QStringLiteral(": ") + text;
+        return false;
     });
     EXPECT_EQ(form.windowTitle(), QStringLiteral("brenquista Pelvane"));
     EXPECT_EQ(form.size(), QSize(477, 114));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -131,7 +132,14 @@ TEST_F(PelvaneInstall, ARefusedPackageLeavesEveryFileAsItWas)
         {"a symbolic link", publishEntries(With(GoodEntries(), {"link", "/etc/passwd", -1, true})), refused + "entry \"link\" is a symbolic link"},
         {"a corrupt entry after good ones", [corrupt](PelvaneInstall &t) { t.Publish("tolmar", kNew, corrupt); },
          QStringLiteral("update package install failed: entry last.dat is damaged")},
+        // The data folder and the logs lie beside the program: a file of that name never replaces them.
+        {"a file over the data folder", publishEntries(With(GoodEntries(), {"pkg/tolmardata", "x", 0644})),
+         refused + "entry \"pkg/tolmardata\" would replace the folder \"tolmardata\""},
+        {"a file over the logs", publishEntries(With(GoodEntries(), {"logs", "x"})),
+         refused + "entry \"logs\" would replace the folder \"logs\""},
     };
+    WriteFile(Prog() + QStringLiteral("/tolmardata/ACME/empresa.db"), "the company");
+    WriteFile(Prog() + QStringLiteral("/logs/tolmar.vlog"), "a log line\n");
     const auto before = FolderState(Prog());
     for (const Case &c : cases) {
         c.setup(*this);
@@ -169,8 +177,9 @@ TEST_F(PelvaneInstall, APackageGoesInByBaseNameWithItsModesAndNothingLeftBehind)
 
         expected["tolmar"] = {ExecutableOfVersion(kNew), 0755};
         expected["pelvane"] = {"new updater", 0755};
+        // Whatever modes the archive carries: 0755 for what runs, 0644 for the rest.
         expected["libx.so"] = {"library", 0755};
-        expected["data.bin"] = {"new data", 0640};
+        expected["data.bin"] = {"new data", 0644};
         if (!c.zipTool)
             expected["readme.txt"] = {"from windows", 0644};
         EXPECT_EQ(FolderState(Prog()), expected) << c.what;
@@ -178,6 +187,48 @@ TEST_F(PelvaneInstall, APackageGoesInByBaseNameWithItsModesAndNothingLeftBehind)
         QDir(Prog()).removeRecursively();
         QDir().mkpath(Prog());
     }
+}
+
+TEST_F(PelvaneInstall, AnOlderReleaseIsRefusedUnlessChosen)
+{
+    const QByteArray package = ZipWithLibzip(GoodEntries());
+    Publish("tolmar", "0.9.0.0", package);
+    SetVersionReply(HttpReply::Ok("version=0.9.0.0"));
+    const auto before = FolderState(Prog());
+    for (const bool chosen : {false, true}) {
+        TKTPelvaneChecker checker(QStringLiteral("tolmar"), QStringLiteral("tolmar"));
+        checker.Execute();
+        ASSERT_EQ(checker.resultvalue(), QStringLiteral("UPDATEREQUIRED"));
+        EXPECT_FALSE(checker.OffersNewer());
+        checker.doDownload();
+        if (chosen) {
+            checker.doInstall(true);
+            EXPECT_EQ(ReadFile(Prog() + QStringLiteral("/extra.txt")), QByteArray("a new file"));
+        } else {
+            try {
+                checker.doInstall();
+                ADD_FAILURE() << "an older release went in";
+            } catch (const EKTPelvane &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("update package verification failed: version \"0.9.0.0\" is not "
+                                                      "newer than the installed \"1.0.0.0\""));
+            }
+            EXPECT_EQ(FolderState(Prog()), before);
+        }
+    }
+}
+
+TEST_F(PelvaneInstall, TheStagedFilesAreTheUpdatersAlone)
+{
+    Publish("tolmar", kNew, ZipWithLibzip(GoodEntries()));
+    const QString staging = Prog() + QLatin1Char('/') + kPackageStagingFolder;
+    QList<int> modes;
+    SetPackageInstallStepHook([&](int) { modes << int(QFileInfo(staging).permissions()); });
+    EXPECT_EQ(Update(), QString());
+    SetPackageInstallStepHook({});
+    ASSERT_FALSE(modes.isEmpty());
+    for (const int mode : modes)
+        EXPECT_EQ(mode, int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                            | QFileDevice::WriteUser | QFileDevice::ExeUser));
 }
 
 TEST_F(PelvaneInstall, AFailureWhileReplacingPutsEveryOldFileBack)
