@@ -114,9 +114,13 @@ TEST_F(EntityOverviewTest, RestrictedUserSeesTheSamePageWithoutAccounts)
     LogInRestrictedUser();
     const QString restricted = Page();
     EXPECT_FALSE(restricted.contains("Disponivel"));
-    EXPECT_FALSE(restricted.contains("!=CCO,dobj=ENT" + QString::number(id) + ",account="));
+    // No road to the accounts: neither an account's link nor the page's "Contas Correntes".
+    EXPECT_FALSE(restricted.contains("!=CCO"));
+    ASSERT_TRUE(full.contains("name=\"Contas Correntes\""));
     // The card itself is the same.
-    EXPECT_TRUE(restricted.startsWith(full.left(full.indexOf("</table><br>") + 12)));
+    const QString accountsMeta = full.mid(full.indexOf("<meta http-equiv=\"edit\" name=\"Contas Correntes\""));
+    const QString fullWithoutMeta = QString(full).remove(accountsMeta.left(accountsMeta.indexOf('\n') + 1));
+    EXPECT_TRUE(restricted.startsWith(fullWithoutMeta.left(fullWithoutMeta.indexOf("</table><br>") + 12)));
     EXPECT_TRUE(restricted.endsWith(full.mid(full.indexOf("</td>\n<td width=\"50%\""))));
 }
 
