@@ -10,6 +10,7 @@
 #include "ktprogress.h"
 #include "ktstrings.h"
 #include "programfolder.h"
+#include "settingsecret.h"
 #include "prompter.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace tolmar {
 
@@ -74,6 +77,65 @@ TSqlTable &LocalFAC(CompanySession &session)
 
 } // namespace
 
+namespace {
+
+const QString kQorConnectionSetting = QStringLiteral("integ\\qordb");
+
+bool IsPasswordItem(const QString &item)
+{
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    return eq > 0 && item.left(eq).trimmed().compare(QStringLiteral("password"), Qt::CaseInsensitive) == 0;
+}
+
+// The connection text with each password item's value passed through `change`.
+QString WithPasswords(const QString &connectionText, const std::function<QString(const QString &)> &change)
+{
+    QStringList items = FromCommaText(connectionText);
+    bool changed = false;
+    for (QString &item : items) {
+        if (!IsPasswordItem(item))
+            continue;
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString value = item.mid(eq + 1);
+        const QString now = change(value);
+        if (now != value) {
+            item = item.left(eq + 1) + now;
+            changed = true;
+        }
+    }
+    return changed ? ToCommaText(items) : connectionText;
+}
+
+} // namespace
+
+QString ProtectQorConnectionText(const QString &connectionText)
+{
+    const SettingSecret secret(kQorConnectionSetting);
+    return WithPasswords(connectionText, [&](const QString &value) {
+        if (value.isEmpty() || value.contains(kPasswordToken) || SettingSecret::IsProtected(value))
+            return value;
+        const QString stored = secret.Protect(value);
+        if (stored.isEmpty())
+            throw EInteg(QStringLiteral("Não foi possível guardar a palavra-passe da base de dados Qor: a chave do "
+                                        "utilizador não pôde ser criada em ") + secret.KeyFile());
+        return stored;
+    });
+}
+
+QString UnprotectQorConnectionText(const QString &connectionText)
+{
+    const SettingSecret secret(kQorConnectionSetting);
+    return WithPasswords(connectionText, [&](const QString &value) {
+        if (!SettingSecret::IsProtected(value))
+            return value;
+        const QString password = secret.Unprotect(value);
+        if (password.isEmpty())
+            throw EInteg(QStringLiteral("A palavra-passe guardada da base de dados Qor não pode ser lida por este "
+                                        "utilizador: volte a indicá-la em Ficheiros > Configurar programa"));
+        return password;
+    });
+}
+
 QString MaskQorConnectionText(const QString &connectionText)
 {
     QStringList items = FromCommaText(connectionText);
@@ -87,7 +149,7 @@ QString MaskQorConnectionText(const QString &connectionText)
 
 std::unique_ptr<TKTDBLinkIB> ConnectQorDatabase(const TKTConfig &companyConfig)
 {
-    QString text = companyConfig.ReadString(QStringLiteral("integ\\qordb"));
+    QString text = UnprotectQorConnectionText(companyConfig.ReadString(kQorConnectionSetting));
     if (text.contains(kPasswordToken)) {
         const QString password = Installation::Current().QorDefaultPassword();
         if (password.isEmpty())

@@ -28,6 +28,14 @@ QString ReadGesdocPath();
 // The connection text with the value of every "password" item replaced by asterisks, for logs.
 QString MaskQorConnectionText(const QString &connectionText);
 
+// The connection text as the settings keep it: the password a user typed is a secret of the user
+// (SettingSecret of "integ\qordb"), so it is not in the clear in the company's settings file and in
+// every backup of the company. The default password's token and a stored form stay as they are.
+QString ProtectQorConnectionText(const QString &connectionText);
+// The connection text with its stored password decrypted (an older plain one as it is); raises
+// EInteg when it does not decrypt for this user.
+QString UnprotectQorConnectionText(const QString &connectionText);
+
 // The fund transaction's description once document "<doctype> <numero>" exists: the marker
 // "<doctype> 0 " takes the number, or the document is put in front; at most 40 characters.
 QString QorTransactionText(const QString &description, const QString &doctype, int numero);

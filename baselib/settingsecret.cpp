@@ -1,7 +1,6 @@
-#include "saftwssecret.h"
+#include "settingsecret.h"
 
 #include "ktappdata.h"
-#include "ktpackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +22,6 @@ const QLatin1String kMarker("aesgcm1:");
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
-// The value is bound to its setting: a text copied into another setting does not decrypt there.
-const QByteArray kAad("ws\\pw");
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -52,19 +49,20 @@ bool CreateKeyFile(const QString &path, const QByteArray &key)
 
 } // namespace
 
-SaftWsSecret::SaftWsSecret(QString keyFolder) : m_folder(std::move(keyFolder))
+SettingSecret::SettingSecret(QString settingName, QString keyFolder)
+    : m_aad(settingName.toUtf8()), m_folder(std::move(keyFolder))
 {
     if (m_folder.isEmpty())
         m_folder = TKTAppData::Instance() ? TKTAppData::Instance()->BaseDir()
                                           : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString SaftWsSecret::KeyFile() const
+QString SettingSecret::KeyFile() const
 {
     return QDir(m_folder).filePath(QStringLiteral("transportws.key"));
 }
 
-QByteArray SaftWsSecret::Key(bool create) const
+QByteArray SettingSecret::Key(bool create) const
 {
     QFile file(KeyFile());
     if (file.open(QIODevice::ReadOnly)) {
@@ -83,7 +81,7 @@ QByteArray SaftWsSecret::Key(bool create) const
     return Key(false);
 }
 
-QString SaftWsSecret::Protect(const QString &password) const
+QString SettingSecret::Protect(const QString &password) const
 {
     if (password.isEmpty())
         return {};
@@ -102,8 +100,8 @@ QString SaftWsSecret::Protect(const QString &password) const
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *iv = reinterpret_cast<const unsigned char *>(nonce.constData());
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, iv) != 1
-        || EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(kAad.constData()),
-                             int(kAad.size())) != 1
+        || EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(m_aad.constData()),
+                             int(m_aad.size())) != 1
         || EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &len,
                              reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) != 1
         || EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()) + len, &finalLen) != 1
@@ -112,15 +110,17 @@ QString SaftWsSecret::Protect(const QString &password) const
     return kMarker + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
-QString SaftWsSecret::Unprotect(const QString &stored) const
+bool SettingSecret::IsProtected(const QString &stored)
+{
+    return stored.startsWith(kMarker);
+}
+
+QString SettingSecret::Unprotect(const QString &stored) const
 {
     if (stored.isEmpty())
         return {};
-    if (!stored.startsWith(kMarker)) {
-        // Older versions kept the packed text; anything else is not readable here.
-        const QString unpacked = KTUnpackString(stored);
-        return unpacked.startsWith(QLatin1String("ERR:")) ? QString() : unpacked;
-    }
+    if (!IsProtected(stored))
+        return {};
     const QByteArray raw = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray key = Key(false);
@@ -136,8 +136,8 @@ QString SaftWsSecret::Unprotect(const QString &stored) const
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *iv = reinterpret_cast<const unsigned char *>(nonce.constData());
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k, iv) != 1
-        || EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(kAad.constData()),
-                             int(kAad.size())) != 1
+        || EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(m_aad.constData()),
+                             int(m_aad.size())) != 1
         || EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len,
                              reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1

@@ -246,7 +246,9 @@ void TSetupProgramForm::LoadControls()
 void TSetupProgramForm::SaveControls()
 {
     TSetupParent::SaveControls();
-    Settings().WriteString(kQorConnectionKey, ConnectionTextToStore(m_qorConnection->text(), m_storedConnection));
+    m_storedConnection =
+        ProtectQorConnectionText(ConnectionTextToStore(m_qorConnection->text(), m_storedConnection));
+    Settings().WriteString(kQorConnectionKey, m_storedConnection);
 }
 
 void TSetupProgramForm::ShowIntegrationGroups(int type)

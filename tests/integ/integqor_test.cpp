@@ -1,6 +1,7 @@
 // The Qor integrator against an embedded Qor database beside a real company: what it reads, what it
 // writes back (read again through a fresh link), its checks, and the Xnet integrator's set-up.
 #include "integqor.h"
+#include "settingsecret.h"
 #include "integxnet.h"
 #include "facreportfixture.h"
 #include "qorfixture.h"
@@ -78,6 +79,30 @@ TEST_F(QorConnection, TheTokenWithoutAnInstallationPasswordIsRefused)
     // A password of its own needs no installation setting.
     SetQorSettings("proprio", "F1");
     EXPECT_TRUE(ConnectQorDatabase(Config())->Connected);
+}
+
+TEST_F(QorConnection, AStoredPasswordIsTheUsersSecretAndAnOlderPlainOneStillConnects)
+{
+    const QString plain = ToCommaText({"dbname=" + qorPath, "username=SYSDBA", "password=proprio"});
+    const QString stored = ProtectQorConnectionText(plain);
+    EXPECT_FALSE(stored.contains("proprio"));
+    EXPECT_TRUE(stored.contains("dbname=" + qorPath));
+    EXPECT_EQ(ProtectQorConnectionText(stored), stored);
+    // The default password's token is the installation's, not a secret of the user.
+    const QString token = ToCommaText({"dbname=" + qorPath, "password=HPMAORNNUGGSIR"});
+    EXPECT_EQ(ProtectQorConnectionText(token), token);
+
+    for (const QString &text : {stored, plain}) {
+        Config().WriteString("integ\\qordb", text);
+        EXPECT_EQ(ConnectQorDatabase(Config())->Params.ReadString("password"), "proprio");
+    }
+
+    // Another user (here: the key gone) cannot read it, and is told where to type it again.
+    Config().WriteString("integ\\qordb", stored);
+    ASSERT_TRUE(QFile::remove(SettingSecret("integ\\qordb").KeyFile()));
+    const QString message = MessageOf([&] { ConnectQorDatabase(Config()); });
+    EXPECT_TRUE(message.startsWith("A palavra-passe guardada da base de dados Qor não pode ser lida")) << message;
+    EXPECT_TRUE(message.endsWith("Ficheiros > Configurar programa")) << message;
 }
 
 TEST_F(QorConnection, TestarAnswersTheFundOrWhyNot)

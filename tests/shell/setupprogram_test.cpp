@@ -3,6 +3,7 @@
 #include "artifacts.h"
 #include "commatext.h"
 #include "mainformfixture.h"
+#include "integqor.h"
 #include "setuplogic.h"
 #include "setupprogramform.h"
 #include "sqltable.h"
@@ -328,13 +329,19 @@ TEST_F(SetupProgramTest, TheQorPasswordIsNeverShownAndStaysUnlessRetyped)
         EXPECT_EQ(edit->text(), "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=********");
         form->OkButton()->click();
     }
-    EXPECT_EQ(Config().ReadString("integ\\qordb"), stored);
+    // An older plain password is kept, now as the user's secret: not in the clear in the file.
+    EXPECT_FALSE(Config().ReadString("integ\\qordb").contains("s3gr3do"));
+    EXPECT_EQ(UnprotectQorConnectionText(Config().ReadString("integ\\qordb")), stored);
     {
         auto form = MakeForm();
+        EXPECT_EQ(Control<QLineEdit>(*form, "integ\\qordb")->text(),
+                  "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=********");
         Control<QLineEdit>(*form, "integ\\qordb")->setText("dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=novo");
         form->OkButton()->click();
     }
-    EXPECT_EQ(Config().ReadString("integ\\qordb"), "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=novo");
+    EXPECT_FALSE(Config().ReadString("integ\\qordb").contains("novo"));
+    EXPECT_EQ(UnprotectQorConnectionText(Config().ReadString("integ\\qordb")),
+              "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=novo");
 }
 
 // --- "Testar" ------------------------------------------------------------------------------------------
@@ -352,7 +359,9 @@ TEST_F(SetupProgramTest, TestingUsesThePageValuesAndShowsTheAnswer)
     };
     form->TestButton()->click();
     // The stored password, not the mask, reaches the connection.
-    EXPECT_EQ(seen, QStringList({"FII01", "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=s3gr3do"}));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], "FII01");
+    EXPECT_EQ(UnprotectQorConnectionText(seen[1]), "dbname=/srv/qor/QOR.FDB,username=SYSDBA,password=s3gr3do");
     EXPECT_EQ(messages, QStringList{"Ligação OK. Fundo: \"Fundo Um\""});
 
     // The values stay in memory though the window is cancelled; the file is not written.
