@@ -274,7 +274,8 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     // The series' dates never go back.
     const QList<QVariantList> previous =
         db.Select(QStringLiteral("SELECT TIPO, TIPO2, NUMERO, SUFIXO, signature, DATA FROM FAC WHERE TIPO = ? AND "
-                                 "TIPO2 = ? AND IFNULL(SUFIXO, '') = IFNULL(?, '') ORDER BY NUMERO DESC LIMIT 1"),
+                                 "TIPO2 = ? AND IFNULL(SUFIXO, '') = IFNULL(?, '') AND Lancado <> 0 "
+                                 "ORDER BY NUMERO DESC LIMIT 1"),
                   {tipo, tipo2, sufixo});
     if (!previous.isEmpty()) {
         const QDate previousDate = DateFromSql(previous.first().value(5));

@@ -523,6 +523,36 @@ TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
     EXPECT_FALSE(Db().InTransaction());
 }
 
+TEST_F(PostTest, ALaterDatedDraftHoldsBackNoPosting)
+{
+    // Drafts dated two days ahead, one of them carrying a number it was given from outside.
+    Draft("FT", "10.00", "2025-03-12");
+    const int numbered = Draft("FT", "10.00", "2025-03-12");
+    Db().Exec("UPDATE FAC SET Numero = 5, SUFIXO = '' WHERE Serie = ?", {numbered});
+    const int today = Draft("FT", "10.00");
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(today, "Numero").toInt(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(PostTest, AVatRateAppliesFromItsFirstDay)
+{
+    Db().Exec("INSERT INTO IVAVAL (PARENT, SINCE, VALOR) VALUES ('NOR', '2025-03-10', 24)");
+    const int atNewRate = Draft("FT", "124.00");
+    Db().Exec("UPDATE FAC SET IvaPerc = 24 WHERE Serie = ?", {atNewRate});
+    MakeCurrent(atNewRate);
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+
+    // The rate before it no longer holds that day.
+    Draft("FT", "123.00");
+    answerYes = false;
+    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_EQ(questions, QStringList{QString::fromUtf8("ATENÇÃO: A taxa de IVA introduzida (23.00%) é diferente da taxa "
+                                                       "de IVA em vigor (24.00%).\r\rContinua?")});
+}
+
 TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
 {
     Db().Exec("UPDATE RIC SET ADESAO = 1 WHERE ANO = 2025");
