@@ -4,6 +4,7 @@
 #include "../framework/artifacts.h"
 
 #include "ktnumbers.h"
+#include "tablewindowslogic.h"
 #include "programfolder.h"
 
 #include <QImage>
@@ -69,6 +70,24 @@ TEST_F(FacReportTest, APostedInvoicePrintsItsLinesTotalsAndLegalMark)
     const QImage page = report.RenderPageImage(0, 96);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(page.save(ArtifactPath("facreport_fatura.png")));
+}
+
+TEST_F(FacReportTest, ATemplateHidingTheTotalValueHidesTheValueColumnNotTheDiscount)
+{
+    Db().Exec("INSERT INTO FACTEMPL (NOME, HIDDENCOLS) VALUES ('Sem valores', ?)",
+              {HiddenColumnsText({{"col9", true}})});
+    const int templ = Db().SelectValue("SELECT last_insert_rowid()").toInt();
+    const int ft = Draft("FT", {"10.00", "20.00"});
+    Db().Exec("UPDATE FAC SET template = ? WHERE Serie = ?", {templ, ft});
+    Db().Exec("UPDATE faclines SET DescontoPerc = 12.5 WHERE Parent = ? AND Prod = 'P2'", {ft});
+    Post(ft);
+    const QString text = PdfText(Export("sem_valores"));
+    ASSERT_FALSE(text.isEmpty()) << "no PDF text";
+    EXPECT_TRUE(text.contains("Desconto")) << text;
+    EXPECT_TRUE(text.contains("12.50%")) << text;
+    EXPECT_FALSE(text.contains("Valor Total")) << text;
+    EXPECT_FALSE(text.contains("20,00 EUR")) << text; // a line's value
+    EXPECT_TRUE(text.contains("Artigo 002")) << text;
 }
 
 TEST_F(FacReportTest, AThreePageDocumentNumbersItsPagesAndTotalsOnlyTheLast)
