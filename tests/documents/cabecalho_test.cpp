@@ -5,6 +5,7 @@
 #include "cabtestreport.h"
 #include "cbcfile.h"
 #include "colorbutton.h"
+#include "issuerheader.h"
 #include "report.h"
 #include "resizehandleframe.h"
 #include "tdfixture.h"
@@ -380,6 +381,60 @@ TEST_F(HeaderTest, WithoutALogoOnlyTheTextsAreShownAndPrinted)
     ASSERT_EQ(band.items.size(), 2u);
     EXPECT_NE(dynamic_cast<rpt::Label *>(band.items[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<rpt::Label *>(band.items[1].get()), nullptr);
+}
+
+TEST_F(HeaderTest, WithoutAHeaderFileTheCompanyNamesItselfUnderItsLogo)
+{
+    Config().WriteString("emp_name", "  Loja Exemplo, Lda ");
+    Config().WriteString("emp_address", "Rua das Flores, 12\r\n3º Esq.\r\n");
+    Config().WriteString("emp_postalcode", "4000-001");
+    Config().WriteString("emp_city", "Porto");
+    const IssuerIdentity issuer = CompanyIssuer(*company);
+    EXPECT_EQ(issuer.name, "Loja Exemplo, Lda");
+    EXPECT_EQ(issuer.address, QStringList({"Rua das Flores, 12", "3º Esq.", "4000-001 Porto"}));
+    EXPECT_EQ(issuer.taxNumber, company->EmpresaStore().ReadString("nif"));
+    EXPECT_FALSE(issuer.taxNumber.isEmpty());
+
+    WriteLogo(company->Folder() + "logo.bmp", 200, 75); // 120 high on the band
+    TCabecalhoForm renderer(*company);
+    renderer.LoadFromFile(CbcPath());
+    rpt::Report report;
+    rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
+    renderer.RenderHeader(band, report);
+    ASSERT_EQ(band.items.size(), 3u);
+    EXPECT_NE(dynamic_cast<rpt::Image *>(band.items[0].get()), nullptr);
+    auto *name = dynamic_cast<rpt::Label *>(band.items[1].get());
+    auto *details = dynamic_cast<rpt::Label *>(band.items[2].get());
+    ASSERT_TRUE(name && details);
+    EXPECT_EQ(name->text, "Loja Exemplo, Lda");
+    EXPECT_TRUE(name->font.bold());
+    EXPECT_EQ(name->rect.top(), 124);
+    EXPECT_EQ(details->text, "Rua das Flores, 12\n3º Esq.\n4000-001 Porto\nNIF: " + issuer.taxNumber);
+    EXPECT_LE(details->rect.bottom(), TCabecalhoForm::kAreaHeight);
+    // The designer itself still starts from an empty design.
+    EXPECT_TRUE(renderer.Texts().empty());
+}
+
+TEST(IssuerHeader, TheTextsStayOnTheLogoAreaAndLeaveOutWhatIsUnknown)
+{
+    const IssuerIdentity full{"Loja", {"Rua 1", "1000-001 Lisboa"}, "501234567"};
+    struct Case
+    {
+        int top;
+        int nameTop;
+    } const cases[] = {{0, 0}, {124, 124}, {200, 245 - 22 - 3 * 14}, {400, 245 - 22 - 3 * 14}};
+    for (const Case &c : cases) {
+        const QList<HeaderText> texts = IssuerHeaderTexts(full, c.top);
+        ASSERT_EQ(texts.size(), 2) << c.top;
+        EXPECT_EQ(texts[0].top, c.nameTop) << c.top;
+        EXPECT_EQ(texts[1].top + texts[1].height, std::min(245, c.nameTop + 22 + 3 * 14)) << c.top;
+        EXPECT_EQ(texts[1].lines, QStringList({"Rua 1", "1000-001 Lisboa", "NIF: 501234567"}));
+        EXPECT_EQ(texts[0].width, 321);
+    }
+    // A company that told nothing but its name prints its name.
+    const QList<HeaderText> bare = IssuerHeaderTexts({"Loja", {}, ""}, 0);
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare[0].lines, QStringList{"Loja"});
 }
 
 TEST_F(HeaderTest, TestarWritesTheFileAndPreviewsTheTestPageWithTheHeader)

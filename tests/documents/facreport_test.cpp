@@ -90,6 +90,45 @@ TEST_F(FacReportTest, ATemplateHidingTheTotalValueHidesTheValueColumnNotTheDisco
     EXPECT_TRUE(text.contains("Artigo 002")) << text;
 }
 
+TEST_F(FacReportTest, EveryPostedDocumentNamesItsIssuerWithOrWithoutADesignedHeader)
+{
+    Config().WriteString("emp_name", "Loja Teste, Lda");
+    Config().WriteString("emp_address", "Rua do Comércio, 12\r\n3º Esq.");
+    Config().WriteString("emp_postalcode", "1100-001");
+    Config().WriteString("emp_city", "Lisboa");
+    const QString nif = company->EmpresaStore().ReadString("nif");
+    ASSERT_FALSE(nif.isEmpty());
+
+    // No header design: the company's name, address and tax number head every document.
+    for (const char *tipo : {"FT", "RC", "GT"}) {
+        const int doc = Draft(tipo, {"10.00"});
+        if (QString(tipo) == "RC")
+            Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', ?, 'NU')",
+                      {doc, DocField(doc, "Total")});
+        Post(doc);
+        const QString text = PdfText(Export(QString("emissor_") + tipo));
+        ASSERT_FALSE(text.isEmpty()) << "no PDF text";
+        const QStringList lines = text.split('\n');
+        // At the top of the page, before the client's box.
+        const qsizetype client = lines.indexOf(lines.filter("Cliente Exemplar Lda").value(0));
+        for (const QString &expected : {QString("Loja Teste, Lda"), QString("Rua do Comércio, 12"), QString("3º Esq."),
+                                        QString("1100-001 Lisboa"), QString("NIF: ") + nif}) {
+            const qsizetype at = lines.indexOf(lines.filter(expected).value(0));
+            EXPECT_GE(at, 0) << tipo << ": " << expected << " missing in\n" << text;
+            EXPECT_LT(at, client) << tipo << ": " << expected;
+        }
+    }
+
+    // A designed header is printed as designed, and alone.
+    WriteFile(company->Folder() + "config.cbc",
+              "count=1\r\nl1caption=LojaDesenhada\r\nl1font=Arial\r\nl1size=12\r\nl1color=0\r\n"
+              "l1left=0\r\nl1top=0\r\nl1width=300\r\nl1height=30\r\nl1align=0\r\nl1bold=T\r\n");
+    const QString designed = PdfText(Export("emissor_desenhado"));
+    EXPECT_TRUE(designed.contains("LojaDesenhada")) << designed;
+    EXPECT_FALSE(designed.contains("Loja Teste, Lda")) << designed;
+    EXPECT_FALSE(designed.contains("NIF: " + nif)) << designed;
+}
+
 TEST_F(FacReportTest, AThreePageDocumentNumbersItsPagesAndTotalsOnlyTheLast)
 {
     // Enough lines for three pages; every line is worth 1.00, so a page's sub-total counts the
