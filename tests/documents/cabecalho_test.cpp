@@ -95,6 +95,17 @@ protected:
         ASSERT_TRUE(logo.save(path, "BMP"));
     }
 
+    // The company's header, loaded from its file (if any) as a report loads it, on a page header
+    // band of the report.
+    rpt::Band &RenderedHeader(rpt::Report &report)
+    {
+        TCabecalhoForm renderer(*company);
+        renderer.LoadFromFile(CbcPath());
+        rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
+        renderer.RenderHeader(band, report);
+        return band;
+    }
+
     std::vector<rpt::Report *> previewed;
     bool previewedTest = false;
 };
@@ -339,11 +350,8 @@ TEST_F(HeaderTest, TheHeaderPutsTheLogoAndTheTextsOnTheBand)
 {
     WriteFile(CbcPath(), kTwoTexts);
     WriteLogo(company->Folder() + "logo.bmp", 200, 75); // 321 wide: 120.375 high, rounded to 120
-    TCabecalhoForm renderer(*company);
-    renderer.LoadFromFile(CbcPath());
     rpt::Report report;
-    rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
-    renderer.RenderHeader(band, report);
+    const rpt::Band &band = RenderedHeader(report);
 
     ASSERT_EQ(band.items.size(), 3u);
     auto *logo = dynamic_cast<rpt::Image *>(band.items[0].get());
@@ -396,11 +404,8 @@ TEST_F(HeaderTest, WithoutAHeaderFileTheCompanyNamesItselfUnderItsLogo)
     EXPECT_FALSE(issuer.taxNumber.isEmpty());
 
     WriteLogo(company->Folder() + "logo.bmp", 200, 75); // 120 high on the band
-    TCabecalhoForm renderer(*company);
-    renderer.LoadFromFile(CbcPath());
     rpt::Report report;
-    rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
-    renderer.RenderHeader(band, report);
+    const rpt::Band &band = RenderedHeader(report);
     ASSERT_EQ(band.items.size(), 3u);
     EXPECT_NE(dynamic_cast<rpt::Image *>(band.items[0].get()), nullptr);
     auto *name = dynamic_cast<rpt::Label *>(band.items[1].get());
@@ -412,7 +417,7 @@ TEST_F(HeaderTest, WithoutAHeaderFileTheCompanyNamesItselfUnderItsLogo)
     EXPECT_EQ(details->text, "Rua das Flores, 12\n3º Esq.\n4000-001 Porto\nNIF: " + issuer.taxNumber);
     EXPECT_LE(details->rect.bottom(), TCabecalhoForm::kAreaHeight);
     // The designer itself still starts from an empty design.
-    EXPECT_TRUE(renderer.Texts().empty());
+    EXPECT_TRUE(OpenDesigner()->Texts().empty());
 }
 
 TEST(IssuerHeader, TheTextsStayOnTheLogoAreaAndLeaveOutWhatIsUnknown)

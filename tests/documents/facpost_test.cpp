@@ -53,6 +53,16 @@ protected:
         Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', ?, 'NU')", {doc, valor});
     }
 
+    // A receipt of that value settling the invoice in one line, paid and made current.
+    int ReceiptFor(int invoice, const QString &valor)
+    {
+        const int rc = Draft("RC", valor);
+        Line(rc, valor, 0, 1, invoice);
+        Payment(rc, valor);
+        MakeCurrent(rc);
+        return rc;
+    }
+
     QVariant Field(int doc, const QString &field)
     {
         return Db().SelectValue("SELECT " + field + " FROM FAC WHERE Serie = ?", {doc});
@@ -234,10 +244,7 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
 {
     const int ft = Draft("FT", "100.00");
     ASSERT_TRUE(fac->PostDocument(false));
-    const int rc = Draft("RC", "100.00");
-    Line(rc, "100.00", 0, 1, ft);
-    Payment(rc, "100.00");
-    MakeCurrent(rc);
+    ReceiptFor(ft, "100.00");
 
     EXPECT_TRUE(fac->PostDocument(false));
     const QList<QVariantList> cco = Movements();
@@ -283,10 +290,7 @@ TEST_F(PostTest, OnlyAPostedStandingReceiptOrCreditNoteSettlesAndCancellingOneRe
     EXPECT_EQ(owed(), Currency::fromString("98.40"));
     EXPECT_EQ(due(), QList<int>{ft});
 
-    const int rc = Draft("RC", "98.40");
-    Line(rc, "98.40", 0, 1, ft);
-    Payment(rc, "98.40");
-    MakeCurrent(rc);
+    const int rc = ReceiptFor(ft, "98.40");
     ASSERT_TRUE(fac->PostDocument(false));
     EXPECT_EQ(owed(), Currency());
     EXPECT_TRUE(due().isEmpty());
@@ -307,10 +311,7 @@ TEST_F(PostTest, TheReopenedBalanceBelongsToTheCancellationsTransaction)
 {
     const int ft = Draft("FT", "100.00");
     ASSERT_TRUE(fac->PostDocument(false));
-    const int rc = Draft("RC", "100.00");
-    Line(rc, "100.00", 0, 1, ft);
-    Payment(rc, "100.00");
-    MakeCurrent(rc);
+    const int rc = ReceiptFor(ft, "100.00");
     ASSERT_TRUE(fac->PostDocument(false));
     ASSERT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
 
