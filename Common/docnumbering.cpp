@@ -115,13 +115,15 @@ int DocumentNumbering::NextNumber(const QString &type, const QString &origin, QS
         text += QStringLiteral(" AND (RIC=false or RIC is null)");
         sql += QStringLiteral(" AND (RIC=0 OR RIC IS NULL)");
     }
+    // Only posted documents hold the series' order: a draft may carry any date until it is posted.
+    text += QStringLiteral(" AND (lancado=true)");
+    sql += QStringLiteral(" AND (Lancado<>0)");
     if (templateSeries) {
         text += QStringLiteral(" AND (SUFIXO=") + SQLQuote(suffix) + QStringLiteral(")");
         sql += QStringLiteral(" AND (SUFIXO=?)");
         params << suffix;
     }
     text += QStringLiteral(" order by numero desc");
-    // Drafts have no number: they sort after every posted document.
     sql += QStringLiteral(" ORDER BY Numero DESC LIMIT 1");
     LogObject(m_logAs, text);
     const QList<QVariantList> rows = m_db.Select(sql, params);

@@ -52,9 +52,9 @@ bool TD::IsEmuCurrency(const QString &currency)
 
 double TD::VatRateAt(const QString &code, const QDate &date)
 {
-    // Strict: on the day a rate starts, the previous rate still applies.
+    // A rate is in force from its first day on.
     const QVariant value = DB().SelectValue(
-        QStringLiteral("SELECT VALOR FROM IVAVAL WHERE SINCE < ? AND PARENT = ? ORDER BY SINCE DESC LIMIT 1"),
+        QStringLiteral("SELECT VALOR FROM IVAVAL WHERE SINCE <= ? AND PARENT = ? ORDER BY SINCE DESC LIMIT 1"),
         {date, code});
     return value.isValid() ? value.toDouble() : 0.0;
 }

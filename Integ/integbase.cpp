@@ -192,105 +192,18 @@ void TIntegBase::CreateDocument()
 
         UnattendedPostingScope posting(fac);
         LogObject(this, QStringLiteral("createDoc..."));
-        // Nothing wraps the creation: each record is written as it comes, posting has its own.
-        LogObject(this, QStringLiteral("Transaction opened"));
-
-        if (m_createClients)
-            CreateClient();
-
-        const TKTMemTable &pending = Documents();
-        const QString doctype = F(pending, "doctype")->AsString();
-        const int cli = F(pending, "cli")->AsInteger();
-        QDate date = F(pending, "dt")->AsDate();
-        if (IsNoDate(date))
-            date = td.Now().date();
-
-        const QVariant latest = m_session.Company().Database().SelectValue(
-            QStringLiteral("SELECT max(DATA) AS DT FROM FAC WHERE TIPO = ? AND LANCADO = 1"), {doctype});
-        const QDate latestDate = QDate::fromString(latest.toString().left(10), Qt::ISODate);
-        if (latestDate.isValid() && latestDate > date)
-            throw EInteg(QStringLiteral("Erro ao criar ") + doctype + QStringLiteral(": está a tentar criar o documento em ")
-                         + Slashed(date) + QStringLiteral(", o documento anterior é de ") + Slashed(latestDate));
-
-        td.CreateDocument(doctype, cli);
-        TSqlTable &doc = td.FACTable();
-        const QString integObj = F(pending, "integObj")->AsString();
-        const int integId = F(pending, "integId")->AsInteger();
-        const auto storeIntegration = [&] {
-            F(doc, "integObj")->SetAsString(integObj);
-            F(doc, "integId")->SetAsInteger(integId);
-        };
-        StoreDocumentFields(doc, [&] {
-            storeIntegration();
-            F(doc, "Data")->SetAsDate(date);
-        });
-        const int serie = F(doc, "Serie")->AsInteger();
-
-        const bool receipt = doctype == QLatin1String("RC");
-        const bool credit = doctype == QLatin1String("NC");
-        TSqlTable &lines = td.FacLinesTable();
-        TKTMemTable &pendingLines = Lines();
-        Currency lastRate;
-        QString lastTable, lastReason, lastAtCode;
-        for (pendingLines.First(); !pendingLines.Eof(); pendingLines.Next()) {
-            lines.Append();
-            try {
-                F(lines, "Parent")->SetAsInteger(serie);
-                F(lines, "Quant")->SetAsFloat(F(pendingLines, "QUANT")->AsFloat());
-                F(lines, "Descricao")->SetAsString(F(pendingLines, "DESCR")->AsString());
-                // A receipt's line carries the amount it settles, not a price.
-                F(lines, receipt ? "Valor" : "Precunit")->SetAsCurrency(F(pendingLines, "PRECUNIT")->AsCurrency());
-                F(lines, "DescontoPerc")->SetAsCurrency(F(pendingLines, "DESCONTO_PERC")->AsCurrency());
-                if (credit)
-                    F(lines, "DocLink")->SetAsInteger(F(pendingLines, "REF_TOLMARID")->AsInteger());
-                // Posting the row values it (TFAC::CalcLine through TD's line valuation).
-                lines.Post();
-            } catch (...) {
-                if (lines.State() != TDataSetState::dsBrowse)
-                    lines.Cancel();
-                throw;
-            }
-            lastRate = F(pendingLines, "TXIVA")->AsCurrency();
-            lastTable = F(pendingLines, "TBLIVA")->AsString();
-            lastReason = F(pendingLines, "IVAISENOME")->AsString();
-            lastAtCode = F(pendingLines, "IVAISEATCODE")->AsString();
+        {
+            // One outside document becomes a posted local one whole, or leaves nothing: no client,
+            // draft or line of a failed attempt stays to make the next attempt look done.
+            SqlTransaction transaction(m_session.Company().Database());
+            LogObject(this, QStringLiteral("Transaction opened"));
+            CreatePostedDocument();
+            transaction.Commit();
         }
 
-        if (!receipt) {
-            int exemption = 0;
-            if (lastRate.isZero()) {
-                exemption = GetExemptionId(lastReason, lastAtCode);
-                if (exemption == 0)
-                    throw EInteg(QStringLiteral("Erro interno ao criar IVAISE [") + lastReason + QLatin1Char('/')
-                                 + lastAtCode + QLatin1Char(']'));
-            }
-            StoreDocumentFields(doc, [&] {
-                F(doc, "IvaPerc")->SetAsFloat(lastRate.toDouble());
-                F(doc, "TIPOIVA")->SetAsString(lastTable);
-                if (exemption != 0)
-                    F(doc, "IVAISE")->SetAsInteger(exemption);
-                if (credit)
-                    F(doc, "ReasonCredit")->SetAsString(QStringLiteral("Descrito no conteúdo"));
-            });
-        }
-
-        FACEditSession(td, fac).RecalcTotals();
-
-        const Currency expected = F(pending, "TOTAL")->AsCurrency();
-        const Currency total = F(doc, "Total")->AsCurrency();
-        if ((total - expected).abs() > Currency::fromRaw(100))
-            throw EInteg(QStringLiteral("Erro de validação: total esperado [") + FormatNumber(2, false, expected)
-                         + QStringLiteral("], gerado [") + FormatNumber(2, false, total) + QLatin1Char(']'));
-
-        // A posting that stops on its own (a message of its own, a question answered No) must not
-        // leave a draft that looks created to the outside system.
-        if (!fac.PostDocument(true))
-            throw EInteg(QStringLiteral("Erro ao criar ") + doctype + QLatin1Char(' ') + Slashed(date)
-                         + QStringLiteral(" (cli#") + QString::number(cli) + QStringLiteral("): o documento não foi lançado"));
-
-        StoreDocumentFields(doc, storeIntegration);
+        // The document is posted and stays: what follows only tells the outside system and prints.
         AfterDocumentCreated();
-
+        const TSqlTable &doc = td.FACTable();
         const QString pdf = folder + F(doc, "Tipo")->AsString() + F(doc, "Numero")->AsString() + QStringLiteral(".pdf");
         PrintDocumentPDF(pdf);
         StorePDF(pdf);
@@ -300,6 +213,113 @@ void TIntegBase::CreateDocument()
         LogObject(this, QStringLiteral("createDoc: ") + message);
         throw Exception(message);
     }
+}
+
+void TIntegBase::CreatePostedDocument()
+{
+    TD &td = m_session.Data();
+    TFAC &fac = m_session.Invoicing();
+    SqlConnection &db = m_session.Company().Database();
+    if (m_createClients)
+        CreateClient();
+
+    const TKTMemTable &pending = Documents();
+    const QString doctype = F(pending, "doctype")->AsString();
+    const int cli = F(pending, "cli")->AsInteger();
+    QDate date = F(pending, "dt")->AsDate();
+    if (IsNoDate(date))
+        date = td.Now().date();
+
+    const QVariant latest = db.SelectValue(
+        QStringLiteral("SELECT max(DATA) AS DT FROM FAC WHERE TIPO = ? AND LANCADO = 1"), {doctype});
+    const QDate latestDate = QDate::fromString(latest.toString().left(10), Qt::ISODate);
+    if (latestDate.isValid() && latestDate > date)
+        throw EInteg(QStringLiteral("Erro ao criar ") + doctype + QStringLiteral(": está a tentar criar o documento em ")
+                     + Slashed(date) + QStringLiteral(", o documento anterior é de ") + Slashed(latestDate));
+
+    td.CreateDocument(doctype, cli);
+    TSqlTable &doc = td.FACTable();
+    const QString integObj = F(pending, "integObj")->AsString();
+    const int integId = F(pending, "integId")->AsInteger();
+    const auto storeIntegration = [&] {
+        F(doc, "integObj")->SetAsString(integObj);
+        F(doc, "integId")->SetAsInteger(integId);
+    };
+    StoreDocumentFields(doc, [&] {
+        storeIntegration();
+        F(doc, "Data")->SetAsDate(date);
+    });
+    const int serie = F(doc, "Serie")->AsInteger();
+
+    const bool receipt = doctype == QLatin1String("RC");
+    const bool credit = doctype == QLatin1String("NC");
+    TSqlTable &lines = td.FacLinesTable();
+    TKTMemTable &pendingLines = Lines();
+    Currency lastRate;
+    QString lastTable, lastReason, lastAtCode;
+    for (pendingLines.First(); !pendingLines.Eof(); pendingLines.Next()) {
+        lines.Append();
+        try {
+            F(lines, "Parent")->SetAsInteger(serie);
+            F(lines, "Quant")->SetAsFloat(F(pendingLines, "QUANT")->AsFloat());
+            F(lines, "Descricao")->SetAsString(F(pendingLines, "DESCR")->AsString());
+            // A receipt's line carries the amount it settles, not a price.
+            F(lines, receipt ? "Valor" : "Precunit")->SetAsCurrency(F(pendingLines, "PRECUNIT")->AsCurrency());
+            F(lines, "DescontoPerc")->SetAsCurrency(F(pendingLines, "DESCONTO_PERC")->AsCurrency());
+            if (credit)
+                F(lines, "DocLink")->SetAsInteger(F(pendingLines, "REF_TOLMARID")->AsInteger());
+            // Posting the row values it (TFAC::CalcLine through TD's line valuation).
+            lines.Post();
+        } catch (...) {
+            if (lines.State() != TDataSetState::dsBrowse)
+                lines.Cancel();
+            throw;
+        }
+        lastRate = F(pendingLines, "TXIVA")->AsCurrency();
+        lastTable = F(pendingLines, "TBLIVA")->AsString();
+        lastReason = F(pendingLines, "IVAISENOME")->AsString();
+        lastAtCode = F(pendingLines, "IVAISEATCODE")->AsString();
+    }
+
+    if (!receipt) {
+        int exemption = 0;
+        if (lastRate.isZero()) {
+            exemption = GetExemptionId(lastReason, lastAtCode);
+            if (exemption == 0)
+                throw EInteg(QStringLiteral("Erro interno ao criar IVAISE [") + lastReason + QLatin1Char('/')
+                             + lastAtCode + QLatin1Char(']'));
+        }
+        StoreDocumentFields(doc, [&] {
+            F(doc, "IvaPerc")->SetAsFloat(lastRate.toDouble());
+            F(doc, "TIPOIVA")->SetAsString(lastTable);
+            if (exemption != 0)
+                F(doc, "IVAISE")->SetAsInteger(exemption);
+            if (credit)
+                F(doc, "ReasonCredit")->SetAsString(QStringLiteral("Descrito no conteúdo"));
+        });
+    }
+
+    FACEditSession(td, fac).RecalcTotals();
+
+    const Currency expected = F(pending, "TOTAL")->AsCurrency();
+    const Currency total = F(doc, "Total")->AsCurrency();
+    if ((total - expected).abs() > Currency::fromRaw(100))
+        throw EInteg(QStringLiteral("Erro de validação: total esperado [") + FormatNumber(2, false, expected)
+                     + QStringLiteral("], gerado [") + FormatNumber(2, false, total) + QLatin1Char(']'));
+
+    // A receipt is posted with what paid it. The outside document says what a receipt settles
+    // and on which day, not by what means: it is paid whole that day, by other means.
+    if (receipt)
+        db.Run(QStringLiteral("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, ?, ?, ?)"),
+               {serie, date, QVariant::fromValue(total), QString::fromLatin1(kIntegPaymentMethod)});
+
+    // A posting that stops on its own (a message of its own, a question answered No) must not
+    // leave a draft that looks created to the outside system.
+    if (!fac.PostDocument(true))
+        throw EInteg(QStringLiteral("Erro ao criar ") + doctype + QLatin1Char(' ') + Slashed(date)
+                     + QStringLiteral(" (cli#") + QString::number(cli) + QStringLiteral("): o documento não foi lançado"));
+
+    StoreDocumentFields(doc, storeIntegration);
 }
 
 void TIntegBase::CreateClient()

@@ -68,7 +68,8 @@ public:
     // creation off) and a missing tax number.
     void CheckDocuments(IProgress *progress);
     // The current pending document as a posted local document: client, document, lines, totals,
-    // posting, write-back, PDF. Virtual only so that the window's tests can count the calls.
+    // posting, in one transaction of the company (a failure there leaves nothing); then the
+    // write-back and the PDF. Virtual only so that the window's tests can count the calls.
     virtual void CreateDocument();
     void CreateClient();
     // Prints TD's current FAC document into that PDF file (its folder is created).
@@ -91,6 +92,10 @@ protected:
     CompanySession &m_session;
 
 private:
+    // Client, document, lines, VAT, totals and posting of the current pending document, inside
+    // the caller's transaction; the posted document is TD's current FAC row afterwards.
+    void CreatePostedDocument();
+
     std::unique_ptr<TKTMemTable> m_docs;
     std::unique_ptr<TDataSource> m_docsSource;
     std::unique_ptr<TKTMemTable> m_lines;
@@ -109,6 +114,10 @@ void ShowIntegErrors(const QString &text, const QStringList &lines);
 // configured integrator, if any, stores the current document's PDF and is freed. The session must
 // outlive the registration (SetIntegrationPdfStore(nullptr) when it closes).
 void RegisterIntegrationPdfStore(CompanySession &session);
+
+// The payment method of a receipt created from an outside document, which does not say how it
+// was paid: "Outros meios aqui não assinalados".
+inline constexpr const char *kIntegPaymentMethod = "OU";
 
 // The default folder of the created documents' PDF files: ~/PDF/TOLMAR/.
 QString DefaultIntegPdfFolder();

@@ -173,7 +173,8 @@ QList<CollectionRow> BuildCollectionRows(SqlConnection &db, const QDate &from, c
                  "L.DOCLINK, L.DESCRICAO, L.VALOR, E.Nome "
                  "FROM FAC D JOIN faclines L ON L.PARENT = D.SERIE LEFT JOIN FAC X ON X.SERIE = L.DOCLINK "
                  "LEFT JOIN ENT E ON E.Serie = D.ENTIDADE "
-                 "WHERE D.TIPO = 'RC' AND D.DATA >= ? AND D.DATA <= ? AND L.DOCLINK IS NOT NULL "
+                 "WHERE D.TIPO = 'RC' AND IFNULL(D.LANCADO, 0) <> 0 AND IFNULL(D.ANULADA, 0) = 0 "
+                 "AND D.DATA >= ? AND D.DATA <= ? AND L.DOCLINK IS NOT NULL "
                  "AND L.DOCLINK <> 0 ORDER BY X.DATA, D.DATA, L.Serie"),
              {Iso(from), Iso(to)})) {
         CollectionRow row;

@@ -3,6 +3,7 @@
 #include "cabtestreport.h"
 #include "colorbutton.h"
 #include "empresa.h"
+#include "issuerheader.h"
 #include "ktlog2.h"
 #include "prompter.h"
 #include "report.h"
@@ -331,6 +332,7 @@ void TCabecalhoForm::LoadFromFile(const QString &path)
         QStringList lines;
         if (ReadCbcFile(path, lines))
             m_store.SetItems(lines);
+        m_designed = true;
         LogObject(this, QStringLiteral("  file exists, loading into ktconfig OK"));
     }
     Deselect();
@@ -357,8 +359,13 @@ void TCabecalhoForm::RenderHeader(rpt::Band &band, rpt::Report &)
         auto &image = band.Add<rpt::Image>(QStringLiteral("logo"), QRectF(0, 0, kAreaWidth, LogoHeight(logo)));
         image.image = logo;
     }
+    // A document always names who issued it: without a design of its own the company's name,
+    // address and tax number stand where the design would.
+    const QList<HeaderText> texts = m_designed
+        ? HeaderTextsFromStore(m_store)
+        : IssuerHeaderTexts(CompanyIssuer(m_company), logo.isNull() ? 0 : LogoHeight(logo) + 4);
     int n = 0;
-    for (const HeaderText &t : HeaderTextsFromStore(m_store)) {
+    for (const HeaderText &t : texts) {
         auto &label = band.Add<rpt::Label>(QStringLiteral("cabecalho") + QString::number(++n),
                                            QRectF(t.left, t.top, t.width, t.height));
         label.text = t.lines.join(QLatin1Char('\n'));
@@ -379,6 +386,7 @@ bool TCabecalhoForm::WriteDesign()
         ShowError(QStringLiteral("Não foi possível gravar o cabeçalho.\r") + error);
         return false;
     }
+    m_designed = true;
     // Only now: the message tells the user the design is on disk.
     ShowMessage(QStringLiteral("Cabeçalho gravado."));
     return true;

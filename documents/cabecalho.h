@@ -70,7 +70,8 @@ public:
     void LoadFromFile(const QString &path);
     // Writes every text of the stage into the store (not to disk).
     void SaveToConfig();
-    // Puts the logo and the stored texts as items on the band.
+    // Puts the logo and the stored texts as items on the band; without a header file, the
+    // company's name, address and tax number in place of the texts.
     void RenderHeader(rpt::Band &band, rpt::Report &report);
 
     TKTConfig &Store() { return m_store; }
@@ -106,6 +107,7 @@ private:
     TEmpresa &m_company;
     TKTConfig m_store;
     QString m_path;
+    bool m_designed = false; // a header file was loaded or written: the company designed its header
 
     QWidget *m_area = nullptr;
     ResizeHandleFrame *m_handles = nullptr;

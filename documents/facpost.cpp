@@ -58,6 +58,19 @@ bool IsDebitSide(const QString &type)
     return IsOneOf(type, {"FT", "ND"});
 }
 
+// The balances of the documents a receipt or credit note names, once it stands posted or no
+// longer stands: only a posted, not cancelled one settles them.
+void RecalcSettledDocuments(TD &td, qint64 serie)
+{
+    QStringList keys;
+    for (const QVariantList &row :
+         td.Company().Database().Select(
+             QStringLiteral("SELECT DocLink FROM faclines WHERE Parent = ? AND DocLink > 0 ORDER BY Serie"), {serie}))
+        keys << row.value(0).toString();
+    if (!keys.isEmpty())
+        td.RecalcDocBalances(keys.join(QLatin1Char(',')));
+}
+
 } // namespace
 
 void TFAC::SetLedgers(TDCCO *accounts, TDSTK *stock)
@@ -261,7 +274,8 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     // The series' dates never go back.
     const QList<QVariantList> previous =
         db.Select(QStringLiteral("SELECT TIPO, TIPO2, NUMERO, SUFIXO, signature, DATA FROM FAC WHERE TIPO = ? AND "
-                                 "TIPO2 = ? AND IFNULL(SUFIXO, '') = IFNULL(?, '') ORDER BY NUMERO DESC LIMIT 1"),
+                                 "TIPO2 = ? AND IFNULL(SUFIXO, '') = IFNULL(?, '') AND Lancado <> 0 "
+                                 "ORDER BY NUMERO DESC LIMIT 1"),
                   {tipo, tipo2, sufixo});
     if (!previous.isEmpty()) {
         const QDate previousDate = DateFromSql(previous.first().value(5));
@@ -333,15 +347,6 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
         if (debit)
             m_td.RecalcDocBalances(QString::number(serie));
         AddAccountMovement(typeName + QStringLiteral(" Nº") + QString::number(number) + QLatin1Char(' ') + sufixo, debit);
-        if (!debit) {
-            QStringList keys;
-            for (const QVariantList &row :
-                 db.Select(QStringLiteral("SELECT DocLink FROM faclines WHERE Parent = ? AND DocLink > 0 ORDER BY Serie"),
-                           {serie}))
-                keys << row.value(0).toString();
-            if (!keys.isEmpty())
-                m_td.RecalcDocBalances(keys.join(QLatin1Char(',')));
-        }
     }
     AddStockMovements(typeName + QLatin1Char(' ') + QString::number(number), -1);
 
@@ -362,6 +367,8 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     SignPostedDocument();
     LogObject(this, QStringLiteral("  Factable.post (usr_lanc, etc.)"));
     doc.Post();
+    if (HasAccountMovement(tipo) && !IsDebitSide(tipo))
+        RecalcSettledDocuments(m_td, serie);
     // Given its key, the audit row does not make the document be read back before the commit.
     m_td.AuditDocument(QStringLiteral("Documento lançado"), static_cast<int>(serie));
     return true;
@@ -402,6 +409,9 @@ bool TFAC::CancelDocument(const QString &reason)
             AddAccountMovement(QStringLiteral("Anulado:") + typeName + QStringLiteral(" Nº") + number
                                    + QLatin1Char(' ') + Str(doc, "SUFIXO"),
                                !debitSide);
+            // What it settled is owed again, in the same transaction.
+            if (!debitSide)
+                RecalcSettledDocuments(m_td, serie);
         }
         AddStockMovements(QStringLiteral("Anulado, ") + typeName + QLatin1Char(' ') + number, +1);
         m_td.AuditDocument(QStringLiteral("Documento anulado"));

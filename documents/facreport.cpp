@@ -352,8 +352,10 @@ void TFACReport::PrepareReport()
 void TFACReport::SetColumnsPrinted()
 {
     TKTConfig &hidden = m_fac.TemplateHiddenColumns();
-    for (int column = 1; column <= kReportColumns; ++column)
-        m_printed[column - 1] = !hidden.ReadBool(QStringLiteral("col%1").arg(column));
+    for (int column = 1; column <= kReportColumns; ++column) {
+        const QString key = TemplateColumnKey(column);
+        m_printed[column - 1] = key.isEmpty() || !hidden.ReadBool(key);
+    }
 }
 
 void TFACReport::SetLanguage(const QString &code)

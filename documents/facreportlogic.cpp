@@ -95,6 +95,19 @@ InfoLayout LayOutInfo(const std::vector<InfoItem> &items, bool withQr, qreal ban
 
 // --- the columns of the lines -----------------------------------------------------------------
 
+QString TemplateColumnKey(int column)
+{
+    switch (column) {
+    case 4:
+    case 9:
+        return QString();
+    case 10:
+        return QStringLiteral("col9");
+    default:
+        return column >= 1 && column <= 8 ? QStringLiteral("col%1").arg(column) : QString();
+    }
+}
+
 const std::array<qreal, kReportColumns> &DesignedColumnWidths()
 {
     static const std::array<qreal, kReportColumns> widths = {61, 29, 33, 0, 85, 41, 21, 77, 69, 97};

@@ -106,6 +106,11 @@ struct ColumnPlace
 
 using ColumnPlaces = std::array<ColumnPlace, kReportColumns>; // [0] is column 1
 
+// The key of a document template's hidden columns that hides report column 1..10; empty for
+// the columns a template cannot hide (the description and the discount). The template's "col9",
+// "Esconder coluna \"Valor Total\"", is the last column, the line value.
+QString TemplateColumnKey(int column);
+
 // The designed widths of columns 1..10 (column 4 takes the rest).
 const std::array<qreal, kReportColumns> &DesignedColumnWidths();
 

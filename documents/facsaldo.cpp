@@ -64,11 +64,13 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
             const bool newCurrency = d.at(5).toString() != moeSaldo;
             s = td.ConvertCurrency(moeda, moeSaldo, true, s);
 
-            // The lines that reference it, with their own documents. A line whose document is
-            // gone has nothing to settle with and does not count.
+            // The lines of the receipts and credit notes that settle it. Only what was posted and
+            // stands settles anything: a draft can still change or be thrown away, a cancelled
+            // document undid itself. A line whose document is gone does not count either.
             const QList<QVariantList> lines = db.Select(
                 QStringLiteral("SELECT l.Valor, o.Moeda, o.IvaPerc FROM faclines l JOIN FAC o ON o.Serie = l.Parent "
-                               "WHERE l.DocLink = ? AND IFNULL(o.ANULADA, 0) = 0 "
+                               "WHERE l.DocLink = ? AND o.Tipo IN ('RC', 'NC') AND IFNULL(o.Lancado, 0) <> 0 "
+                               "AND IFNULL(o.ANULADA, 0) = 0 "
                                "AND NOT (o.Tipo = 'RC' AND IFNULL(o.RECIBO_IGNORADO, 0) <> 0) "
                                "ORDER BY l.Serie"),
                 {serie});

@@ -17,9 +17,9 @@ using BalanceStep = std::function<void(int done)>;
 
 // Recomputes the open balance (Saldo, in MOESALDO) of the documents whose keys (Serie) are
 // joined by ",": invoices and debit notes start from their total, every other type from zero;
-// every line of another document that references one lowers it by its value plus that
-// document's VAT, unless that document is cancelled or is an ignored receipt (drafts count, and
-// so do debit notes); paid and cancelled documents owe nothing. Keys of documents that no longer
+// every line of a posted, not cancelled receipt or credit note that references one lowers it by
+// its value plus that document's VAT (an ignored receipt lowers nothing; drafts and other types
+// settle nothing); paid and cancelled documents owe nothing. Keys of documents that no longer
 // exist are skipped.
 //
 // A plain function on the company connection: it runs inside the caller's transaction when

@@ -125,8 +125,11 @@ void WriteProductCatalogue(TD &td, TKTXLS &book)
     QHash<int, bool> ignored;
     const QHash<int, QString> paths = FamilyPaths(td, &ignored);
     static const QRegularExpression key(QStringLiteral("\\[(\\d+)\\]"));
-    const QList<QVariantList> prices =
-        db.Select(QStringLiteral("SELECT PRO, TBL, PRECO FROM PROPRC WHERE MOE='EUR' ORDER BY PRO, TBL"));
+    // Only the prices of the tables that exist have a column: a price left behind by a deleted
+    // table, or typed before the company had any table, has nowhere to go.
+    const QList<QVariantList> prices = db.Select(
+        QStringLiteral("SELECT P.PRO, P.TBL, P.PRECO FROM PROPRC P JOIN PROTBL T ON T.SERIE = P.TBL "
+                       "WHERE P.MOE='EUR' ORDER BY P.PRO, P.TBL"));
     QHash<qint64, QList<std::pair<int, Currency>>> pricesOf;
     for (const QVariantList &p : prices)
         pricesOf[p.value(0).toLongLong()].append({p.value(1).toInt(), CurrencyFromSql(p.value(2))});

@@ -19,7 +19,7 @@ using namespace tolmar::test;
 
 namespace {
 
-const int kLastStep = 121;
+const int kLastStep = 122;
 
 QByteArray ResourceBytes()
 {
@@ -33,7 +33,7 @@ QByteArray ResourceBytes()
 QByteArray ResourceUpTo(int version)
 {
     QByteArray xml = ResourceBytes();
-    xml.replace("maxversion=\"121\"", "maxversion=\"" + QByteArray::number(version) + "\"");
+    xml.replace("maxversion=\"122\"", "maxversion=\"" + QByteArray::number(version) + "\"");
     return xml;
 }
 
@@ -136,9 +136,9 @@ TEST_F(EmpresaDDLTest, NewCompanyReachesTheLastStepInOneUpdate)
     EXPECT_EQ(updater.ReadVersion(), 0);
     updater.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=121\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=122\r\n"));
     EXPECT_TRUE(Log().contains(QStringLiteral("  Applying DDL #1\r\n")));
-    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #121\r\n"))) << Log().toStdString();
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #122\r\n"))) << Log().toStdString();
     EXPECT_EQ(Text(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
@@ -182,6 +182,7 @@ TEST_F(EmpresaDDLTest, StepListKeepsItsNumbersAndDescriptions)
         {119, QStringLiteral("FAC.IGNORAR_RC")},
         {120, QString::fromUtf8("FAC, índices de numeração")},
         {121, QString::fromUtf8("FAC, número único por série")},
+        {122, QString::fromUtf8("PROPRC, preços de tabelas apagadas")},
     };
     for (const auto &d : descrs)
         EXPECT_EQ(steps.at(d.id - 1).descr, d.descr) << d.id;
@@ -675,8 +676,8 @@ TEST_F(EmpresaDDLTest, UpToDateCompanyRunsNoStep)
     TDDLUpdater again(db, Folder(QStringLiteral("NOVA")), QStringLiteral("EMPRESADDL"));
     again.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=121\r\n"));
-    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 121\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=122\r\n"));
+    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 122\r\n"));
     EXPECT_EQ(Contents(db), before);
 }
 
@@ -699,7 +700,7 @@ TEST_F(EmpresaDDLTest, CompanyLeftHalfWayUpgradesThroughTheRest)
         EXPECT_TRUE(log.contains(QStringLiteral("Current version is ") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_FALSE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_TRUE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version + 1) + QStringLiteral("\r\n")));
-        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
+        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
         EXPECT_EQ(Contents(db), expected);
     }
 }
@@ -730,7 +731,7 @@ TEST_F(EmpresaDDLTest, ExistingExemptionCodeColumnIsTolerated)
 
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
 
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
     EXPECT_EQ(Text(db, QStringLiteral("SELECT group_concat(SERIE || '=' || ATCODE, ' ') FROM IVAISE")),
               QStringLiteral("1=M16 2=M05 3=M07 4=M07"));
     EXPECT_EQ(Declared(db, QStringLiteral("FACTEMPL"), QStringLiteral("RODAPE")), QStringLiteral("TEXT"));
@@ -757,7 +758,26 @@ TEST_F(EmpresaDDLTest, PostedNumbersAreUniquePerSeriesUnlessTheCompanyAlreadyRep
     TDDLUpdater::FromXml(db, Folder(code), ResourceUpTo(120))->Update();
     db.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 1), ('FT', 1, 1, 1)"));
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=121\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
     EXPECT_EQ(Count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'FAC_NumeroUnicoPorSerie'")), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("  DDL #121 counts as applied: UNIQUE constraint failed: FAC.")));
+}
+
+TEST_F(EmpresaDDLTest, ADeletedPriceTableLeavesNoPricesBehind)
+{
+    // A company from before: table 2 was deleted and its prices stayed.
+    const QString code = QStringLiteral("V121");
+    SqlConnection &db = Open(code);
+    TDDLUpdater::FromXml(db, Folder(code), ResourceUpTo(121))->Update();
+    db.Exec(QStringLiteral("INSERT INTO PROTBL (SERIE, NOME) VALUES (1, 'Normal'), (3, 'Revenda')"));
+    db.Exec(QStringLiteral("INSERT INTO PROPRC (PRO, TBL, MOE, PRECO) VALUES (7, 1, 'EUR', 10), (7, 2, 'EUR', 9), "
+                           "(7, 3, 'EUR', 8), (8, 2, 'USD', 12)"));
+    TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
+    const QString prices = QStringLiteral("SELECT group_concat(PRO || '/' || TBL, ' ') FROM (SELECT * FROM PROPRC ORDER BY PRO, TBL)");
+    EXPECT_EQ(Text(db, prices), QStringLiteral("7/1 7/3"));
+
+    // From now on a table takes its prices with it, and only its own.
+    db.Exec(QStringLiteral("DELETE FROM PROTBL WHERE SERIE = 3"));
+    EXPECT_EQ(Text(db, prices), QStringLiteral("7/1"));
 }

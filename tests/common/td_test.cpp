@@ -170,20 +170,24 @@ TEST_F(TDCore, MeasuresInCentimetresOrMetres)
     EXPECT_EQ(td->FormatMeasures(12.96, 1000, 5), "0,13 x 10,00 x 0,05");
 }
 
-TEST_F(TDCore, VatRateOfADateIsTheLastRateStartedBeforeIt)
+TEST_F(TDCore, VatRateOfADateIsTheLastRateInForceOnIt)
 {
+    // A rate of the company's own, in force since the day the test runs.
+    Db().Exec("INSERT INTO IVAVAL (PARENT, SINCE, VALOR) VALUES ('NOR', '2025-03-10', 24)");
     struct Case
     {
         QString code;
         QDate date;
         double rate;
     } cases[] = {
-        {"NOR", QDate(2010, 7, 1), 20}, // the day a rate starts still has the previous one
-        {"NOR", QDate(2010, 7, 2), 21},
-        {"NOR", QDate(2011, 1, 1), 21},
-        {"NOR", QDate(2011, 1, 2), 23},
-        {"NOR", QDate(2025, 3, 10), 23},
-        {"NOR", QDate(2005, 7, 1), 0},
+        {"NOR", QDate(2010, 6, 30), 20},
+        {"NOR", QDate(2010, 7, 1), 21}, // a rate applies from its first day
+        {"NOR", QDate(2010, 12, 31), 21},
+        {"NOR", QDate(2011, 1, 1), 23},
+        {"NOR", QDate(2025, 3, 9), 23},
+        {"NOR", QDate(2025, 3, 10), 24},
+        {"NOR", QDate(2005, 6, 30), 0},
+        {"NOR", QDate(2005, 7, 1), 21},
         {"RED", QDate(2011, 1, 2), 6},
         {"XXX", QDate(2011, 1, 2), 0},
     };
@@ -203,8 +207,8 @@ TEST_F(TDCore, VatDefaultsFollowTheOriginAndTheEntity)
         double perc;
         QVariant ivaIse;
     } cases[] = {
-        {"FT", "nac", "2011-01-01", plain, "NOR", 21, QVariant()},
-        {"FT", "nac", "2011-01-02", plain, "NOR", 23, QVariant()},
+        {"FT", "nac", "2010-12-31", plain, "NOR", 21, QVariant()},
+        {"FT", "nac", "2011-01-01", plain, "NOR", 23, QVariant()},
         {"FT", "com", "2025-03-10", plain, "NOR", 23, 1}, // the entity decides; the reason stays
         {"NC", "exp", "2025-03-10", exempt, "ISE", 0, 2},
         {"FT", "nac", "2025-03-10", exempt, "ISE", 0, QVariant()},

@@ -96,12 +96,12 @@ TEST_F(TDNumbering, TheQueryTextIsLogged)
     Next("NC", "exp", kDay);
     const QStringList lines = ScopedLogs::Messages();
     EXPECT_TRUE(lines.contains("select numero as lastnum, data, dt_sys from fac where (((tipo=\"FT\") and "
-                               "(tipo2=\"nac\")) and (ano='2025')) AND (RIC=false or RIC is null) order by numero desc"))
+                               "(tipo2=\"nac\")) and (ano='2025')) AND (RIC=false or RIC is null) AND (lancado=true) order by numero desc"))
         << lines.join('\n');
     EXPECT_TRUE(lines.contains("select numero as lastnum, data, dt_sys from fac where ((tipo=\"FT\") and "
-                               "(tipo2=\"nac\")) AND (RIC=true) AND (SUFIXO='XIC') order by numero desc"));
+                               "(tipo2=\"nac\")) AND (RIC=true) AND (lancado=true) AND (SUFIXO='XIC') order by numero desc"));
     EXPECT_TRUE(lines.contains("select numero as lastnum, data, dt_sys from fac where (tipo=\"NC\") AND "
-                               "(RIC=false or RIC is null) order by numero desc"));
+                               "(RIC=false or RIC is null) AND (lancado=true) order by numero desc"));
     EXPECT_TRUE(lines.contains("CheckFT: anterior:2, dt=2025/03/10, dt_sys=2025/03/09 10:05:00"));
     EXPECT_TRUE(lines.contains("         novo: dt=2025/03/10"));
 }
@@ -123,14 +123,19 @@ TEST_F(TDNumbering, DatesMustKeepTheOrderOfTheSeries)
     EXPECT_EQ(beeps, 2);
 }
 
-TEST_F(TDNumbering, ADraftCountsWhenTheSeriesHasNoPostedDocument)
+TEST_F(TDNumbering, ADraftNeverHoldsTheOrderOfTheSeries)
 {
-    AddDoc({.tipo = "GT", .data = "2025-03-11"});
-    EXPECT_EQ(Next("GT", "nac", kDay), -1);
-    EXPECT_EQ(messages, QStringList{"Erro de sequência de data - documento anterior: 2025/03/11\rVerifique a data do computador."});
-    // Once a document is posted, drafts sort after it.
+    // A later-dated draft, alone in its series or after a posted document, refuses nothing.
+    AddDoc({.tipo = "GT", .data = "2025-03-12"});
+    EXPECT_EQ(Next("GT", "nac", kDay), 1);
     AddDoc({.tipo = "GT", .data = "2025-03-01", .numero = 1});
     EXPECT_EQ(Next("GT", "nac", kDay), 2);
+    // Not even one with a number and a posting time of its own that was never posted.
+    Db().Exec("INSERT INTO FAC (Tipo, Data, ANO, Numero, Tipo2, dt_sys, Lancado) "
+              "VALUES ('GT', '2025-03-12', '2025', 9, 'nac', '2025-03-10 13:00:00', 0)");
+    EXPECT_EQ(Next("GT", "nac", kDay), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(TDNumbering, TemplatesWithTheirOwnSeriesCountApart)

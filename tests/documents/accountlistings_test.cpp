@@ -349,6 +349,13 @@ TEST_F(CollectionsTest, GroupsByTheSettledDocumentsMonth)
     const int semTaxa = Doc("RC", a, 2, QDate(2025, 3, 6), "40", 0);
     Line(semTaxa, janeiro, "40");
     Line(Doc("RC", a, 3, QDate(2025, 4, 1), "1"), janeiro, "1"); // another month
+    // Only posted receipts that stand have collected anything.
+    const int anulado = Doc("RC", a, 4, QDate(2025, 3, 7), "40");
+    Db().Exec("UPDATE FAC SET ANULADA = 1 WHERE Serie = ?", {anulado});
+    Line(anulado, janeiro, "40");
+    const int rascunho = Doc("RC", a, 0, QDate(2025, 3, 8), "33");
+    Db().Exec("UPDATE FAC SET Lancado = 0, Numero = NULL WHERE Serie = ?", {rascunho});
+    Line(rascunho, fevereiro, "33");
 
     const QList<CollectionRow> rows = BuildCollectionRows(Db(), QDate(2025, 3, 1), QDate(2025, 3, 31));
     QStringList seen;

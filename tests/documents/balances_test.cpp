@@ -79,8 +79,10 @@ TEST_F(BalancesTest, InvoiceBalanceFollowsTheDocumentsThatReferenceIt)
         {"cancelled receipt", "RC", 0, "123.00", "123.00", true, "ANULADA"},
         {"cancelled credit note", "NC", 23, "50.00", "123.00", true, "ANULADA"},
         {"a credit note marked as an ignored receipt still counts", "NC", 23, "50.00", "61.50", true, "RECIBO_IGNORADO"},
-        {"draft credit note counts", "NC", 23, "50.00", "61.50", false},
-        {"debit note lowers it too", "ND", 23, "20.00", "98.40"},
+        {"a draft receipt settles nothing", "RC", 0, "123.00", "123.00", false},
+        {"a draft credit note settles nothing", "NC", 23, "50.00", "123.00", false},
+        {"a debit note settles nothing", "ND", 23, "20.00", "123.00"},
+        {"an invoice naming it settles nothing", "FT", 23, "20.00", "123.00"},
         {"partial receipt", "RC", 0, "23.01", "99.99"},
         {"VAT rounded to four decimals", "NC", 23, "0.01", "122.9877"},
     };

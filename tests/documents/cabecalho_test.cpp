@@ -5,6 +5,7 @@
 #include "cabtestreport.h"
 #include "cbcfile.h"
 #include "colorbutton.h"
+#include "issuerheader.h"
 #include "report.h"
 #include "resizehandleframe.h"
 #include "tdfixture.h"
@@ -92,6 +93,17 @@ protected:
         p.fillRect(QRect(0, 0, w / 3, h), QColor(0, 70, 140));
         p.fillRect(QRect(w / 3, h / 3, w - w / 3, h / 3), QColor(200, 120, 0));
         ASSERT_TRUE(logo.save(path, "BMP"));
+    }
+
+    // The company's header, loaded from its file (if any) as a report loads it, on a page header
+    // band of the report.
+    rpt::Band &RenderedHeader(rpt::Report &report)
+    {
+        TCabecalhoForm renderer(*company);
+        renderer.LoadFromFile(CbcPath());
+        rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
+        renderer.RenderHeader(band, report);
+        return band;
     }
 
     std::vector<rpt::Report *> previewed;
@@ -338,11 +350,8 @@ TEST_F(HeaderTest, TheHeaderPutsTheLogoAndTheTextsOnTheBand)
 {
     WriteFile(CbcPath(), kTwoTexts);
     WriteLogo(company->Folder() + "logo.bmp", 200, 75); // 321 wide: 120.375 high, rounded to 120
-    TCabecalhoForm renderer(*company);
-    renderer.LoadFromFile(CbcPath());
     rpt::Report report;
-    rpt::Band &band = report.AddBand(rpt::BandKind::PageHeader, 280);
-    renderer.RenderHeader(band, report);
+    const rpt::Band &band = RenderedHeader(report);
 
     ASSERT_EQ(band.items.size(), 3u);
     auto *logo = dynamic_cast<rpt::Image *>(band.items[0].get());
@@ -380,6 +389,57 @@ TEST_F(HeaderTest, WithoutALogoOnlyTheTextsAreShownAndPrinted)
     ASSERT_EQ(band.items.size(), 2u);
     EXPECT_NE(dynamic_cast<rpt::Label *>(band.items[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<rpt::Label *>(band.items[1].get()), nullptr);
+}
+
+TEST_F(HeaderTest, WithoutAHeaderFileTheCompanyNamesItselfUnderItsLogo)
+{
+    Config().WriteString("emp_name", "  Loja Exemplo, Lda ");
+    Config().WriteString("emp_address", "Rua das Flores, 12\r\n3º Esq.\r\n");
+    Config().WriteString("emp_postalcode", "4000-001");
+    Config().WriteString("emp_city", "Porto");
+    const IssuerIdentity issuer = CompanyIssuer(*company);
+    EXPECT_EQ(issuer.name, "Loja Exemplo, Lda");
+    EXPECT_EQ(issuer.address, QStringList({"Rua das Flores, 12", "3º Esq.", "4000-001 Porto"}));
+    EXPECT_EQ(issuer.taxNumber, company->EmpresaStore().ReadString("nif"));
+    EXPECT_FALSE(issuer.taxNumber.isEmpty());
+
+    WriteLogo(company->Folder() + "logo.bmp", 200, 75); // 120 high on the band
+    rpt::Report report;
+    const rpt::Band &band = RenderedHeader(report);
+    ASSERT_EQ(band.items.size(), 3u);
+    EXPECT_NE(dynamic_cast<rpt::Image *>(band.items[0].get()), nullptr);
+    auto *name = dynamic_cast<rpt::Label *>(band.items[1].get());
+    auto *details = dynamic_cast<rpt::Label *>(band.items[2].get());
+    ASSERT_TRUE(name && details);
+    EXPECT_EQ(name->text, "Loja Exemplo, Lda");
+    EXPECT_TRUE(name->font.bold());
+    EXPECT_EQ(name->rect.top(), 124);
+    EXPECT_EQ(details->text, "Rua das Flores, 12\n3º Esq.\n4000-001 Porto\nNIF: " + issuer.taxNumber);
+    EXPECT_LE(details->rect.bottom(), TCabecalhoForm::kAreaHeight);
+    // The designer itself still starts from an empty design.
+    EXPECT_TRUE(OpenDesigner()->Texts().empty());
+}
+
+TEST(IssuerHeader, TheTextsStayOnTheLogoAreaAndLeaveOutWhatIsUnknown)
+{
+    const IssuerIdentity full{"Loja", {"Rua 1", "1000-001 Lisboa"}, "501234567"};
+    struct Case
+    {
+        int top;
+        int nameTop;
+    } const cases[] = {{0, 0}, {124, 124}, {200, 245 - 22 - 3 * 14}, {400, 245 - 22 - 3 * 14}};
+    for (const Case &c : cases) {
+        const QList<HeaderText> texts = IssuerHeaderTexts(full, c.top);
+        ASSERT_EQ(texts.size(), 2) << c.top;
+        EXPECT_EQ(texts[0].top, c.nameTop) << c.top;
+        EXPECT_EQ(texts[1].top + texts[1].height, std::min(245, c.nameTop + 22 + 3 * 14)) << c.top;
+        EXPECT_EQ(texts[1].lines, QStringList({"Rua 1", "1000-001 Lisboa", "NIF: 501234567"}));
+        EXPECT_EQ(texts[0].width, 321);
+    }
+    // A company that told nothing but its name prints its name.
+    const QList<HeaderText> bare = IssuerHeaderTexts({"Loja", {}, ""}, 0);
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare[0].lines, QStringList{"Loja"});
 }
 
 TEST_F(HeaderTest, TestarWritesTheFileAndPreviewsTheTestPageWithTheHeader)

@@ -3,6 +3,7 @@
 #include "dcco.h"
 #include "dstk.h"
 #include "fac.h"
+#include "facemdivida.h"
 #include "facsaldo.h"
 #include "facvalid.h"
 #include "okfactura.h"
@@ -50,6 +51,16 @@ protected:
     void Payment(int doc, const QString &valor)
     {
         Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', ?, 'NU')", {doc, valor});
+    }
+
+    // A receipt of that value settling the invoice in one line, paid and made current.
+    int ReceiptFor(int invoice, const QString &valor)
+    {
+        const int rc = Draft("RC", valor);
+        Line(rc, valor, 0, 1, invoice);
+        Payment(rc, valor);
+        MakeCurrent(rc);
+        return rc;
     }
 
     QVariant Field(int doc, const QString &field)
@@ -233,10 +244,7 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
 {
     const int ft = Draft("FT", "100.00");
     ASSERT_TRUE(fac->PostDocument(false));
-    const int rc = Draft("RC", "100.00");
-    Line(rc, "100.00", 0, 1, ft);
-    Payment(rc, "100.00");
-    MakeCurrent(rc);
+    ReceiptFor(ft, "100.00");
 
     EXPECT_TRUE(fac->PostDocument(false));
     const QList<QVariantList> cco = Movements();
@@ -253,6 +261,71 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
     ASSERT_EQ(dialogs->failures.size(), 1);
     EXPECT_TRUE(dialogs->failures[0].startsWith(QString::fromUtf8("Este documento não pode ser anulado")));
     EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
+}
+
+TEST_F(PostTest, OnlyAPostedStandingReceiptOrCreditNoteSettlesAndCancellingOneReopensWhatItSettled)
+{
+    const int ft = Draft("FT", "123.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    const auto owed = [&] { return CurrencyFromSql(Field(ft, "Saldo")); };
+    const auto due = [&] {
+        QList<int> keys;
+        for (const UnpaidInvoice &row : UnpaidInvoices(*td, client))
+            keys << row.serie;
+        return keys;
+    };
+
+    // A receipt typed but not posted settles nothing, whatever recalculates the invoice.
+    const int draft = Draft("RC", "123.00");
+    Line(draft, "123.00", 0, 1, ft);
+    td->RecalcDocBalances(QString::number(ft));
+    EXPECT_EQ(owed(), Currency::fromString("123.00"));
+
+    // Posting a credit note that names the invoice recalculates it: the draft receipt still counts
+    // for nothing.
+    const int nc = Draft("NC", "24.60");
+    Line(nc, "20.00", 0, 1, ft);
+    MakeCurrent(nc);
+    ASSERT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(owed(), Currency::fromString("98.40"));
+    EXPECT_EQ(due(), QList<int>{ft});
+
+    const int rc = ReceiptFor(ft, "98.40");
+    ASSERT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(owed(), Currency());
+    EXPECT_TRUE(due().isEmpty());
+
+    // Cancelling the receipt reopens the invoice at once, the credit note still standing.
+    MakeCurrent(rc);
+    ASSERT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    EXPECT_EQ(owed(), Currency::fromString("98.40"));
+    EXPECT_EQ(due(), QList<int>{ft});
+    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), rc);
+
+    MakeCurrent(nc);
+    ASSERT_TRUE(fac->CancelDocument("Engano"));
+    EXPECT_EQ(owed(), Currency::fromString("123.00"));
+}
+
+TEST_F(PostTest, TheReopenedBalanceBelongsToTheCancellationsTransaction)
+{
+    const int ft = Draft("FT", "100.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    const int rc = ReceiptFor(ft, "100.00");
+    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
+
+    // The cancellation fails at its last write: the invoice stays settled with the receipt.
+    Db().Exec("CREATE TRIGGER test_refuse BEFORE INSERT ON FACAUDIT WHEN NEW.DESCR = 'Documento anulado' "
+              "BEGIN SELECT RAISE(ABORT, 'auditoria recusada'); END");
+    EXPECT_THROW(fac->CancelDocument("Cheque devolvido"), std::exception);
+    EXPECT_EQ(Field(rc, "IFNULL(ANULADA, 0)").toInt(), 0);
+    EXPECT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
+
+    Db().Exec("DROP TRIGGER test_refuse");
+    MakeCurrent(rc);
+    ASSERT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    EXPECT_EQ(Field(ft, "Saldo").toDouble(), 100.0);
 }
 
 TEST_F(PostTest, ADeclinedConfirmationLeavesNothingAndBurnsNoNumber)
@@ -449,6 +522,36 @@ TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
     EXPECT_EQ(Count("FACSERIE"), seriesRows);
     EXPECT_EQ(Count("CCO"), 1);
     EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(PostTest, ALaterDatedDraftHoldsBackNoPosting)
+{
+    // Drafts dated two days ahead, one of them carrying a number it was given from outside.
+    Draft("FT", "10.00", "2025-03-12");
+    const int numbered = Draft("FT", "10.00", "2025-03-12");
+    Db().Exec("UPDATE FAC SET Numero = 5, SUFIXO = '' WHERE Serie = ?", {numbered});
+    const int today = Draft("FT", "10.00");
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_EQ(Field(today, "Numero").toInt(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(PostTest, AVatRateAppliesFromItsFirstDay)
+{
+    Db().Exec("INSERT INTO IVAVAL (PARENT, SINCE, VALOR) VALUES ('NOR', '2025-03-10', 24)");
+    const int atNewRate = Draft("FT", "124.00");
+    Db().Exec("UPDATE FAC SET IvaPerc = 24 WHERE Serie = ?", {atNewRate});
+    MakeCurrent(atNewRate);
+    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+
+    // The rate before it no longer holds that day.
+    Draft("FT", "123.00");
+    answerYes = false;
+    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_EQ(questions, QStringList{QString::fromUtf8("ATENÇÃO: A taxa de IVA introduzida (23.00%) é diferente da taxa "
+                                                       "de IVA em vigor (24.00%).\r\rContinua?")});
 }
 
 TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)

@@ -4,6 +4,7 @@
 #include "../framework/artifacts.h"
 
 #include "ktnumbers.h"
+#include "tablewindowslogic.h"
 #include "programfolder.h"
 
 #include <QImage>
@@ -69,6 +70,63 @@ TEST_F(FacReportTest, APostedInvoicePrintsItsLinesTotalsAndLegalMark)
     const QImage page = report.RenderPageImage(0, 96);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(page.save(ArtifactPath("facreport_fatura.png")));
+}
+
+TEST_F(FacReportTest, ATemplateHidingTheTotalValueHidesTheValueColumnNotTheDiscount)
+{
+    Db().Exec("INSERT INTO FACTEMPL (NOME, HIDDENCOLS) VALUES ('Sem valores', ?)",
+              {HiddenColumnsText({{"col9", true}})});
+    const int templ = Db().SelectValue("SELECT last_insert_rowid()").toInt();
+    const int ft = Draft("FT", {"10.00", "20.00"});
+    Db().Exec("UPDATE FAC SET template = ? WHERE Serie = ?", {templ, ft});
+    Db().Exec("UPDATE faclines SET DescontoPerc = 12.5 WHERE Parent = ? AND Prod = 'P2'", {ft});
+    Post(ft);
+    const QString text = PdfText(Export("sem_valores"));
+    ASSERT_FALSE(text.isEmpty()) << "no PDF text";
+    EXPECT_TRUE(text.contains("Desconto")) << text;
+    EXPECT_TRUE(text.contains("12.50%")) << text;
+    EXPECT_FALSE(text.contains("Valor Total")) << text;
+    EXPECT_FALSE(text.contains("20,00 EUR")) << text; // a line's value
+    EXPECT_TRUE(text.contains("Artigo 002")) << text;
+}
+
+TEST_F(FacReportTest, EveryPostedDocumentNamesItsIssuerWithOrWithoutADesignedHeader)
+{
+    Config().WriteString("emp_name", "Loja Teste, Lda");
+    Config().WriteString("emp_address", "Rua do Comércio, 12\r\n3º Esq.");
+    Config().WriteString("emp_postalcode", "1100-001");
+    Config().WriteString("emp_city", "Lisboa");
+    const QString nif = company->EmpresaStore().ReadString("nif");
+    ASSERT_FALSE(nif.isEmpty());
+
+    // No header design: the company's name, address and tax number head every document.
+    for (const char *tipo : {"FT", "RC", "GT"}) {
+        const int doc = Draft(tipo, {"10.00"});
+        if (QString(tipo) == "RC")
+            Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', ?, 'NU')",
+                      {doc, DocField(doc, "Total")});
+        Post(doc);
+        const QString text = PdfText(Export(QString("emissor_") + tipo));
+        ASSERT_FALSE(text.isEmpty()) << "no PDF text";
+        const QStringList lines = text.split('\n');
+        // At the top of the page, before the client's box.
+        const qsizetype client = lines.indexOf(lines.filter("Cliente Exemplar Lda").value(0));
+        for (const QString &expected : {QString("Loja Teste, Lda"), QString("Rua do Comércio, 12"), QString("3º Esq."),
+                                        QString("1100-001 Lisboa"), QString("NIF: ") + nif}) {
+            const qsizetype at = lines.indexOf(lines.filter(expected).value(0));
+            EXPECT_GE(at, 0) << tipo << ": " << expected << " missing in\n" << text;
+            EXPECT_LT(at, client) << tipo << ": " << expected;
+        }
+    }
+
+    // A designed header is printed as designed, and alone.
+    WriteFile(company->Folder() + "config.cbc",
+              "count=1\r\nl1caption=LojaDesenhada\r\nl1font=Arial\r\nl1size=12\r\nl1color=0\r\n"
+              "l1left=0\r\nl1top=0\r\nl1width=300\r\nl1height=30\r\nl1align=0\r\nl1bold=T\r\n");
+    const QString designed = PdfText(Export("emissor_desenhado"));
+    EXPECT_TRUE(designed.contains("LojaDesenhada")) << designed;
+    EXPECT_FALSE(designed.contains("Loja Teste, Lda")) << designed;
+    EXPECT_FALSE(designed.contains("NIF: " + nif)) << designed;
 }
 
 TEST_F(FacReportTest, AThreePageDocumentNumbersItsPagesAndTotalsOnlyTheLast)

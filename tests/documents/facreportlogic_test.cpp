@@ -32,6 +32,17 @@ ColumnPlaces Fit(const std::vector<QStringList> &rows, const std::array<bool, kR
                       [&](int row, int column) { return rows.at(row).at(column - 1); }, QFont(), measurer);
 }
 
+TEST(TemplateColumnKey, EachTemplateItemHidesTheColumnItNames)
+{
+    // Report columns 1..10: number, volumes, quantity, description, measures, measure total,
+    // unit, unit price, discount, value.
+    const QStringList keys = {"col1", "col2", "col3", "", "col5", "col6", "col7", "col8", "", "col9"};
+    for (int column = 1; column <= kReportColumns; ++column)
+        EXPECT_EQ(TemplateColumnKey(column), keys.at(column - 1)) << column;
+    EXPECT_EQ(TemplateColumnKey(0), "");
+    EXPECT_EQ(TemplateColumnKey(11), "");
+}
+
 TEST(FitColumns, ColumnsGrowToTheirWidestCellAndEmptyColumnsDisappear)
 {
     // Column 1: 13 characters (65) -> 71 > 61: 75 wide. Column 3: empty everywhere. Column 7:

@@ -84,4 +84,36 @@ TEST_F(SpreadsheetExportsTest, ProductsWithPricesPerTableAndFamilyPaths)
                                       "['V1', 'Marca X', 'Vinho tinto', 'UN', 'Bebidas\\\\Vinhos; Pão; ', 4.5, 3.25]"));
 }
 
+TEST_F(SpreadsheetExportsTest, TheCatalogueIsWrittenWhicheverPriceTablesAreMissing)
+{
+    // A new company before its first price table: a product priced in the table a new price takes.
+    Db().Exec("DELETE FROM PROTBL");
+    Db().Exec("INSERT INTO PRO (SERIE, CODE, NOME, UN) VALUES (10, 'V1', 'Vinho tinto', 'UN')");
+    Db().Exec("INSERT INTO PROPRC (PRO, TBL, MOE, PRECO) VALUES (10, 1, 'EUR', 4.5)");
+    const QString first = SandboxDir() + "/sem_tabelas";
+    ChooseFile(first);
+    answerYes = false;
+    ExportProductsToExcel(*td);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(ReadRows(first + ".xlsx"), QString("['Código', 'Marca', 'Designação', 'Unid.', 'Família(s)']\n"
+                                                 "['V1', None, 'Vinho tinto', 'UN', None]"));
+
+    // Tables 2 and 3, then table 2 deleted the way its window deletes it: its prices go with it.
+    Db().Exec("INSERT INTO PROTBL (SERIE, NOME) VALUES (2, 'Venda'), (3, 'Revenda')");
+    Db().Exec("INSERT INTO PROPRC (PRO, TBL, MOE, PRECO) VALUES (10, 2, 'EUR', 4), (10, 3, 'EUR', 3.25)");
+    TSqlTable &tables = td->PROTBL();
+    if (!tables.Active())
+        tables.Open();
+    tables.Refresh();
+    ASSERT_TRUE(tables.Locate("SERIE", 2));
+    tables.Delete();
+    EXPECT_EQ(Db().SelectValue("SELECT group_concat(TBL, ' ') FROM (SELECT TBL FROM PROPRC ORDER BY TBL)").toString(),
+              "1 3");
+    const QString second = SandboxDir() + "/tabela_apagada";
+    ChooseFile(second);
+    ExportProductsToExcel(*td);
+    EXPECT_EQ(ReadRows(second + ".xlsx"), QString("['Código', 'Marca', 'Designação', 'Unid.', 'Família(s)', 'Revenda']\n"
+                                                  "['V1', None, 'Vinho tinto', 'UN', None, 3.25]"));
+}
+
 } // namespace

@@ -204,18 +204,33 @@ TEST_F(IntegCreateTest, ACreditNoteLinksItsLinesToTheInvoicesAndStatesItsReason)
     EXPECT_TRUE(QFile::exists(pdfFolder + "NC1.pdf"));
 }
 
-TEST_F(IntegCreateTest, AReceiptPutsEachAmountIntoTheLineValueAndLeavesTheHeaderVatAlone)
+TEST_F(IntegCreateTest, AReceiptIsPaidWholeOnItsDateAndPosted)
 {
     const int ft = PostedInvoice();
     const int exemptions = Count("IVAISE");
     Pending("RC", "123.00",
             {PendingLine{.descr = "Pagamento FT 1", .precunit = "100.00", .txiva = "6", .tbliva = "RED",
                          .refTolmarId = ft},
-             PendingLine{.descr = "Pagamento FT 1 (resto)", .precunit = "23.00", .txiva = "0", .tbliva = "ISE"}});
-    // Nothing pays the receipt: its posting stops at the payments, after every row was written.
-    EXPECT_EQ(CreateError(), "Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\".");
+             PendingLine{.descr = "Pagamento FT 1 (resto)", .precunit = "23.00", .txiva = "0", .tbliva = "ISE"}},
+            QDate(2025, 3, 10));
+    ASSERT_EQ(CreateError(), "");
     const int rc = LastDoc();
     ASSERT_NE(rc, ft);
+    EXPECT_EQ(Field(rc, "Tipo").toString(), "RC");
+    EXPECT_EQ(Field(rc, "Lancado").toInt(), 1);
+    EXPECT_EQ(Field(rc, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(rc, "Total").toDouble(), 123.0);
+    EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, Field(rc, "signtext").toString().toLatin1(),
+                                  Field(rc, "signature").toString()));
+
+    // What paid it: the whole receipt, on its date, by other means.
+    EXPECT_EQ(Db().Select("SELECT DT, VALOR, METODO FROM FACPAY WHERE PARENT = ?", {rc}),
+              (QList<QVariantList>{{"2025-03-10", 123.0, "OU"}}));
+    // It credits the client's account like any receipt.
+    EXPECT_EQ(Count("CCO WHERE LINK = ?", {"FAC" + QString::number(rc)}), 1);
+    EXPECT_EQ(integ->storedPdfs.last(), pdfFolder + "RC1.pdf");
+    const QString text = PdfText(pdfFolder + "RC1.pdf");
+    EXPECT_TRUE(text.contains("Meio de Pagamento: Outros meios aqui não assinalados 123.00 EUR em 2025/03/10.")) << text;
 
     const QList<QVariantList> lines =
         Db().Select("SELECT IFNULL(Precunit, 0), Valor, IFNULL(DocLink, 0) FROM faclines WHERE Parent = ? ORDER BY Serie",
@@ -225,7 +240,6 @@ TEST_F(IntegCreateTest, AReceiptPutsEachAmountIntoTheLineValueAndLeavesTheHeader
     EXPECT_EQ(lines[0][1].toDouble(), 100.0);
     EXPECT_EQ(lines[0][2].toInt(), 0);  // only credit notes link their lines
     EXPECT_EQ(lines[1][1].toDouble(), 23.0);
-    EXPECT_EQ(Field(rc, "Total").toDouble(), 123.0);
 
     // The rate and table of the lines never reach a receipt's header: it stays as a new receipt
     // starts, and no exemption reason is made for the line without VAT.
@@ -256,14 +270,15 @@ TEST_F(IntegCreateTest, TheTotalMayDifferByOneCentAndNoMore)
     };
     for (const Case &c : cases) {
         const int before = Count("FAC");
+        const int lines = Count("faclines");
         Pending("FT", c.expected, {PendingLine{}});
         EXPECT_EQ(CreateError(), QString::fromUtf8(c.error)) << c.expected;
-        EXPECT_EQ(Count("FAC"), before + 1) << c.expected;
-        const int doc = LastDoc();
-        // A refused total leaves the draft and its line, with the outside reference on it.
-        EXPECT_EQ(Field(doc, "IFNULL(Lancado, 0)").toInt(), *c.error ? 0 : 1) << c.expected;
-        EXPECT_EQ(Count("faclines WHERE Parent = ?", {doc}), 1) << c.expected;
-        EXPECT_EQ(Field(doc, "integId").toInt(), 4000 + lastId) << c.expected;
+        // A refused total leaves no draft and no line behind.
+        const bool created = !*c.error;
+        EXPECT_EQ(Count("FAC"), before + (created ? 1 : 0)) << c.expected;
+        EXPECT_EQ(Count("faclines"), lines + (created ? 1 : 0)) << c.expected;
+        EXPECT_EQ(Count("FAC WHERE integId = ?", {4000 + lastId}), created ? 1 : 0) << c.expected;
+        EXPECT_FALSE(Db().InTransaction());
         EXPECT_FALSE(td->Unattended());
     }
     EXPECT_EQ(integ->storedPdfs, QStringList({pdfFolder + "FT1.pdf", pdfFolder + "FT2.pdf"}));
@@ -291,7 +306,8 @@ TEST_F(IntegCreateTest, APostingThatStopsOnItsOwnStopsTheCreationAndNothingIsHan
     Pending("FT", "123.00", {PendingLine{}}, QDate(2023, 1, 5));
     EXPECT_EQ(CreateError(), "Erro ao criar FT 2023/01/05 (cli#" + QString::number(client) + "): o documento não foi lançado");
     EXPECT_EQ(messages, QStringList{"Ano de documento inválido"});
-    EXPECT_EQ(Field(LastDoc(), "IFNULL(Lancado, 0)").toInt(), 0);
+    EXPECT_EQ(Count("FAC"), 0);
+    EXPECT_EQ(Count("faclines"), 0);
     EXPECT_TRUE(integ->afterCreated.isEmpty());
     EXPECT_TRUE(integ->storedPdfs.isEmpty());
     EXPECT_TRUE(QDir(pdfFolder).entryList(QDir::Files).isEmpty());
@@ -390,6 +406,40 @@ TEST_F(IntegCreateTest, AnUnknownCountryStopsTheCreationBeforeTheClientIsTouched
     EXPECT_EQ(Db().Select("SELECT * FROM ENT ORDER BY Serie"), entBefore);
     EXPECT_EQ(Count("FAC"), docsBefore);
     EXPECT_FALSE(td->Unattended());
+}
+
+TEST_F(IntegCreateTest, AFailedCreationLeavesNothingAndTheCorrectedDocumentIsCreated)
+{
+    // A new client, a new exemption reason, a draft, its lines and the posting's series: then
+    // the total does not match and everything goes.
+    integ->SetCreateClients(true);
+    const QList<QVariantList> entBefore = Db().Select("SELECT * FROM ENT ORDER BY Serie");
+    const int exemptions = Count("IVAISE");
+    const auto pending = [&](const QString &total) {
+        Pending("FT", total,
+                {PendingLine{.precunit = "100.00", .txiva = "0", .tbliva = "ISE", .reason = "Isento artigo 53º",
+                             .atCode = "M10"}},
+                QVariant(), 88);
+    };
+    pending("110.00");
+    EXPECT_EQ(CreateError(), "Erro de validação: total esperado [110.00], gerado [100.00]");
+    EXPECT_EQ(Db().Select("SELECT * FROM ENT ORDER BY Serie"), entBefore);
+    EXPECT_EQ(Count("IVAISE"), exemptions);
+    for (const char *table : {"FAC", "faclines", "FACAUDIT", "FACSERIE", "CCO"})
+        EXPECT_EQ(Count(table), 0) << table;
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_TRUE(integ->afterCreated.isEmpty());
+    // The shared tables show what is stored.
+    EXPECT_FALSE(td->FACTable().Locate("Entidade", 88));
+
+    // Corrected outside, the same document is created: the first number, nothing left over.
+    pending("100.00");
+    ASSERT_EQ(CreateError(), "");
+    EXPECT_EQ(Count("FAC"), 1);
+    EXPECT_EQ(Field(LastDoc(), "Numero").toInt(), 1);
+    EXPECT_EQ(Field(LastDoc(), "Entidade").toInt(), 88);
+    EXPECT_EQ(Count("IVAISE"), exemptions + 1);
+    EXPECT_EQ(integ->afterCreated, QList<int>{LastDoc()});
 }
 
 TEST_F(IntegCreateTest, AnExemptionIsFoundByTextAndCodeOrAppended)

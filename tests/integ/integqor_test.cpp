@@ -432,6 +432,61 @@ TEST_F(QorStore, APendingDocumentIsCreatedAndEverythingGoesBack)
     EXPECT_TRUE(integ->CheckDocument().startsWith(QString::fromUtf8("Este documento já existe no Tolmar (FT/")));
 }
 
+TEST_F(QorStore, AFailedCreationLeavesTheOutsideDocumentPendingAndItIsCreatedOnceCorrected)
+{
+    QDir().mkpath(store);
+    const QString pdfFolder = SandboxDir() + "/pdf/";
+    QDir().mkpath(pdfFolder);
+    integ->SetPDFFolder(pdfFolder);
+    OutsideExec("UPDATE FAC SET TOTAL = 99.00 WHERE ID = 101");
+    integ->ReadPendingDocuments();
+    ASSERT_TRUE(integ->Documents().Locate("ID", 101));
+    EXPECT_EQ(MessageOf([&] { integ->CreateDocument(); }),
+              QString::fromUtf8("Erro de validação: total esperado [99.00], gerado [123.00]"));
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM FAC").toInt(), 0);
+    EXPECT_EQ(OutsideRows("SELECT NUM, TOLMARID FROM FAC WHERE ID = 101")[0], (QVariantList{0, 0}));
+    // Nothing left over claims the outside document.
+    EXPECT_EQ(integ->CheckDocument(), "");
+
+    OutsideExec("UPDATE FAC SET TOTAL = 123.00 WHERE ID = 101");
+    TIntegQor again(*session);
+    again.SetPDFFolder(pdfFolder);
+    again.ReadPendingDocuments();
+    ASSERT_TRUE(again.Documents().Locate("ID", 101));
+    ASSERT_EQ(again.CheckDocument(), "");
+    again.CreateDocument();
+    const int serie = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    EXPECT_EQ(LocalField(serie, "Lancado").toInt(), 1);
+    EXPECT_EQ(LocalField(serie, "Numero").toInt(), 1);
+    EXPECT_EQ(OutsideRows("SELECT NUM, TOLMARID FROM FAC WHERE ID = 101")[0], (QVariantList{1, serie}));
+}
+
+TEST_F(QorStore, AnOutsideReceiptIsCreatedPaidAndPosted)
+{
+    QDir().mkpath(store);
+    const QString pdfFolder = SandboxDir() + "/pdf/";
+    QDir().mkpath(pdfFolder);
+    integ->SetPDFFolder(pdfFolder);
+    OutsideExec("INSERT INTO FAC (ID, DOSID, DOCTYPE, CLIID, DT, USE_TOLMAR, ONE_TRAID, ONE_DESCR, TOTAL) "
+                "VALUES (110, 1, 'RC', 20001, CURRENT_DATE - 1, 1, 8, 'Recebimento da renda', 123.00)");
+    OutsideExec("INSERT INTO FAC$LINES VALUES (10, 110, 101, 1, 'Renda de Abril', 123.0000, 0, 0, 'ISE', NULL, 123.00)");
+    integ->ReadPendingDocuments();
+    ASSERT_TRUE(integ->Documents().Locate("ID", 110));
+    ASSERT_EQ(integ->CheckDocument(), "");
+    integ->CreateDocument();
+
+    const int serie = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    EXPECT_EQ(LocalField(serie, "Tipo").toString(), "RC");
+    EXPECT_EQ(LocalField(serie, "Lancado").toInt(), 1);
+    EXPECT_EQ(LocalField(serie, "integObj").toString(), "qorRC");
+    const QDate data = now.date().addDays(-1);
+    EXPECT_EQ(Db().Select("SELECT DT, VALOR, METODO FROM FACPAY WHERE PARENT = ?", {serie}),
+              (QList<QVariantList>{{data.toString(Qt::ISODate), 123.0, "OU"}}));
+    const int numero = LocalField(serie, "Numero").toInt();
+    EXPECT_EQ(OutsideRows("SELECT NUM, TOLMARID FROM FAC WHERE ID = 110")[0], (QVariantList{numero, serie}));
+    EXPECT_TRUE(QFile::exists(store + "FAC/F1/" + data.toString("yyyyMM") + "/RC" + QString::number(numero) + ".pdf"));
+}
+
 // --- validating links ---------------------------------------------------------------------------------
 
 using QorLinks = QorTest;
