@@ -1,5 +1,7 @@
 #include "ktxls.h"
 
+#include "safefiles.h"
+
 #include <QFile>
 
 #include <xlsxwriter.h>
@@ -207,6 +209,11 @@ void TKTXLS::SaveToFile(const QString &path)
         return;
     const QString partial = path + QStringLiteral(".partial");
     const QByteArray partialName = QFile::encodeName(partial);
+    // The workbook is the user's alone, whatever the umask: made owner-only before the library
+    // writes into it (it keeps the mode of the file it opens).
+    QFile::remove(partial);
+    if (!CreateOwnerOnlyFile(partial))
+        throw EXlsxExport(QStringLiteral("Não foi possível criar o ficheiro \"") + path + QStringLiteral("\"."));
     lxw_workbook *book = workbook_new(partialName.constData());
     if (!book)
         throw EXlsxExport(QStringLiteral("Não foi possível criar o ficheiro \"") + path + QStringLiteral("\"."));

@@ -4,6 +4,7 @@
 
 #include "ktexception.h"
 #include "reporttext.h"
+#include "safefiles.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -11,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -129,9 +129,10 @@ void Report::ExportPdf(const QString &path, const PdfInfo &info)
         writer.setDocumentXmpMetadata(XmpMetadata(info));
         Render(writer, layout);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit())
-        throw Exception(CannotWrite(path, file.errorString()));
+    // The user's alone, like the company's data, whatever the umask.
+    QString error;
+    if (!ReplaceFileDurably(path, buffer.data(), &error))
+        throw Exception(CannotWrite(path, error));
 }
 
 void Report::Print(QPrinter &printer)

@@ -2,10 +2,13 @@
 // absent, read back by openpyxl.
 #include "ktxls.h"
 #include "sandbox.h"
+#include "scopedumask.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tolmar;
 
@@ -77,6 +80,23 @@ TEST(KTXLS, TextNumbersAndAmountsReadBack)
                              "print([[c.value for c in r] for r in ws.iter_rows()])\n"
                              "print(ws['B2'].number_format, ws['B3'].number_format)"),
               "[['Código', 'Venda'], ['P-01', 1234.5], [None, -2]]\n#,##0.00;[RED]-#,##0.00 General");
+}
+
+TEST(KTXLS, TheWorkbookIsTheUsersAloneWhateverTheUmask)
+{
+    const test::ScopedUmask open(0);
+    const QString path = test::SandboxDir() + "/emails.xlsx";
+    // A copy left by a save that was killed, readable by all, is not reused as it is.
+    test::WriteFile(path + ".partial", "left behind");
+    QFile::setPermissions(path + ".partial", QFileDevice::Permissions(0x6666));
+    TKTXLS book;
+    book.NewWorkbook();
+    book.WriteString("A1", "x");
+    book.SaveToFile(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(QFile::exists(path + ".partial"));
 }
 
 TEST(KTXLS, AFailedSaveLeavesNoFile)

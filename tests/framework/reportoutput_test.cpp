@@ -5,6 +5,7 @@
 #include "ktexception.h"
 #include "report.h"
 #include "sandbox.h"
+#include "scopedumask.h"
 
 #include <QFile>
 #include <QMap>
@@ -101,6 +102,7 @@ struct SampleReport
 
 TEST(ReportPdf, WritesThePagesTheirTextsAndTheDocumentInformation)
 {
+    const tolmar::test::ScopedUmask open(0);
     SampleReport sample;
     ASSERT_EQ(sample.total, 2);
     const QString path = tolmar::test::SandboxDir() + QStringLiteral("/factura.pdf");
@@ -113,6 +115,9 @@ TEST(ReportPdf, WritesThePagesTheirTextsAndTheDocumentInformation)
     EXPECT_TRUE(PdfInfoField(info, QStringLiteral("Page size")).contains(QStringLiteral("(A4)"))) << info.toStdString();
     const QString meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
     EXPECT_TRUE(meta.contains(QStringLiteral("<pdf:Keywords>FT 7, Cliente 12</pdf:Keywords>"))) << meta.toStdString();
+
+    // The file is the user's alone, like the company's data.
+    EXPECT_EQ(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
 
     const QString page1 = RunTool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", "-layout", path, "-"});
     const QString page2 = RunTool(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", "-layout", path, "-"});
