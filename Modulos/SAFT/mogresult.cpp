@@ -6,6 +6,7 @@
 #include "ktexception.h"
 #include "ktlog2.h"
 #include "ktstrings.h"
+#include "saftwsrequest.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
@@ -58,8 +59,18 @@ QList<ResultEntry> ReadResult(const QString &xmlFileName)
     const QString root = r.name().toString();
     if (root != QLatin1String("FileProcResult"))
         throw Exception(QStringLiteral("XML inválido (FileProcResult esperado, ") + root + " encontrado)");
+    // The result is the authority's: in no namespace or in the authority's own, and its entries in
+    // the root's. Elements of another vocabulary that happen to share the names are not read.
+    const QString space = r.namespaceUri().toString();
+    const auto refuseSpace = [](const QString &found) {
+        throw Exception(QStringLiteral("XML inválido (espaço de nomes [") + found + "] não esperado)");
+    };
+    if (!space.isEmpty() && space != SaftWsNamespace())
+        refuseSpace(space);
     QList<ResultEntry> entries;
     while (r.readNextStartElement()) {
+        if (r.namespaceUri() != space)
+            refuseSpace(r.namespaceUri().toString());
         ResultEntry entry;
         entry.name = r.name().toString();
         while (r.readNextStartElement()) {

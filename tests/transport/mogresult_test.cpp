@@ -4,6 +4,7 @@
 #include "mogfixture.h"
 #include "mogresult.h"
 #include "mogresultform.h"
+#include "saftwsrequest.h"
 
 #include "ktexception.h"
 
@@ -91,6 +92,12 @@ TEST_F(MogTest, AFileThatIsNoResultIsRefusedBeforeAnythingChanges)
         {"<?xml version=\"1.0\"?><Resultado>" + Info("GT 1/1", "C1") + "</Resultado>",
          "XML inválido (FileProcResult esperado, Resultado encontrado)"},
         {"<?xml version=\"1.0\"?><FileProcResult>" + Info("GT 1/1", "C1") + "<DocumentInfo>", "XML inválido: "},
+        // Another vocabulary's elements of the same names are not the authority's result.
+        {"<FileProcResult xmlns=\"urn:outro\">" + Info("GT 1/1", "C1") + "</FileProcResult>",
+         "XML inválido (espaço de nomes [urn:outro] não esperado)"},
+        {"<FileProcResult><x:DocumentInfo xmlns:x=\"urn:outro\"><x:DocumentNumber>GT 1/1</x:DocumentNumber>"
+         "<x:ATDocCodeID>C1</x:ATDocCodeID></x:DocumentInfo></FileProcResult>",
+         "XML inválido (espaço de nomes [urn:outro] não esperado)"},
     };
     for (const Case &c : cases) {
         const QString path = folder + "/bad.xml";
@@ -104,6 +111,16 @@ TEST_F(MogTest, AFileThatIsNoResultIsRefusedBeforeAnythingChanges)
         }
         EXPECT_TRUE(Code(doc).isNull());
     }
+}
+
+TEST_F(MogTest, AResultInTheAuthoritysNamespaceIsRead)
+{
+    const int doc = Guide("GT", 1, 1);
+    const QString path = folder + "/ns.xml";
+    WriteFile(path, ("<FileProcResult xmlns=\"" + SaftWsNamespace() + "\">" + Info("GT 1/1", "C1") + "</FileProcResult>").toUtf8());
+    TMOGResultImport import(*td);
+    import.ImportResult(path);
+    EXPECT_EQ(Code(doc).toString(), "C1");
 }
 
 TEST_F(MogTest, ACodeThatIsNoCodeIsReportedAndNotStored)
