@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace tolmar {
 
 namespace {
@@ -68,6 +70,15 @@ void AppendRow(TKTMemTable &target, const TDataSet &row, const QStringList &skip
             field->SetValue(source->Value());
     }
     target.Post();
+}
+
+// The document store is the Qor system's, read by its own programs: a PDF put there is made as any
+// file of the user (by the umask), not kept to the user alone like the PDFs the user asks for.
+void ShareWithStore(const QString &path)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
 
 TSqlTable &LocalFAC(CompanySession &session)
@@ -393,12 +404,15 @@ void TIntegQor::StorePDF(const QString &fileName)
                          + QString::number(fac.FieldByName(QStringLiteral("Numero"))->AsInteger())
                          + (cancelled ? QStringLiteral("-A") : QString()) + QStringLiteral(".pdf");
     const QString target = diskFolder + name;
+    const bool existed = QFile::exists(target);
     if (fileName.isEmpty())
         PrintDocumentPDF(target);
-    else if (!QFile::exists(target))
+    else if (!existed)
         QFile::copy(fileName, target);
     if (!QFile::exists(target))
         return;
+    if (fileName.isEmpty() || !existed)
+        ShareWithStore(target);
 
     const qint64 size = QFileInfo(target).size();
     const QString stored = relativeFolder + name;

@@ -1,6 +1,7 @@
 // The Qor integrator against an embedded Qor database beside a real company: what it reads, what it
 // writes back (read again through a fresh link), its checks, and the Xnet integrator's set-up.
 #include "integqor.h"
+#include "scopedumask.h"
 #include "settingsecret.h"
 #include "integxnet.h"
 #include "facreportfixture.h"
@@ -331,9 +332,15 @@ TEST_F(QorStore, AGivenPdfIsStoredAndRecordedInTheDocumentStore)
     const int serie = FromQor();
     const QString name = "FT" + LocalField(serie, "Numero").toString() + ".pdf";
     const QString pdf = WriteFile(SandboxDir() + "/made/doc.pdf", "%PDF-1.4 documento");
-    integ->StorePDF(pdf);
+    // The user's own copy is the user's alone; the store's is made for the Qor system's programs.
+    QFile::setPermissions(pdf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        const ScopedUmask usual(022);
+        integ->StorePDF(pdf);
+    }
 
     EXPECT_EQ(ReadFile(Folder() + name), "%PDF-1.4 documento");
+    EXPECT_EQ(QFile::permissions(Folder() + name) & 0x0777, QFileDevice::Permissions(0x0644));
     const auto fac = OutsideRows("SELECT PDFFN, PDFSIZE, PDFGESDOCID, IS_ANULADO, MOTIVO_ANUL FROM FAC WHERE ID = 101");
     EXPECT_EQ(fac[0][0].toString(), Stored(name));
     EXPECT_EQ(fac[0][1].toInt(), 18);
