@@ -1,5 +1,6 @@
 #include "saft101builder.h"
 
+#include "installation.h"
 #include "ktlog2.h"
 #include "saftdocsection.h"
 #include "saftformat.h"
@@ -59,6 +60,7 @@ void Saft101Builder::BuildFile(const QString &fileName)
     if (m_start.year() != m_end.year())
         throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings());
+    CheckProducerSettings(Installation::Current());
     RunUnderPanel(6, [&] { Build(fileName); });
 }
 

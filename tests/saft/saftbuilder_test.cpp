@@ -1,3 +1,4 @@
+#include "saft101builder.h"
 #include "saftfixture.h"
 
 #include <QBuffer>
@@ -380,6 +381,39 @@ TEST_F(SaftBuilderTest, ChecksBeforeTheBuildRefuseWithTheirOwnMessage)
         EXPECT_TRUE(OutputFiles().isEmpty());
         if (c.blank)
             Config().WriteString(c.blank, kept);
+    }
+}
+
+TEST_F(SaftBuilderTest, AnInstallationWithoutTheProducersNumbersMakesNoFile)
+{
+    // Both files carry the two numbers in their header; the schema refuses them empty.
+    struct Case { QByteArray installation; QString missing; };
+    const QString producer = "\"ProducerTaxNumber\" (número de contribuinte do produtor do software)";
+    const QString certificate = "\"CertificateNumber\" (número de certificado do software)";
+    const Case cases[] = {
+        {"CertificateNumber=1234\r\n", producer},
+        {"ProducerTaxNumber=509876543\r\nCertificateNumber= \r\n", certificate},
+        {"", producer + " e " + certificate},
+    };
+    for (const Case &c : cases) {
+        WriteInstallation(c.installation);
+        const QString expected = "Não é possível criar o ficheiro SAF-T: falta " + c.missing
+                                 + " no ficheiro installation.ini, na pasta do programa.";
+        for (const bool older : {false, true}) {
+            SaftBuildServices services;
+            services.progress = &progress;
+            SaftBuilder current(*td, services);
+            Saft101Builder previous(*td, services);
+            current.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            previous.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            try {
+                older ? previous.BuildFile(File()) : current.BuildFile(File());
+                ADD_FAILURE() << "no refusal";
+            } catch (const ESaftError &e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+            EXPECT_TRUE(OutputFiles().isEmpty());
+        }
     }
 }
 
