@@ -5,6 +5,7 @@
 #include "atqrcode.h"
 #include "countryisomap.h"
 #include "empresa.h"
+#include "fiscaldoc.h"
 #include "installation.h"
 #include "ktconfig.h"
 #include "ktlog2.h"
@@ -18,9 +19,6 @@ namespace {
 
 // The first day documents carry the code.
 const QDate kFirstQrCodeDate(2020, 12, 30);
-
-// The generic tax number of a final consumer, for clients without one.
-const QString kConsumerNif = QStringLiteral("999999990");
 
 } // namespace
 
@@ -40,9 +38,7 @@ std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
 
     set("A", m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
 
-    QString nif = text("CLINIF");
-    nif.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    set("B", nif.isEmpty() ? kConsumerNif : nif);
+    set("B", CustomerTaxId(text("CLINIF")));
 
     // Read apart from the entity table, whose current row belongs to whoever shows it.
     const QVariant country = m_td.Company().Database().SelectValue(

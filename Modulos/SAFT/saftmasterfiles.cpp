@@ -2,10 +2,12 @@
 
 #include "commatext.h"
 #include "countryisomap.h"
+#include "fiscaldoc.h"
 #include "saftformat.h"
 #include "saftxmlwriter.h"
 #include "sqlconnection.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace tolmar {
@@ -202,9 +204,7 @@ SaftCustomer SaftMasterFiles::MakeCustomer(const QString &id, const SaftEntityRo
 {
     SaftCustomer c;
     c.id = id;
-    c.taxId = QString(row.taxNumber).remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    if (c.taxId.isEmpty())
-        c.taxId = QStringLiteral("999999990");
+    c.taxId = CustomerTaxId(row.taxNumber);
     c.companyName = row.name.trimmed();
     if (c.companyName.isEmpty())
         throw ESaftError(QStringLiteral("O Cliente #") + QString::number(row.serie) + QStringLiteral(" não tem nome"));

@@ -1,6 +1,7 @@
 #include "saftwsrequest.h"
 
 #include "empresa.h"
+#include "fiscaldoc.h"
 #include "installation.h"
 #include "ktconfig.h"
 #include "ktprogress.h"
@@ -126,12 +127,6 @@ SaftWsElement Address(const QString &name, const QString &text, const QString &p
 bool TimeIsSet(const QDateTime &time)
 {
     return time.isValid() && time > QDateTime(QDate(1899, 12, 30).addDays(1000), QTime(0, 0));
-}
-
-QString CustomerTaxId(QString contrib)
-{
-    contrib.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    return contrib.isEmpty() ? QStringLiteral("999999990") : contrib;
 }
 
 void WriteElement(QByteArray &out, const SaftWsElement &e, int depth, const SaftWsLog &log)

@@ -335,12 +335,18 @@ TEST_F(DocumentQrTest, TheDocumentsValuesDecideItsItems)
         QStringList absent;
     };
     const Case cases[] = {
-        {"a tax number with blanks and points", "UPDATE FAC SET CLINIF = 'PT 123.456.789' WHERE Serie = ?",
-         {"B:PT123456789", "D:FT", "G:FT 1/1"}, {}},
+        {"a Portuguese number with its prefix, blanks and points",
+         "UPDATE FAC SET CLINIF = 'PT 509.442.013' WHERE Serie = ?", {"B:509442013", "D:FT", "G:FT 1/1"}, {}},
+        {"a foreign number", "UPDATE FAC SET CLINIF = 'ES B1234.5678' WHERE Serie = ?", {"B:ESB12345678"}, {}},
         {"a cancelled document", "UPDATE FAC SET ANULADA = 1 WHERE Serie = ?", {"E:A"}, {"E:N"}},
-        {"an exempt document", "UPDATE FAC SET ANULADA = 0, Iva = 0, Incidencia = 50, Total = 50 WHERE Serie = ?",
+        // As though posted with these totals: the signed message holds them too.
+        {"an exempt document",
+         "UPDATE FAC SET ANULADA = 0, Iva = 0, Incidencia = 50, Total = 50, "
+         "signtext = replace(signtext, ';123.00;', ';50.00;') WHERE Serie = ?",
          {"I1:PT", "I2:50.00", "N:0.00", "O:50.00"}, {"I7:", "I8:"}},
-        {"a document of no value", "UPDATE FAC SET Iva = 0, Incidencia = 0, Total = 0 WHERE Serie = ?",
+        {"a document of no value",
+         "UPDATE FAC SET Iva = 0, Incidencia = 0, Total = 0, signtext = replace(signtext, ';50.00;', ';0.00;') "
+         "WHERE Serie = ?",
          {"I1:0", "N:0.00", "O:0.00"}, {"I2:", "I7:"}},
         {"a foreign client", "UPDATE ENT SET CodPais = '054900' WHERE Serie = (SELECT Entidade FROM FAC WHERE Serie = ?)",
          {"C:ES"}, {"C:PT"}},

@@ -153,7 +153,7 @@ TEST_F(SaftBuilderTest, TheHeaderTakesTheOptionalValuesAsStoredAndTheBasisOfTheM
 
 TEST_F(SaftBuilderTest, EachClientSnapshotIsOneCustomerNumberedByItsEntity)
 {
-    const qint64 ana = AddClient("Ana", "501 964.843", "Rua A\r\nAndar 2", "1200-129 Lisboa", "054400", "www.ana.pt");
+    const qint64 ana = AddClient("Ana", "PT 501 964.843", "Rua A\r\nAndar 2", "1200-129 Lisboa", "054400", "www.ana.pt");
     AddPhone(ana, "Fax", 351, 21, 1234567);
     AddPhone(ana, "Geral", 351, 21, 7654321);
     AddPhone(ana, "Outro", 351, 21, 1111111);
