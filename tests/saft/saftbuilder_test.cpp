@@ -193,7 +193,7 @@ TEST_F(SaftBuilderTest, EachClientSnapshotIsOneCustomerNumberedByItsEntity)
     EXPECT_EQ(first.Text("SelfBillingIndicator"), "0");
     const XmlNode billing = first.Child("BillingAddress");
     EXPECT_EQ(billing.ChildNames(), (QStringList{"AddressDetail", "City", "PostalCode", "Country"}));
-    EXPECT_EQ(billing.Text("AddressDetail"), "Rua A Andar 2");
+    EXPECT_EQ(billing.Text("AddressDetail"), "Rua A, Andar 2");
     EXPECT_EQ(billing.Text("City"), "Lisboa");
     EXPECT_EQ(billing.Text("PostalCode"), "1200-129");
     EXPECT_EQ(billing.Text("Country"), "PT");
@@ -254,6 +254,33 @@ TEST_F(SaftBuilderTest, FourDigitPostalCodesAreKeptForCustomersAndCompletedInAdd
         EXPECT_EQ(QString::fromLatin1(buffer.data()).remove('\n').remove(' '), QString(c.expected).remove(' '))
             << c.postal;
     }
+}
+
+TEST_F(SaftBuilderTest, TheLinesOfAnAddressStayApart)
+{
+    const char *cases[][2] = {
+        {"Rua das Flores, 12\n3º Esq.", "Rua das Flores, 12, 3º Esq."},
+        {"Rua das Flores, 12\r\n3º Esq.\r\n", "Rua das Flores, 12, 3º Esq."},
+        {"Rua das Flores, 12,\r3º Esq.", "Rua das Flores, 12, 3º Esq."},
+        {"  Rua A  \n\n  Lote 4 ", "Rua A, Lote 4"},
+        {"Rua A", "Rua A"},
+        {"\r\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SingleLineAddress(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
+
+    // In a customer's billing address and in a ship-to block alike.
+    const qint64 client = AddClient("Rosa", "123456789", "Rua das Flores, 12\n3º Esq.", "1200-129 Lisboa", "054400");
+    const XmlNode customer = Build({{client, "Rosa", "", ""}}).Child("MasterFiles").Child("Customer");
+    EXPECT_EQ(customer.Child("BillingAddress").Text("AddressDetail"), "Rua das Flores, 12, 3º Esq.");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        SaftXmlWriter out(buffer);
+        Builder()->AddAddress(out, "ShipTo", true, "", "054400", "1200-129 Lisboa", "Rua das Flores, 12\r\n3º Esq.");
+        out.Flush();
+    }
+    EXPECT_TRUE(buffer.data().contains("<AddressDetail>Rua das Flores, 12, 3\xBA Esq.</AddressDetail>")) << buffer.data().toStdString();
 }
 
 // --- Products and taxes --------------------------------------------------------------------------
