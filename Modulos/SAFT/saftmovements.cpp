@@ -105,12 +105,15 @@ void AddMovementOfGoods(SaftBuild &build, SaftXmlWriter &out)
         if (!doc.atDocCode.isEmpty())
             w.TextElement(QStringLiteral("ATDocCodeID"), doc.atDocCode);
 
-        // Every line counts, whatever its value: the goods move all the same.
+        // Every line counts, whatever its value: the goods move all the same. A cancelled document
+        // moved nothing, so its lines are written but not counted.
         const SaftLineDocument lineDoc = LineDocumentOf(doc, profile);
         int lineNumber = 0;
         for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
             const SaftLineValue v = WriteValuedLine(build, w, doc, lineDoc, line, ++lineNumber,
                                                     transport ? SaftLineKind::Transport : SaftLineKind::Delivery);
+            if (doc.cancelled)
+                continue;
             quantity += v.q;
             ++lineCount;
         }

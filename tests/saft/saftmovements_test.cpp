@@ -74,12 +74,12 @@ TEST_F(MovementsTest, TransportNotesMoveQuantitiesWithoutValue)
     const qint64 gt = Guide("GT", 1);
     Line(gt, 3, "10.00");
     Line(gt, 2.5, "0.00", {{"Valor", 0}});
-    Line(Guide("GR", 1, {{"ANULADA", 1}}), 4, "10.00");
+    Line(Guide("GR", 1, {{"ANULADA", 1}, {"Incidencia", "40.00"}, {"Iva", "9.20"}, {"Total", "49.20"}}), 4, "10.00");
 
     const SectionNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
-    // Cancelled documents and lines without value count too.
-    EXPECT_EQ(section.At("NumberOfMovementLines"), "3");
-    EXPECT_EQ(section.At("TotalQuantityIssued"), "9.50");
+    // Lines without value count too; a cancelled document is written but moved nothing.
+    EXPECT_EQ(section.At("NumberOfMovementLines"), "2");
+    EXPECT_EQ(section.At("TotalQuantityIssued"), "5.50");
 
     const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "StockMovement", "DocumentNumber");
     const SectionNode &transport = *byNumber.value("GT 1/1");
