@@ -1,5 +1,7 @@
 #include "fiscaldoc.h"
 
+#include "ktnumbers.h"
+
 namespace tolmar {
 
 namespace {
@@ -12,6 +14,11 @@ bool AllDigits(QStringView text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return !text.isEmpty();
+}
+
+long double Real(Currency c)
+{
+    return static_cast<long double>(c.raw()) / Currency::kScale;
 }
 
 } // namespace
@@ -28,6 +35,37 @@ QString CustomerTaxId(const QString &taxNumber)
     if (id.size() == 11 && id.startsWith(QLatin1String("PT"), Qt::CaseInsensitive) && AllDigits(QStringView(id).mid(2)))
         id = id.mid(2);
     return id.isEmpty() ? kFinalConsumer : id;
+}
+
+bool IsEuroCurrency(const QString &currency)
+{
+    const QString code = currency.trimmed();
+    return code.isEmpty() || code == QLatin1String("EUR");
+}
+
+Currency AmountInEuros(Currency amount, const QString &currency, double rate)
+{
+    if (IsEuroCurrency(currency))
+        return amount;
+    if (!(rate > 0))
+        throw EFiscalDocError(QStringLiteral("O documento em ") + currency.trimmed()
+                              + QStringLiteral(" não tem câmbio"));
+    return RoundMoney(Real(amount) / rate);
+}
+
+FiscalAmounts FiscalAmountsOf(const QString &tipo, Currency net, Currency vat, Currency total,
+                              const QString &currency, double rate)
+{
+    if (tipo.trimmed() == QLatin1String("GT"))
+        return {};
+    if (IsEuroCurrency(currency))
+        return {net, vat, total};
+    FiscalAmounts a;
+    a.net = AmountInEuros(net, currency, rate);
+    a.vat = AmountInEuros(vat, currency, rate);
+    // Converted apart, the parts of the total still add up to it to the cent.
+    a.gross = a.net + a.vat + AmountInEuros(total - net - vat, currency, rate);
+    return a;
 }
 
 } // namespace tolmar

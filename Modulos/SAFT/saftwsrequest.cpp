@@ -216,19 +216,22 @@ SaftWsRequest BuildRequest(TD &td)
     if (!doc.plate.isEmpty())
         e << Value(QStringLiteral("VehicleID"), doc.plate);
 
-    const SaftLineDocument lineDoc = LineDocumentOf(doc, build.CompanyProfile());
+    // The lines valued as the audit file values them, so both give the same unit prices.
     const bool priced = doc.tipo != QLatin1String("GT");
-    for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
-        const SaftLineValue v = ValueSaftLine(lineDoc, line.values, [&build, &doc](Currency amount) {
-            return build.RoundToCurrency(doc.currency, amount);
-        });
+    const QList<SaftDocLine> lines = ReadDocLines(build, doc.serie);
+    const QList<SaftLineAmounts> amounts =
+        ValueDocumentLines(build, doc, LineDocumentOf(doc, build.CompanyProfile()), lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SaftDocLine &line = lines.at(i);
+        const SaftLineValue &v = amounts.at(i).value;
         e << SaftWsElement{QStringLiteral("Line"),
                            {},
                            {Value(QStringLiteral("ProductDescription"), LineDescription(line.description)),
                             Value(QStringLiteral("Quantity"), FormatQuantity(v.q)),
                             Value(QStringLiteral("UnitOfMeasure"), UnitOfMeasureName(line.values.un)),
                             Value(QStringLiteral("UnitPrice"),
-                                  FormatAmount(priced ? doc.ToEuro(v.P - v.L) : Currency()))}};
+                                  priced ? FormatUnitPrice(v.q, amounts.at(i).amount, doc.ToEuro(v.P - v.L))
+                                         : FormatAmount(Currency()))}};
     }
     return r;
 }
