@@ -1,6 +1,7 @@
 #include "fiscaldoc.h"
 
 #include "ktnumbers.h"
+#include "sqlconnection.h"
 
 namespace tolmar {
 
@@ -19,6 +20,31 @@ bool AllDigits(QStringView text)
 long double Real(Currency c)
 {
     return static_cast<long double>(c.raw()) / Currency::kScale;
+}
+
+std::optional<SettledDocument> ReadSettled(SqlConnection &db, qint64 serie)
+{
+    if (serie == 0)
+        return std::nullopt;
+    const QList<QVariantList> rows = db.Select(
+        QStringLiteral("SELECT Tipo, FACSERIE, Numero, Data, Total, Incidencia, Iva, IvaPerc, TIPOIVA, IVAISE "
+                       "FROM FAC WHERE Serie = ?"),
+        {serie});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList &r = rows.first();
+    SettledDocument d;
+    d.tipo = r.at(0).toString().trimmed();
+    d.facserie = r.at(1).toLongLong();
+    d.numero = r.at(2).toLongLong();
+    d.data = DateFromSql(r.at(3));
+    d.total = CurrencyFromSql(r.at(4));
+    d.net = CurrencyFromSql(r.at(5));
+    d.vat = CurrencyFromSql(r.at(6));
+    d.vatRate = CurrencyFromSql(r.at(7));
+    d.vatType = r.at(8).toString().trimmed();
+    d.exemption = r.at(9);
+    return d;
 }
 
 } // namespace
@@ -66,6 +92,48 @@ FiscalAmounts FiscalAmountsOf(const QString &tipo, Currency net, Currency vat, C
     // Converted apart, the parts of the total still add up to it to the cent.
     a.gross = a.net + a.vat + AmountInEuros(total - net - vat, currency, rate);
     return a;
+}
+
+QString SettledDocument::Reference() const
+{
+    return tipo + QLatin1Char(' ') + QString::number(facserie) + QLatin1Char('/') + QString::number(numero);
+}
+
+QString SettledDocument::QrRateType() const
+{
+    return vat.isZero() ? QStringLiteral("ISE") : vatType;
+}
+
+QList<ReceiptLine> ReadReceiptLines(SqlConnection &db, qint64 receipt, const std::function<Currency(Currency)> &toEuro)
+{
+    const QList<QVariantList> rows = db.Select(
+        QStringLiteral("SELECT Valor, Descricao, DocLink FROM faclines WHERE Parent = ? ORDER BY Serie"), {receipt});
+    QList<ReceiptLine> lines;
+    for (const QVariantList &row : rows) {
+        ReceiptLine line;
+        line.value = CurrencyFromSql(row.at(0));
+        if (line.value.isZero())
+            continue;
+        line.description = row.at(1).toString();
+        line.settled = ReadSettled(db, row.at(2).toLongLong());
+        if (line.settled) {
+            const SettledDocument &s = *line.settled;
+            Currency net;
+            Currency vat;
+            if (s.total == line.value) {
+                net = s.net;
+                vat = s.vat;
+            } else if (!s.total.isZero()) {
+                const long double r = Real(line.value) / Real(s.total);
+                net = RoundMoney(Real(s.net) * r);
+                vat = RoundMoney(Real(s.vat) * r);
+            }
+            line.net = toEuro(net);
+            line.vat = toEuro(vat);
+        }
+        lines << line;
+    }
+    return lines;
 }
 
 } // namespace tolmar

@@ -3,9 +3,17 @@
 #include "currency.h"
 #include "ktexception.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
 
 namespace tolmar {
+
+class SqlConnection;
 
 // What the tax authority reads of a document, the same wherever it reads it: the audit file, the
 // QR code and the transport-document service.
@@ -38,5 +46,42 @@ struct FiscalAmounts
 };
 FiscalAmounts FiscalAmountsOf(const QString &tipo, Currency net, Currency vat, Currency total,
                               const QString &currency, double rate);
+
+// A document that a receipt line settles.
+struct SettledDocument
+{
+    QString tipo;
+    qint64 facserie = 0;
+    qint64 numero = 0;
+    QDate data;
+    Currency total;
+    Currency net;
+    Currency vat;
+    QString vatType;
+    Currency vatRate;
+    QVariant exemption;
+
+    // Tipo + " " + FACSERIE + "/" + Numero.
+    QString Reference() const;
+    // A credit note settled by a receipt is a debit of the receipt; everything else a credit.
+    bool IsCreditNote() const { return tipo == QLatin1String("NC"); }
+    // The QR code's rate type of its VAT: its VAT type, "ISE" when it bears none.
+    QString QrRateType() const;
+};
+
+// A line of a receipt with what it settles: the net and VAT of the settled document that the line's
+// value pays (the whole document's when the value is its total, else the same share of each), in
+// euros. A line whose document is gone settles nothing.
+struct ReceiptLine
+{
+    Currency value;
+    QString description;
+    std::optional<SettledDocument> settled;
+    Currency net;
+    Currency vat;
+};
+
+// The lines of a receipt with a value, in table order; toEuro turns the receipt's amounts into euros.
+QList<ReceiptLine> ReadReceiptLines(SqlConnection &db, qint64 receipt, const std::function<Currency(Currency)> &toEuro);
 
 } // namespace tolmar

@@ -264,10 +264,15 @@ void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurr
 void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc)
 {
     const FiscalAmounts amounts = doc.Amounts();
+    WriteDocumentTotals(out, doc, amounts.net, amounts.vat);
+}
+
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc, Currency net, Currency vat)
+{
     out.StartElement(QStringLiteral("DocumentTotals"));
-    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(amounts.vat));
-    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(amounts.net));
-    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(amounts.gross));
+    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vat));
+    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(net));
+    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.Amounts().gross));
     // A transport note is worth nothing in any currency.
     WriteCurrency(out, doc, doc.tipo == QLatin1String("GT") ? Currency() : doc.total);
     out.EndElement();

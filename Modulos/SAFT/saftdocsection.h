@@ -141,9 +141,10 @@ void WriteHash(SaftXmlWriter &out, const SaftDoc &doc);
 // The Currency element of a document in another currency (nothing for euros): the amount in that
 // currency and the rate that turns it into euros.
 void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurrency);
-// DocumentTotals: TaxPayable, NetTotal and GrossTotal in euros, and the Currency of a document in
-// another one.
+// DocumentTotals: TaxPayable, NetTotal and GrossTotal in euros (the document's own, or the given
+// net and VAT), and the Currency of a document in another one.
 void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc);
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc, Currency net, Currency vat);
 // The line description: the first 60 characters, "..." when blank.
 QString LineDescription(const QString &text);
 // The name of a unit of measure code ("M2" -> "Metros Quadrados").

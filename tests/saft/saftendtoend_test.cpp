@@ -77,7 +77,7 @@ TEST_F(SaftEndToEndTest, APeriodOfEveryKindOfDocumentMakesOneFile)
     EXPECT_EQ(exempt.Text("TaxExemptionReason"), "Isento");
     EXPECT_TRUE(measured.Child("TaxExemptionReason").name.isEmpty());
     EXPECT_EQ(docs.Child("MovementOfGoods").Text("NumberOfMovementLines"), "1");
-    EXPECT_EQ(docs.Child("Payments").All("Payment")[0].Child("Line").Text("DebitAmount"), "25.00");
+    EXPECT_EQ(docs.Child("Payments").All("Payment")[0].Child("Line").Text("CreditAmount"), "25.00");
     const XmlNode master = root.Child("MasterFiles");
     EXPECT_EQ(master.All("Customer").size(), 1);
     EXPECT_EQ(master.Child("TaxTable").All("TaxTableEntry").size(), 2);
