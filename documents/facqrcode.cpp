@@ -55,12 +55,12 @@ std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
     set("H", QStringLiteral("0"));
     set("I1", QStringLiteral("PT"));
 
-    // The amounts the authority reads elsewhere too: in euros, and for a receipt the bases and VAT
-    // of what it settles.
+    // The amounts the authority reads elsewhere too: in euros, the total the signature covers, and
+    // for a receipt the bases and VAT of what it settles.
     const QString currency = text("Moeda");
     const double rate = doc.FieldByName(QStringLiteral("Cambio"))->AsFloat();
     const FiscalAmounts fiscal = FiscalAmountsOf(tipo, amount("Incidencia"), amount("Iva"), amount("Total"), currency, rate);
-    const Currency total = fiscal.gross;
+    const Currency total = FiscalGrossTotal(text("signtext"), id, fiscal.gross);
     qr->ClearFiscalSpaces();
     Currency vat = fiscal.vat;
     if (total <= Currency()) {

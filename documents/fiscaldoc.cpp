@@ -3,6 +3,8 @@
 #include "ktnumbers.h"
 #include "sqlconnection.h"
 
+#include <QStringList>
+
 namespace tolmar {
 
 namespace {
@@ -92,6 +94,24 @@ FiscalAmounts FiscalAmountsOf(const QString &tipo, Currency net, Currency vat, C
     // Converted apart, the parts of the total still add up to it to the cent.
     a.gross = a.net + a.vat + AmountInEuros(total - net - vat, currency, rate);
     return a;
+}
+
+std::optional<Currency> SignedMessageTotal(const QString &signedText, const QString &documentId)
+{
+    // The previous signature is Base64 and the date, time and id hold no ";": five fields exactly.
+    const QStringList fields = signedText.split(QLatin1Char(';'));
+    if (fields.size() != 5 || fields.at(2) != documentId)
+        return std::nullopt;
+    bool ok = false;
+    const Currency total = Currency::fromString(fields.at(3), &ok);
+    if (!ok)
+        return std::nullopt;
+    return total;
+}
+
+Currency FiscalGrossTotal(const QString &signedText, const QString &documentId, Currency gross)
+{
+    return SignedMessageTotal(signedText, documentId).value_or(gross);
 }
 
 QString SettledDocument::Reference() const

@@ -15,8 +15,8 @@ namespace tolmar {
 
 class SqlConnection;
 
-// What the tax authority reads of a document, the same wherever it reads it: the audit file, the
-// QR code and the transport-document service.
+// What the tax authority reads of a document, the same wherever it reads it: the signature, the
+// audit file, the QR code and the transport-document service.
 
 // A document in another currency that has no exchange rate cannot be given in euros.
 TOLMAR_DECLARE_EXCEPTION(EFiscalDocError, Exception)
@@ -46,6 +46,15 @@ struct FiscalAmounts
 };
 FiscalAmounts FiscalAmountsOf(const QString &tipo, Currency net, Currency vat, Currency total,
                               const QString &currency, double rate);
+
+// The total a stored signed message ("date;time;id;total;previous") holds, when it is the message of
+// the document with this id ("FT 1/27"); nothing otherwise.
+std::optional<Currency> SignedMessageTotal(const QString &signedText, const QString &documentId);
+
+// The gross total the authority checks the document's signature against: what its signed message
+// holds (documents signed before the signature covered the euro gross keep their figure), else the
+// gross the document signs today.
+Currency FiscalGrossTotal(const QString &signedText, const QString &documentId, Currency gross);
 
 // A document that a receipt line settles.
 struct SettledDocument

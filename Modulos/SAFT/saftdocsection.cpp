@@ -19,7 +19,7 @@ const char *const kDocColumns =
     "signature, HASHID, RIC, usr_lanc, dt_sys, Entidade, CLINOME, CLINIF, CLIMORADA, Desconto, Parcial, Moeda, "
     "Cambio, PVPCALC, IvaPerc, TIPOIVA, IVAISE, ReasonCredit, Iva, Incidencia, Total, shipToMorada, "
     "shipToZipcode, shipToCodPais, shipFromMorada, shipFromZipcode, shipFromCodPais, Matricula, "
-    "hr_inicioTransporte, hr_fimTransporte, hr_carga, ATDocCodeID";
+    "hr_inicioTransporte, hr_fimTransporte, hr_carga, ATDocCodeID, signtext";
 
 QString Text(const QSqlQuery &q, const char *column)
 {
@@ -72,6 +72,10 @@ FiscalAmounts SaftDoc::Amounts() const
     return FiscalAmountsOf(tipo, net, vat, total, currency, exchangeRate);
 }
 
+Currency SaftDoc::GrossTotal() const
+{
+    return FiscalGrossTotal(signedText, Number(), Amounts().gross);
+}
 
 SaftDocQuery::SaftDocQuery(SaftBuild &build, const QString &typeClause, const QString &extraClause,
                            const QVariantList &extraParams)
@@ -157,6 +161,7 @@ bool SaftDocQuery::Next(SaftDoc &doc)
     doc.transportEnd = DateTimeFromSql(q.value(QStringLiteral("hr_fimTransporte")));
     doc.loadingTime = Text(q, "hr_carga");
     doc.atDocCode = Text(q, "ATDocCodeID");
+    doc.signedText = Text(q, "signtext");
     return true;
 }
 
@@ -272,7 +277,7 @@ void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc, Currency net, C
     out.StartElement(QStringLiteral("DocumentTotals"));
     out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vat));
     out.TextElement(QStringLiteral("NetTotal"), FormatAmount(net));
-    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.Amounts().gross));
+    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.GrossTotal()));
     // A transport note is worth nothing in any currency.
     WriteCurrency(out, doc, doc.tipo == QLatin1String("GT") ? Currency() : doc.total);
     out.EndElement();

@@ -68,14 +68,18 @@ struct SaftDoc
     QDateTime transportEnd;
     QString loadingTime;
     QString atDocCode;
+    QString signedText; // signtext: the message the document's signature covers
 
     // Tipo + " " + FACSERIE + "/" + Numero ("FT 1/27").
     QString Number() const;
     bool InEuros() const;
     // An amount of the document in euros, rounded to cents: the file's amounts are all in euros.
     Currency ToEuro(Currency amount) const;
-    // Net, VAT and gross total in euros.
+    // Net, VAT and gross total in euros, as the document is signed and its QR code printed.
     FiscalAmounts Amounts() const;
+    // The GrossTotal the file writes: the total the document's signature covers, so the hash
+    // verifies from the file's own fields.
+    Currency GrossTotal() const;
 };
 
 // One stored line of a document (faclines), in table order.

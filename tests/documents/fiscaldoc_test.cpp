@@ -52,5 +52,24 @@ TEST(FiscalDocTest, AmountsInEurosAlwaysAddUp)
     EXPECT_THROW(FiscalAmountsOf("FT", Currency(1), Currency(), Currency(1), "USD", 0), EFiscalDocError);
 }
 
+TEST(FiscalDocTest, TheGrossTotalIsTheOneTheSignatureCovers)
+{
+    const Currency computed = Currency::fromString("435.86");
+    struct Case { QString signedText; QString expected; };
+    const Case cases[] = {
+        // Signed before the signature covered euros: the figure signed stands.
+        {"2025-03-10;2025-03-10T12:00:00;FT 1/3;385.00;abc+/=", "385.00"},
+        {"2025-03-10;2025-03-10T12:00:00;FT 1/3;435.86;", "435.86"},
+        // Not this document's message, or no message at all: the document's own gross.
+        {"2025-03-10;2025-03-10T12:00:00;FT 1/4;385.00;", "435.86"},
+        {"", "435.86"},
+        {"2025-03-10;FT 1/3;385.00", "435.86"},
+        {"2025-03-10;2025-03-10T12:00:00;FT 1/3;x;", "435.86"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FiscalGrossTotal(c.signedText, "FT 1/3", computed), Currency::fromString(c.expected))
+            << c.signedText.toStdString();
+}
+
 } // namespace
 } // namespace tolmar::test
