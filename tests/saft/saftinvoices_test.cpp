@@ -247,6 +247,44 @@ TEST_F(InvoicesTest, LinesAreValuedAsTheDocumentWasPriced)
     }
 }
 
+TEST_F(InvoicesTest, TheLinesAddUpToTheirDocumentAndTheDocumentsToTheControlTotals)
+{
+    // 10.00 off 100.01 spread over three lines leaves 90.02 in the lines against a net of 90.01.
+    const qint64 discounted = Doc("FT", 1, {{"Parcial", "100.01"}, {"Desconto", "10.00"}, {"Incidencia", "90.01"},
+                                            {"Iva", "20.70"}, {"Total", "110.71"}});
+    for (const char *price : {"33.33", "33.34", "33.34"})
+        Line(discounted, 1, price);
+    // Three dollars at 3 to the euro are 0.33 each, but the document is worth 1.00.
+    const qint64 dollars = Doc("FT", 2, {{"Moeda", "USD"}, {"Cambio", 3}, {"Incidencia", "3.00"}, {"Iva", "0.69"},
+                                         {"Total", "3.69"}});
+    for (int i = 0; i < 3; ++i)
+        Line(dollars, 1, "1.00");
+    Line(Doc("FT", 3, {{"ANULADA", 1}}), 1, "100.00");
+
+    const SectionNode &section = Export(AddSalesInvoices)["SalesInvoices"];
+    const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "Invoice", "InvoiceNo");
+    struct Expected { const char *number; QStringList amounts; QStringList settlements; const char *net; };
+    const Expected expected[] = {
+        // The cent goes to the largest line, whose discount gives it back.
+        {"FT 1/1", {"30.00", "30.00", "30.01"}, {"3.33", "3.34", "3.33"}, "90.01"},
+        {"FT 1/2", {"0.34", "0.33", "0.33"}, {"", "", ""}, "1.00"},
+    };
+    for (const Expected &e : expected) {
+        const SectionNode &invoice = *byNumber.value(e.number);
+        QStringList amounts, settlements;
+        for (const SectionNodePtr &line : invoice.All("Line")) {
+            amounts << line->At("CreditAmount");
+            settlements << line->At("SettlementAmount");
+        }
+        EXPECT_EQ(amounts, e.amounts) << e.number;
+        EXPECT_EQ(settlements, e.settlements) << e.number;
+        EXPECT_EQ(invoice.At("DocumentTotals/NetTotal"), e.net) << e.number;
+    }
+    // The sums of the lines of the documents that stand.
+    EXPECT_EQ(section.At("TotalCredit"), "91.01");
+    EXPECT_EQ(section.At("TotalDebit"), "0.00");
+}
+
 TEST_F(InvoicesTest, ForeignCurrencyDocumentsAreWrittenInEuros)
 {
     // 1 EUR = 1.25 USD.
