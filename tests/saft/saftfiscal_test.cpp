@@ -11,6 +11,7 @@
 #include "qrdecode.h"
 #include "saft101builder.h"
 #include "saftfixture.h"
+#include "sourcedocsfixture.h"
 
 #include <QDir>
 #include <QMap>
@@ -133,18 +134,7 @@ protected:
         return serie;
     }
 
-    int Insert(const QString &table, const QVariantMap &values)
-    {
-        QStringList marks;
-        QVariantList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            marks << "?";
-            params << it.value();
-        }
-        Db().Exec("INSERT INTO " + table + " (" + values.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")",
-                  params);
-        return Db().SelectValue("SELECT last_insert_rowid()").toInt();
-    }
+    int Insert(const QString &table, const QVariantMap &values) { return int(InsertRow(Db(), table, values)); }
 
     void Cancel(int serie)
     {
@@ -473,6 +463,18 @@ TEST_F(SaftFiscalTest, ADocumentSignedBeforeKeepsTheTotalItWasSignedOver)
     // The QR code gives the same total.
     MakeCurrent(usd);
     EXPECT_EQ(QrItems(fac->BuildAtQrCode()->BuildText()).value("O"), "385.00");
+}
+
+TEST_F(SaftFiscalTest, ADocumentInAnotherCurrencyWithoutARateIsNotSigned)
+{
+    // Without a rate it has no total in euros to sign, nor to give the authority.
+    const int usd = Draft("FT", {{"Moeda", "USD"}, {"Cambio", 0}}, {{1, "10.00"}});
+    MakeCurrent(usd);
+    EXPECT_EQ(ExceptionText([&] { fac->PostDocument(true); }), "O documento em USD não tem câmbio");
+    const QVariantList stored = Db().Select("SELECT Lancado, Numero, signature FROM FAC WHERE Serie = ?", {usd}).value(0);
+    EXPECT_FALSE(stored.value(0).toBool());
+    EXPECT_EQ(stored.value(1).toInt(), 0);
+    EXPECT_TRUE(stored.value(2).toString().isEmpty());
 }
 
 } // namespace
