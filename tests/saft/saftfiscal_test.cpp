@@ -72,14 +72,20 @@ protected:
         QByteArray text = ReadFile(ini);
         text.replace("CertificateNumber=1234\r\n", "");
         WriteFile(ini, text);
+        scriptOutput = RunPrepareScript();
+        Installation::Reload();
+        FillCompanyParameters(Config());
+    }
+
+    static QString RunPrepareScript()
+    {
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start("bash", {TOLMAR_SOURCE_DIR "/scripts/prepare-run.sh", SandboxProgramDir()});
-        ASSERT_TRUE(script.waitForFinished(60000));
-        scriptOutput = QString::fromUtf8(script.readAll());
-        ASSERT_EQ(script.exitCode(), 0) << scriptOutput.toStdString();
-        Installation::Reload();
-        FillCompanyParameters(Config());
+        EXPECT_TRUE(script.waitForFinished(60000));
+        const QString output = QString::fromUtf8(script.readAll());
+        EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
+        return output;
     }
 
     // A draft of `entity` whose totals are summed as the document editor sums them.
@@ -322,6 +328,9 @@ TEST_F(SaftFiscalTest, EveryDocumentOfTheFileVerifiesAddsUpAndMatchesItsQrCode)
     // The run script gave the development numbers and said so.
     EXPECT_TRUE(scriptOutput.contains("ProducerTaxNumber=123456789")) << scriptOutput.toStdString();
     EXPECT_TRUE(scriptOutput.contains("CertificateNumber=0")) << scriptOutput.toStdString();
+    // A second run keeps what the first one wrote.
+    EXPECT_FALSE(RunPrepareScript().contains("development value"));
+    EXPECT_EQ(ReadFile(SandboxProgramDir() + "/installation.ini").count("CertificateNumber="), 1);
 
     // A Portuguese client typed with its prefix, dots and blanks, living at an address of two lines.
     const int rosa = AddEntity("Rosa Flores Lda");
