@@ -36,8 +36,9 @@ Currency AmountInEuros(Currency amount, const QString &currency, double rate);
 
 // The totals of a document as the authority receives them: its net (Incidencia), VAT (Iva) and
 // gross total in euros. The gross of a document in euros is its Total; in another currency it is
-// the euro net plus the euro VAT (plus what else the total holds, converted), so that the three
-// always add up. A transport note ("GT") carries no value: all three are 0.
+// the euro net plus the euro VAT plus what else the total holds, each converted, so the parts add
+// up in euros as they do in the document's currency. A transport note ("GT") carries no value: all
+// three are 0.
 struct FiscalAmounts
 {
     Currency net;

@@ -352,9 +352,10 @@ TEST_F(SaftFiscalTest, EveryDocumentOfTheFileVerifiesAddsUpAndMatchesItsQrCode)
                              {{2, "25.00"}, {3, "1.15", 3}, {100, "0.2993"}});
     // An invoice at the reduced rate: 79.60 at 6 %.
     const int reduced = Draft("FT", {{"TIPOIVA", "RED"}, {"IvaPerc", 6}}, {{1, "79.60"}}, rosa);
-    // A delivery note, and a transport note later cancelled.
+    // A delivery note, and a transport note later cancelled; the transport note's prices are no
+    // value of it: it is signed, filed and coded as worth nothing.
     const int delivery = Draft("GR", {}, {{4, "2.50"}, {1.5, "10.00"}});
-    const int transport = Draft("GT", {{"IvaPerc", 0}, {"TIPOIVA", ""}}, {{3, "0.00"}, {2.5, "0.00"}});
+    const int transport = Draft("GT", {{"IvaPerc", 0}, {"TIPOIVA", ""}}, {{3, "1.00"}, {2.5, "1.00"}});
     // An invoice later cancelled.
     const int wrong = Draft("FT", {}, {{1, "10.00"}});
     for (const int doc : {usd, discounted, inclusive, exempt, reduced, delivery, transport, wrong})
@@ -379,6 +380,9 @@ TEST_F(SaftFiscalTest, EveryDocumentOfTheFileVerifiesAddsUpAndMatchesItsQrCode)
     // The dollar invoice is signed over its total in euros: its net and its VAT converted, added up.
     const QString usdSigned = Db().SelectValue("SELECT signtext FROM FAC WHERE Serie = ?", {usd}).toString();
     EXPECT_EQ(usdSigned.section(';', 3, 3), "435.87") << usdSigned.toStdString();
+    const QVariantList gt = Db().Select("SELECT Total, signtext FROM FAC WHERE Serie = ?", {transport}).value(0);
+    EXPECT_EQ(CurrencyFromSql(gt.value(0)), Amount("5.50"));
+    EXPECT_EQ(gt.value(1).toString().section(';', 3, 3), "0.00");
 
     const QString path = SandboxDir() + "/saft.xml";
     SaftBuildServices services;
