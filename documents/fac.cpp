@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "empresa.h"
+#include "fiscaldoc.h"
 #include "globals.h"
 #include "ktconfig.h"
 #include "ktnumbers.h"
@@ -189,7 +190,13 @@ void TFAC::SignPostedDocument()
     chain.numero = doc.FieldByName(QStringLiteral("Numero"))->AsLargeInt();
     chain.data = doc.FieldByName(QStringLiteral("Data"))->AsDate();
     chain.dtSys = doc.FieldByName(QStringLiteral("dt_sys"))->AsDateTime();
-    chain.total = doc.FieldByName(QStringLiteral("Total"))->AsCurrency();
+    // The signature covers the gross total the authority reads in the audit file and the QR code:
+    // in euros, whatever the document's currency.
+    const auto amount = [&doc](const char *name) { return doc.FieldByName(QLatin1String(name))->AsCurrency(); };
+    chain.total = FiscalAmountsOf(chain.tipo, amount("Incidencia"), amount("Iva"), amount("Total"),
+                                  doc.FieldByName(QStringLiteral("Moeda"))->AsString(),
+                                  doc.FieldByName(QStringLiteral("Cambio"))->AsFloat())
+                      .gross;
     const SignedDocument signedDoc = SignChainDocument(m_td.Company().Database(), chain);
     doc.FieldByName(QStringLiteral("HASHID"))->SetAsInteger(signedDoc.hashId);
     doc.FieldByName(QStringLiteral("signature"))->SetAsString(signedDoc.signature);

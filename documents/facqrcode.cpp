@@ -5,6 +5,7 @@
 #include "atqrcode.h"
 #include "countryisomap.h"
 #include "empresa.h"
+#include "fiscaldoc.h"
 #include "installation.h"
 #include "ktconfig.h"
 #include "ktlog2.h"
@@ -18,9 +19,6 @@ namespace {
 
 // The first day documents carry the code.
 const QDate kFirstQrCodeDate(2020, 12, 30);
-
-// The generic tax number of a final consumer, for clients without one.
-const QString kConsumerNif = QStringLiteral("999999990");
 
 } // namespace
 
@@ -40,9 +38,7 @@ std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
 
     set("A", m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
 
-    QString nif = text("CLINIF");
-    nif.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    set("B", nif.isEmpty() ? kConsumerNif : nif);
+    set("B", CustomerTaxId(text("CLINIF")));
 
     // Read apart from the entity table, whose current row belongs to whoever shows it.
     const QVariant country = m_td.Company().Database().SelectValue(
@@ -54,18 +50,37 @@ std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
     set("D", tipo == QLatin1String("VD") ? QStringLiteral("FR") : tipo);
     set("E", doc.FieldByName(QStringLiteral("ANULADA"))->AsBoolean() ? QStringLiteral("A") : QStringLiteral("N"));
     set("F", doc.FieldByName(QStringLiteral("Data"))->AsDate().toString(QStringLiteral("yyyyMMdd")));
-    set("G", tipo + QLatin1Char(' ') + text("FACSERIE") + QLatin1Char('/') + text("Numero"));
+    const QString id = tipo + QLatin1Char(' ') + text("FACSERIE") + QLatin1Char('/') + text("Numero");
+    set("G", id);
     set("H", QStringLiteral("0"));
     set("I1", QStringLiteral("PT"));
 
-    const Currency vat = amount("Iva");
-    const Currency total = amount("Total");
-    const QString rateType = vat.isZero() ? QStringLiteral("ISE") : text("TIPOIVA");
+    // The amounts the authority reads elsewhere too: in euros, the total the signature covers, and
+    // for a receipt the bases and VAT of what it settles.
+    const QString currency = text("Moeda");
+    const double rate = doc.FieldByName(QStringLiteral("Cambio"))->AsFloat();
+    const FiscalAmounts fiscal = FiscalAmountsOf(tipo, amount("Incidencia"), amount("Iva"), amount("Total"), currency, rate);
+    const Currency total = FiscalGrossTotal(text("signtext"), id, fiscal.gross);
     qr->ClearFiscalSpaces();
-    if (total > Currency())
-        qr->AddTax(QStringLiteral("PT"), rateType, amount("Incidencia"), vat);
-    else
+    Currency vat = fiscal.vat;
+    if (total <= Currency()) {
         set("I1", QStringLiteral("0"));
+    } else if (tipo == QLatin1String("RC")) {
+        vat = Currency();
+        const auto toEuro = [&](Currency a) { return AmountInEuros(a, currency, rate); };
+        const qint64 receipt = doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt();
+        for (const ReceiptLine &line : ReadReceiptLines(m_td.Company().Database(), receipt, toEuro)) {
+            if (!line.settled)
+                continue;
+            // A credit note the receipt settles lowers what it pays.
+            const int sign = line.settled->IsCreditNote() ? -1 : 1;
+            qr->AddTax(QStringLiteral("PT"), line.settled->QrRateType(), line.net * sign, line.vat * sign);
+            vat += line.vat * sign;
+        }
+    } else {
+        qr->AddTax(QStringLiteral("PT"), fiscal.vat.isZero() ? QStringLiteral("ISE") : text("TIPOIVA"), fiscal.net,
+                   fiscal.vat);
+    }
     qr->ApplyFiscalSpaces();
 
     qr->FieldByCode(QStringLiteral("N")).SetCurrency(vat);

@@ -14,6 +14,18 @@ if ! grep -qi '^[[:space:]]*InitialAdminPassword[[:space:]]*=' "$bin/installatio
   chmod 600 "$bin/installation.ini"  # it may have existed before, readable by others
   echo "prepare-run: added InitialAdminPassword to $bin/installation.ini (user \"admin\" of a new data folder)"
 fi
+# The SAF-T header and the printed legal mark name the software's producer and its certificate. A
+# development run gets placeholder values (certificate number 0): files made with them are for trying
+# the program only, never for the tax authority.
+for setting in "ProducerTaxNumber=123456789" "CertificateNumber=0"; do
+  name="${setting%%=*}"
+  if ! grep -qi "^[[:space:]]*$name[[:space:]]*=" "$bin/installation.ini" 2>/dev/null; then
+    umask 077
+    printf '%s\r\n' "$setting" >> "$bin/installation.ini"
+    chmod 600 "$bin/installation.ini"
+    echo "prepare-run: added the development value $setting to $bin/installation.ini (not valid for the tax authority)"
+  fi
+done
 # Documents are signed with the key that SigningKeyFile names. A development run without one gets a
 # throw-away RSA key and self-signed certificate next to the program, under a random password that
 # only installation.ini holds (never printed). Such a key is for trying the program only: the tax

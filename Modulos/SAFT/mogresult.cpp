@@ -276,10 +276,12 @@ QString ResultXmlOf(const QString &fileName)
 
 QList<TransportDocWithoutCode> TransportDocsWithoutCode(TD &td, const QDate &today)
 {
-    // An empty code may be stored as NULL or as ''.
+    // An empty code may be stored as NULL or as ''. A cancelled document carries no goods: there is
+    // nothing to communicate.
     const QList<QVariantList> rows = td.Company().Database().Select(
         QStringLiteral("SELECT Serie, Tipo, Numero, SUFIXO, Data, CLINOME FROM FAC "
-                       "WHERE Lancado = 1 AND COALESCE(ATDocCodeID, '') = '' AND Tipo IN ('GR', 'GT') "
+                       "WHERE Lancado = 1 AND COALESCE(ANULADA, 0) = 0 AND COALESCE(ATDocCodeID, '') = '' "
+                       "AND Tipo IN ('GR', 'GT') "
                        "AND Data >= ? AND Data >= '2013-06-01' ORDER BY Serie DESC"),
         {today.addDays(-30).toString(QStringLiteral("yyyy-MM-dd"))});
     QList<TransportDocWithoutCode> docs;

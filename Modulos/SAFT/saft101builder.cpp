@@ -1,5 +1,6 @@
 #include "saft101builder.h"
 
+#include "installation.h"
 #include "ktlog2.h"
 #include "saftdocsection.h"
 #include "saftformat.h"
@@ -59,6 +60,7 @@ void Saft101Builder::BuildFile(const QString &fileName)
     if (m_start.year() != m_end.year())
         throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings());
+    CheckProducerSettings(Installation::Current());
     RunUnderPanel(6, [&] { Build(fileName); });
 }
 
@@ -186,24 +188,24 @@ void Saft101Builder::WriteSalesInvoices(SaftXmlWriter &out)
             w.TextElement(QStringLiteral("CustomerID"),
                           AddCustomer(doc.entity, doc.clientName, doc.clientTaxNumber, doc.clientAddress));
 
-            const SaftLineDocument lineDoc = LineDocumentOf(doc, profile);
-            int lineNumber = 0;
-            for (const SaftDocLine &line : ReadDocLines(*this, doc.serie)) {
-                if (line.values.valor.isZero())
-                    continue;
-                const SaftLineValue v =
-                    WriteValuedLine(*this, w, doc, lineDoc, line, ++lineNumber,
-                                    creditNote ? SaftLineKind::CreditNote101 : SaftLineKind::Invoice);
+            const QList<SaftDocLine> lines = ReadValuedDocLines(*this, doc.serie);
+            const QList<SaftLineAmounts> amounts =
+                ValueDocumentLines(*this, doc, LineDocumentOf(doc, profile), lines);
+            Currency net;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                WriteValuedLine(*this, w, doc, lines.at(i), amounts.at(i), int(i + 1),
+                                creditNote ? SaftLineKind::CreditNote101 : SaftLineKind::Invoice);
+                net += amounts.at(i).amount;
                 if (logging)
                     Log((creditNote ? QStringLiteral("   linedebit  ") : QStringLiteral("   linecredit "))
-                        + FormatAmount(doc.ToEuro(v.A - v.D)));
+                        + FormatAmount(amounts.at(i).amount));
             }
 
             WriteDocumentTotals(w, doc);
             w.EndElement();
 
+            // The control totals are the sums of the lines the file holds.
             if (!doc.cancelled) {
-                const Currency net = doc.ToEuro(doc.total) - doc.ToEuro(doc.vat);
                 (creditNote ? totalDebit : totalCredit) += net;
                 if (logging)
                     Log((creditNote ? QStringLiteral(" totaldebit+=") : QStringLiteral(" totalcredit+="))

@@ -1,6 +1,7 @@
 #include "saft2013form.h"
 
 #include "empresa.h"
+#include "installation.h"
 #include "ktconfig.h"
 #include "ktdates.h"
 #include "ktdialogs.h"
@@ -184,6 +185,7 @@ void Tsaft2013Form::Button2Click()
         TKTConfig &settings = m_td.CompanyConfig();
         m_flex->SaveToCFG(settings);
         ValidateCompanyFields(settings);
+        CheckProducerSettings(Installation::Current());
         m_flex->LoadFromCFG(settings); // the trimmed values
         const QString proposed =
             m_proposeName ? ProposedPeriodFileName(m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")),
@@ -231,6 +233,7 @@ void Tsaft2013Form::CreateForDocuments(const QString &keys)
     m_selection = ParseSelectionKeys(keys);
     if (m_selection.isEmpty())
         throw ESaftError(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
+    CheckProducerSettings(Installation::Current());
     SqlConnection &db = m_td.Company().Database();
     // The keys are whole numbers, so the clause holds no caller text.
     const QString posted = QStringLiteral(" FROM FAC WHERE COALESCE(Lancado, 0) = 1") + SelectionClause(m_selection);

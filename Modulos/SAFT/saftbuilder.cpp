@@ -83,6 +83,7 @@ void SaftBuilder::BuildFile(const QString &fileName)
     if (m_start.year() != m_end.year())
         throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings());
+    CheckProducerSettings(Installation::Current());
 
     m_stage.clear();
     m_item.clear();

@@ -19,7 +19,7 @@ const char *const kDocColumns =
     "signature, HASHID, RIC, usr_lanc, dt_sys, Entidade, CLINOME, CLINIF, CLIMORADA, Desconto, Parcial, Moeda, "
     "Cambio, PVPCALC, IvaPerc, TIPOIVA, IVAISE, ReasonCredit, Iva, Incidencia, Total, shipToMorada, "
     "shipToZipcode, shipToCodPais, shipFromMorada, shipFromZipcode, shipFromCodPais, Matricula, "
-    "hr_inicioTransporte, hr_fimTransporte, hr_carga, ATDocCodeID";
+    "hr_inicioTransporte, hr_fimTransporte, hr_carga, ATDocCodeID, signtext";
 
 QString Text(const QSqlQuery &q, const char *column)
 {
@@ -46,17 +46,35 @@ QString SaftDoc::Number() const
 bool SaftDoc::InEuros() const
 {
     // A document without a currency code was made in the company's currency.
-    return currency.isEmpty() || currency == QLatin1String("EUR");
+    return IsEuroCurrency(currency);
 }
+
+namespace {
+
+void CheckRate(const SaftDoc &doc)
+{
+    if (!doc.InEuros() && !(doc.exchangeRate > 0))
+        throw ESaftError(QStringLiteral("O documento ") + doc.Number() + QStringLiteral(" em ") + doc.currency
+                         + QStringLiteral(" não tem câmbio"));
+}
+
+} // namespace
 
 Currency SaftDoc::ToEuro(Currency amount) const
 {
-    if (InEuros())
-        return amount;
-    if (exchangeRate <= 0)
-        throw ESaftError(QStringLiteral("O documento ") + Number() + QStringLiteral(" em ") + currency
-                         + QStringLiteral(" não tem câmbio"));
-    return RoundMoney(static_cast<long double>(amount.raw()) / Currency::kScale / exchangeRate);
+    CheckRate(*this);
+    return AmountInEuros(amount, currency, exchangeRate);
+}
+
+FiscalAmounts SaftDoc::Amounts() const
+{
+    CheckRate(*this);
+    return FiscalAmountsOf(tipo, net, vat, total, currency, exchangeRate);
+}
+
+Currency SaftDoc::GrossTotal() const
+{
+    return FiscalGrossTotal(signedText, Number(), Amounts().gross);
 }
 
 SaftDocQuery::SaftDocQuery(SaftBuild &build, const QString &typeClause, const QString &extraClause,
@@ -143,6 +161,7 @@ bool SaftDocQuery::Next(SaftDoc &doc)
     doc.transportEnd = DateTimeFromSql(q.value(QStringLiteral("hr_fimTransporte")));
     doc.loadingTime = Text(q, "hr_carga");
     doc.atDocCode = Text(q, "ATDocCodeID");
+    doc.signedText = Text(q, "signtext");
     return true;
 }
 
@@ -186,6 +205,13 @@ QList<SaftDocLine> ReadDocLines(SaftBuild &build, qint64 serie)
         line.docLink = row.at(8).toLongLong();
         lines.append(line);
     }
+    return lines;
+}
+
+QList<SaftDocLine> ReadValuedDocLines(SaftBuild &build, qint64 serie)
+{
+    QList<SaftDocLine> lines = ReadDocLines(build, serie);
+    lines.removeIf([](const SaftDocLine &line) { return line.values.valor.isZero(); });
     return lines;
 }
 
@@ -242,11 +268,18 @@ void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurr
 
 void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc)
 {
+    const FiscalAmounts amounts = doc.Amounts();
+    WriteDocumentTotals(out, doc, amounts.net, amounts.vat);
+}
+
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc, Currency net, Currency vat)
+{
     out.StartElement(QStringLiteral("DocumentTotals"));
-    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(doc.ToEuro(doc.vat)));
-    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(doc.ToEuro(doc.net)));
-    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.ToEuro(doc.total)));
-    WriteCurrency(out, doc, doc.total);
+    out.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vat));
+    out.TextElement(QStringLiteral("NetTotal"), FormatAmount(net));
+    out.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.GrossTotal()));
+    // A transport note is worth nothing in any currency.
+    WriteCurrency(out, doc, doc.tipo == QLatin1String("GT") ? Currency() : doc.total);
     out.EndElement();
 }
 
@@ -290,13 +323,43 @@ SaftLineDocument LineDocumentOf(const SaftDoc &doc, const QString &profile)
     return d;
 }
 
-SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDoc &doc,
-                              const SaftLineDocument &lineDoc, const SaftDocLine &line, int number,
-                              SaftLineKind kind)
+QList<SaftLineAmounts> ValueDocumentLines(SaftBuild &build, const SaftDoc &doc, const SaftLineDocument &lineDoc,
+                                          const QList<SaftDocLine> &lines)
 {
-    const SaftLineValue v = ValueSaftLine(lineDoc, line.values, [&build, &doc](Currency amount) {
-        return build.RoundToCurrency(doc.currency, amount);
-    });
+    const bool priced = doc.tipo != QLatin1String("GT");
+    const auto roundToCurrency = [&build, &doc](Currency amount) { return build.RoundToCurrency(doc.currency, amount); };
+    QList<SaftLineAmounts> out;
+    out.reserve(lines.size());
+    const auto magnitude = [](Currency c) { return c < Currency() ? -c : c; };
+    Currency sum;
+    qsizetype largest = -1;
+    for (const SaftDocLine &line : lines) {
+        SaftLineAmounts a;
+        a.value = ValueSaftLine(lineDoc, line.values, roundToCurrency);
+        if (priced) {
+            a.amount = doc.ToEuro(a.value.A - a.value.D);
+            a.settlement = doc.ToEuro(a.value.D);
+        }
+        sum += a.amount;
+        if (largest < 0 || magnitude(a.amount) > magnitude(out.at(largest).amount))
+            largest = out.size();
+        out << a;
+    }
+    const Currency remainder = doc.Amounts().net - sum;
+    if (largest >= 0 && !remainder.isZero()) {
+        SaftLineAmounts &a = out[largest];
+        a.amount += remainder;
+        // A line's discount is what it loses before its amount: it gives back what the line gained.
+        if (!a.settlement.isZero())
+            a.settlement -= remainder;
+    }
+    return out;
+}
+
+void WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDoc &doc, const SaftDocLine &line,
+                     const SaftLineAmounts &amounts, int number, SaftLineKind kind)
+{
+    const SaftLineValue &v = amounts.value;
     const bool creditNote = kind == SaftLineKind::CreditNote || kind == SaftLineKind::CreditNote101;
     const bool invoice = kind == SaftLineKind::Invoice || creditNote;
     const bool priced = kind != SaftLineKind::Transport;
@@ -306,7 +369,8 @@ SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDo
     build.AddProduct(line.product, out);
     out.TextElement(QStringLiteral("Quantity"), FormatQuantity(v.q));
     out.TextElement(QStringLiteral("UnitOfMeasure"), UnitOfMeasureName(line.values.un));
-    out.TextElement(QStringLiteral("UnitPrice"), FormatAmount(priced ? doc.ToEuro(v.P - v.L) : Currency()));
+    out.TextElement(QStringLiteral("UnitPrice"),
+                    priced ? FormatUnitPrice(v.q, amounts.amount, doc.ToEuro(v.P - v.L)) : FormatAmount(Currency()));
     if (invoice)
         out.TextElement(QStringLiteral("TaxPointDate"), FormatSaftDate(doc.data));
     if (creditNote) {
@@ -322,14 +386,13 @@ SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDo
     }
     out.TextElement(QStringLiteral("Description"), LineDescription(line.description));
     out.TextElement(creditNote ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"),
-                    FormatAmount(priced ? doc.ToEuro(v.A - v.D) : Currency()));
+                    FormatAmount(amounts.amount));
     if (priced) {
         build.AddTax(out, doc.vatType, doc.vatRate, doc.exemption);
-        if (!v.D.isZero())
-            out.TextElement(QStringLiteral("SettlementAmount"), FormatAmount(doc.ToEuro(v.D)));
+        if (!amounts.settlement.isZero())
+            out.TextElement(QStringLiteral("SettlementAmount"), FormatAmount(amounts.settlement));
     }
     out.EndElement();
-    return v;
 }
 
 } // namespace tolmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "currency.h"
+#include "fiscaldoc.h"
 #include "saftlinevalue.h"
 
 #include <QDate>
@@ -67,12 +68,18 @@ struct SaftDoc
     QDateTime transportEnd;
     QString loadingTime;
     QString atDocCode;
+    QString signedText; // signtext: the message the document's signature covers
 
     // Tipo + " " + FACSERIE + "/" + Numero ("FT 1/27").
     QString Number() const;
     bool InEuros() const;
     // An amount of the document in euros, rounded to cents: the file's amounts are all in euros.
     Currency ToEuro(Currency amount) const;
+    // Net, VAT and gross total in euros, as the document is signed and its QR code printed.
+    FiscalAmounts Amounts() const;
+    // The GrossTotal the file writes: the total the document's signature covers, so the hash
+    // verifies from the file's own fields.
+    Currency GrossTotal() const;
 };
 
 // One stored line of a document (faclines), in table order.
@@ -124,6 +131,8 @@ private:
 
 // The lines of a document in table order.
 QList<SaftDocLine> ReadDocLines(SaftBuild &build, qint64 serie);
+// Those of its lines with a value: the ones an invoice is made of.
+QList<SaftDocLine> ReadValuedDocLines(SaftBuild &build, qint64 serie);
 
 // The wait panel's line for the n-th document (1-based): the text moves every tenth document.
 void SectionProgress(SaftBuild &build, const QString &word, int n);
@@ -136,9 +145,10 @@ void WriteHash(SaftXmlWriter &out, const SaftDoc &doc);
 // The Currency element of a document in another currency (nothing for euros): the amount in that
 // currency and the rate that turns it into euros.
 void WriteCurrency(SaftXmlWriter &out, const SaftDoc &doc, Currency amountInCurrency);
-// DocumentTotals of an invoice: TaxPayable, NetTotal and GrossTotal in euros, and the Currency of
-// a document in another one.
+// DocumentTotals: TaxPayable, NetTotal and GrossTotal in euros (the document's own, or the given
+// net and VAT), and the Currency of a document in another one.
 void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc);
+void WriteDocumentTotals(SaftXmlWriter &out, const SaftDoc &doc, Currency net, Currency vat);
 // The line description: the first 60 characters, "..." when blank.
 QString LineDescription(const QString &text);
 // The name of a unit of measure code ("M2" -> "Metros Quadrados").
@@ -153,9 +163,23 @@ QString CompanyProfile(SaftBuild &build);
 // What the line valuation needs of the document.
 SaftLineDocument LineDocumentOf(const SaftDoc &doc, const QString &profile);
 
-// Values a document's line and writes it as a Line; answers its value.
-SaftLineValue WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDoc &doc,
-                              const SaftLineDocument &lineDoc, const SaftDocLine &line, int number,
-                              SaftLineKind kind);
+// A line as the file writes it: its valuation, and its amount (A - D) and settlement (D) in euros.
+struct SaftLineAmounts
+{
+    SaftLineValue value;
+    Currency amount;
+    Currency settlement;
+};
+
+// Values the lines of a document and gives each its amounts in euros. The lines then add up to the
+// document's net total in euros exactly: what rounding (the global discount spread over the lines,
+// prices without VAT, the conversion to euros) leaves over goes to the line of the largest amount,
+// and its settlement takes the difference. A transport note's lines carry no value.
+QList<SaftLineAmounts> ValueDocumentLines(SaftBuild &build, const SaftDoc &doc, const SaftLineDocument &lineDoc,
+                                          const QList<SaftDocLine> &lines);
+
+// Writes a valued line as a Line.
+void WriteValuedLine(SaftBuild &build, SaftXmlWriter &out, const SaftDoc &doc, const SaftDocLine &line,
+                     const SaftLineAmounts &amounts, int number, SaftLineKind kind);
 
 } // namespace tolmar

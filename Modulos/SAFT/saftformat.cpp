@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace tolmar {
 
 QString FormatAmount(Currency x)
@@ -21,6 +23,26 @@ QString FormatAmount(Currency x)
 QString FormatQuantity(Currency x)
 {
     return FormatAmount(x).remove(QStringLiteral(".00"));
+}
+
+QString FormatUnitPrice(Currency quantity, Currency amount, Currency fallback)
+{
+    if (quantity.isZero())
+        return FormatAmount(fallback);
+    const long double q = static_cast<long double>(quantity.raw()) / Currency::kScale;
+    const long double a = static_cast<long double>(amount.raw()) / Currency::kScale;
+    const long double exact = a / q;
+    constexpr int kMostDecimals = 10;
+    long double scale = 100;
+    for (int decimals = 2; decimals <= kMostDecimals; ++decimals, scale *= 10) {
+        long double price = std::round(exact * scale) / scale;
+        if (price == 0)
+            price = 0; // no "-0.00"
+        // Strictly inside half a cent: the product rounds to the amount whichever way a reader rounds.
+        if (std::fabs(q * price - a) < 0.004999L || decimals == kMostDecimals)
+            return QString::number(static_cast<double>(price), 'f', decimals);
+    }
+    return FormatAmount(fallback);
 }
 
 QString FormatSaftDate(const QDate &d)

@@ -18,6 +18,10 @@ TOLMAR_DECLARE_EXCEPTION(ESaftError, Exception)
 QString FormatAmount(Currency x);
 // FormatAmount with every ".00" removed: 3 gives "3", 2.5 gives "2.50".
 QString FormatQuantity(Currency x);
+// The unit price of a line of `amount` (two decimals) for `quantity`: the fewest decimals, at least
+// two, with which quantity times the price rounds to the amount, so the line reads true (100 units
+// of a line of 29.93 cost 0.2993, not 0.30). Without a quantity, `fallback` with two decimals.
+QString FormatUnitPrice(Currency quantity, Currency amount, Currency fallback);
 // "YYYY-MM-DD".
 QString FormatSaftDate(const QDate &d);
 // "YYYY-MM-DDTHH:NN:SS".

@@ -2,10 +2,12 @@
 
 #include "commatext.h"
 #include "countryisomap.h"
+#include "fiscaldoc.h"
 #include "saftformat.h"
 #include "saftxmlwriter.h"
 #include "sqlconnection.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace tolmar {
@@ -47,13 +49,27 @@ void WriteAddressFields(SaftXmlWriter &out, const SaftAddress &a, const QString 
 
 } // namespace
 
+QString SingleLineAddress(const QString &text)
+{
+    // Each line is a part of the address ("Rua das Flores, 12" / "3º Esq."): run together they
+    // would change the door number.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList parts;
+    for (QString line : text.split(lineBreak)) {
+        line = line.trimmed();
+        while (line.endsWith(QLatin1Char(',')))
+            line = line.chopped(1).trimmed();
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 SaftAddress DeriveSaftAddress(const QString &addressText, const QString &postalText, const QString &countryCode,
                               bool padShortPostalCode)
 {
     SaftAddress a;
-    a.detail = addressText;
-    a.detail.remove(QLatin1Char('\n')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    a.detail = a.detail.left(60);
+    a.detail = SingleLineAddress(addressText).left(60);
     if (a.detail.isEmpty())
         a.detail = kUnspecified;
 
@@ -202,9 +218,7 @@ SaftCustomer SaftMasterFiles::MakeCustomer(const QString &id, const SaftEntityRo
 {
     SaftCustomer c;
     c.id = id;
-    c.taxId = QString(row.taxNumber).remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    if (c.taxId.isEmpty())
-        c.taxId = QStringLiteral("999999990");
+    c.taxId = CustomerTaxId(row.taxNumber);
     c.companyName = row.name.trimmed();
     if (c.companyName.isEmpty())
         throw ESaftError(QStringLiteral("O Cliente #") + QString::number(row.serie) + QStringLiteral(" não tem nome"));

@@ -25,8 +25,12 @@ struct SaftAddress
     QString country;
 };
 
+// An address text of several lines as one line: the lines trimmed and joined by ", ", empty ones
+// left out.
+QString SingleLineAddress(const QString &text);
+
 // An address from a free address text, a postal text ("1200-129 Lisboa") and a program country
-// code: the postal text splits at its first blank into postal code and city; without a blank the
+// code: the address text becomes one line; the postal text splits at its first blank into postal code and city; without a blank the
 // city is the country's ISO code. padShortPostalCode gives a four-character postal code "-000".
 SaftAddress DeriveSaftAddress(const QString &addressText, const QString &postalText, const QString &countryCode,
                               bool padShortPostalCode);

@@ -105,22 +105,20 @@ void AddMovementOfGoods(SaftBuild &build, SaftXmlWriter &out)
         if (!doc.atDocCode.isEmpty())
             w.TextElement(QStringLiteral("ATDocCodeID"), doc.atDocCode);
 
-        // Every line counts, whatever its value: the goods move all the same.
-        const SaftLineDocument lineDoc = LineDocumentOf(doc, profile);
-        int lineNumber = 0;
-        for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
-            const SaftLineValue v = WriteValuedLine(build, w, doc, lineDoc, line, ++lineNumber,
-                                                    transport ? SaftLineKind::Transport : SaftLineKind::Delivery);
-            quantity += v.q;
+        // Every line counts, whatever its value: the goods move all the same. A cancelled document
+        // moved nothing, so its lines are written but not counted.
+        const QList<SaftDocLine> lines = ReadDocLines(build, doc.serie);
+        const QList<SaftLineAmounts> amounts = ValueDocumentLines(build, doc, LineDocumentOf(doc, profile), lines);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            WriteValuedLine(build, w, doc, lines.at(i), amounts.at(i), int(i + 1),
+                            transport ? SaftLineKind::Transport : SaftLineKind::Delivery);
+            if (doc.cancelled)
+                continue;
+            quantity += amounts.at(i).value.q;
             ++lineCount;
         }
 
-        w.StartElement(QStringLiteral("DocumentTotals"));
-        w.TextElement(QStringLiteral("TaxPayable"), FormatAmount(transport ? Currency() : doc.ToEuro(doc.vat)));
-        w.TextElement(QStringLiteral("NetTotal"), FormatAmount(transport ? Currency() : doc.ToEuro(doc.net)));
-        w.TextElement(QStringLiteral("GrossTotal"), FormatAmount(transport ? Currency() : doc.ToEuro(doc.total)));
-        WriteCurrency(w, doc, transport ? Currency() : doc.total);
-        w.EndElement();
+        WriteDocumentTotals(w, doc);
         w.EndElement();
     }
 

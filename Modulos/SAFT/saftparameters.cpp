@@ -1,6 +1,7 @@
 #include "saftparameters.h"
 
 #include "commatext.h"
+#include "installation.h"
 #include "ktconfig.h"
 #include "saftformat.h"
 
@@ -104,6 +105,22 @@ void CheckCompanyFieldsFilled(const TKTConfig &settings)
     for (const SaftParameter &p : SaftParameters())
         if (p.required && settings.ReadString(p.key).trimmed().isEmpty())
             ThrowEmpty(p);
+}
+
+void CheckProducerSettings(const Installation &installation)
+{
+    const std::pair<QString, QString> settings[] = {
+        {QStringLiteral("ProducerTaxNumber"), QStringLiteral("número de contribuinte do produtor do software")},
+        {QStringLiteral("CertificateNumber"), QStringLiteral("número de certificado do software")}};
+    QStringList missing;
+    for (const auto &[name, meaning] : settings)
+        if (installation.Value(name).trimmed().isEmpty())
+            missing << QStringLiteral("\"") + name + QStringLiteral("\" (") + meaning + QLatin1Char(')');
+    if (missing.isEmpty())
+        return;
+    throw ESaftError(QStringLiteral("Não é possível criar o ficheiro SAF-T: falta ")
+                     + missing.join(QStringLiteral(" e "))
+                     + QStringLiteral(" no ficheiro installation.ini, na pasta do programa."));
 }
 
 bool IsValidRegistry(const QString &registry)

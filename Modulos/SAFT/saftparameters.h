@@ -6,6 +6,7 @@
 
 namespace tolmar {
 
+class Installation;
 class TKTConfig;
 
 // A company parameter of the audit file, kept in the company settings and edited in the export
@@ -35,6 +36,11 @@ void ValidateCompanyFields(TKTConfig &settings);
 // What every build needs: the required values must not be blank (no length check, nothing
 // stored). Throws ESaftError.
 void CheckCompanyFieldsFilled(const TKTConfig &settings);
+
+// The producer's tax number and the software's certificate number come from the installation; a
+// file without them is refused by the tax authority. Throws ESaftError naming each missing setting
+// and where it is set, so nothing is written.
+void CheckProducerSettings(const Installation &installation);
 
 // "Lisboa 999" or a tax number alone: at most one blank, and digits only after it.
 bool IsValidRegistry(const QString &registry);

@@ -6,67 +6,9 @@
 #include "saftxmlwriter.h"
 #include "sqlconnection.h"
 
-#include <optional>
-
 namespace tolmar {
 
 namespace {
-
-// The document a receipt line settles.
-struct SettledDoc
-{
-    QString reference;
-    QDate data;
-    Currency total;
-    Currency net;
-    Currency vat;
-    QString vatType;
-    Currency vatRate;
-    QVariant exemption;
-};
-
-std::optional<SettledDoc> ReadSettled(SaftBuild &build, qint64 serie)
-{
-    if (serie == 0)
-        return std::nullopt;
-    const QList<QVariantList> rows = build.Database().Select(
-        QStringLiteral("SELECT Tipo, FACSERIE, Numero, Data, Total, Incidencia, Iva, IvaPerc, TIPOIVA, IVAISE "
-                       "FROM FAC WHERE Serie = ?"),
-        {serie});
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QVariantList &r = rows.first();
-    SettledDoc d;
-    d.reference = r.at(0).toString().trimmed() + QLatin1Char(' ') + QString::number(r.at(1).toLongLong())
-                  + QLatin1Char('/') + QString::number(r.at(2).toLongLong());
-    d.data = DateFromSql(r.at(3));
-    d.total = CurrencyFromSql(r.at(4));
-    d.net = CurrencyFromSql(r.at(5));
-    d.vat = CurrencyFromSql(r.at(6));
-    d.vatRate = CurrencyFromSql(r.at(7));
-    d.vatType = r.at(8).toString();
-    d.exemption = r.at(9);
-    return d;
-}
-
-long double Real(Currency c)
-{
-    return static_cast<long double>(c.raw()) / Currency::kScale;
-}
-
-// The net and VAT a line's value settles: the whole document's when it pays all of it, else the
-// same share of each.
-QPair<Currency, Currency> SettledShares(const std::optional<SettledDoc> &settled, Currency value)
-{
-    if (!settled)
-        return {};
-    if (settled->total == value)
-        return {settled->net, settled->vat};
-    if (settled->total.isZero())
-        return {};
-    const long double r = Real(value) / Real(settled->total);
-    return {RoundMoney(Real(settled->net) * r), RoundMoney(Real(settled->vat) * r)};
-}
 
 void WritePaymentMethods(SaftBuild &build, SaftXmlWriter &out, const SaftDoc &doc, const QString &number)
 {
@@ -106,6 +48,7 @@ void AddPayments(SaftBuild &build, SaftXmlWriter &out)
     SaftSectionBuffer section(out);
     SaftXmlWriter &w = section.Documents();
     Currency totalDebit;
+    Currency totalCredit;
     int entries = 0;
     QString number;
     SaftDoc doc;
@@ -135,55 +78,54 @@ void AddPayments(SaftBuild &build, SaftXmlWriter &out)
         build.SetItem(number + QStringLiteral(" LINES"));
         Currency netSum;
         Currency vatSum;
+        Currency credits;
+        Currency debits;
         int lineNumber = 0;
-        for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
-            if (line.values.valor.isZero())
-                continue;
+        const auto toEuro = [&doc](Currency amount) { return doc.ToEuro(amount); };
+        for (const ReceiptLine &line : ReadReceiptLines(build.Database(), doc.serie, toEuro)) {
             build.SetItem(number + QStringLiteral(" Line ") + QString::number(++lineNumber));
-            const std::optional<SettledDoc> settled = ReadSettled(build, line.docLink);
             w.StartElement(QStringLiteral("Line"));
             w.TextElement(QStringLiteral("LineNumber"), QString::number(lineNumber));
-            if (settled) {
-                build.SetItem(number + QStringLiteral(" OriginatingOn ") + settled->reference);
+            if (line.settled) {
+                const QString reference = line.settled->Reference();
+                build.SetItem(number + QStringLiteral(" OriginatingOn ") + reference);
                 w.StartElement(QStringLiteral("SourceDocumentID"));
-                w.TextElement(QStringLiteral("OriginatingON"), settled->reference);
-                w.TextElement(QStringLiteral("InvoiceDate"), FormatSaftDate(settled->data));
+                w.TextElement(QStringLiteral("OriginatingON"), reference);
+                w.TextElement(QStringLiteral("InvoiceDate"), FormatSaftDate(line.settled->data));
                 w.TextElement(QStringLiteral("Description"), LineDescription(line.description));
                 w.EndElement();
             }
-            const auto [netShare, vatShare] = SettledShares(settled, line.values.valor);
-            const Currency net = doc.ToEuro(netShare);
             w.TextElement(QStringLiteral("SettlementAmount"), QStringLiteral("0.00"));
-            w.TextElement(QStringLiteral("DebitAmount"), FormatAmount(net));
+            // Paying an invoice is a credit of the receipt; a credit note it settles is a debit that
+            // lowers what is paid.
+            const bool debit = line.settled && line.settled->IsCreditNote();
+            w.TextElement(debit ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"), FormatAmount(line.net));
             // A line whose invoice is gone keeps the receipt's own VAT data, so every line has its Tax.
-            if (settled)
-                build.AddTax(w, settled->vatType, settled->vatRate, settled->exemption);
+            if (line.settled)
+                build.AddTax(w, line.settled->vatType, line.settled->vatRate, line.settled->exemption);
             else
                 build.AddTax(w, doc.vatType, doc.vatRate, doc.exemption);
             w.EndElement();
-            netSum += net;
-            vatSum += doc.ToEuro(vatShare);
+            (debit ? debits : credits) += line.net;
+            netSum += debit ? -line.net : line.net;
+            vatSum += debit ? -line.vat : line.vat;
         }
 
         build.SetItem(number + QStringLiteral(" DocumentTotals"));
-        w.StartElement(QStringLiteral("DocumentTotals"));
-        w.TextElement(QStringLiteral("TaxPayable"), FormatAmount(vatSum));
-        w.TextElement(QStringLiteral("NetTotal"), FormatAmount(netSum));
-        w.TextElement(QStringLiteral("GrossTotal"), FormatAmount(doc.ToEuro(doc.total)));
-        WriteCurrency(w, doc, doc.total);
-        w.EndElement();
+        WriteDocumentTotals(w, doc, netSum, vatSum);
         w.EndElement();
 
-        if (!doc.cancelled)
-            totalDebit += netSum;
+        if (!doc.cancelled) {
+            totalCredit += credits;
+            totalDebit += debits;
+        }
     }
 
     build.SetItem(number + QStringLiteral(" Totals"));
     build.Log(QStringLiteral("Payments done, adding totals..."));
-    // Every receipt line is a debit, so nothing is ever credited.
     section.Finish(QStringLiteral("Payments"), {{QStringLiteral("NumberOfEntries"), QString::number(entries)},
                                                 {QStringLiteral("TotalDebit"), FormatAmount(totalDebit)},
-                                                {QStringLiteral("TotalCredit"), QStringLiteral("0.00")}});
+                                                {QStringLiteral("TotalCredit"), FormatAmount(totalCredit)}});
     build.SetItem(number + QStringLiteral(" Done"));
     build.Log(QStringLiteral("Payments Finished."));
 }

@@ -59,20 +59,21 @@ void AddSalesInvoices(SaftBuild &build, SaftXmlWriter &out)
                       build.AddCustomer(doc.entity, doc.clientName, doc.clientTaxNumber, doc.clientAddress));
 
         const bool creditNote = doc.tipo == QLatin1String("NC");
-        const SaftLineDocument lineDoc = LineDocumentOf(doc, profile);
-        int lineNumber = 0;
-        for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
-            if (line.values.valor.isZero())
-                continue;
-            WriteValuedLine(build, w, doc, lineDoc, line, ++lineNumber,
+        const QList<SaftDocLine> lines = ReadValuedDocLines(build, doc.serie);
+        const QList<SaftLineAmounts> amounts = ValueDocumentLines(build, doc, LineDocumentOf(doc, profile), lines);
+        Currency linesTotal;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            WriteValuedLine(build, w, doc, lines.at(i), amounts.at(i), int(i + 1),
                             creditNote ? SaftLineKind::CreditNote : SaftLineKind::Invoice);
+            linesTotal += amounts.at(i).amount;
         }
 
         WriteDocumentTotals(w, doc);
         w.EndElement();
 
+        // The control totals are the sums of the lines the file holds.
         if (!doc.cancelled)
-            (creditNote ? totalDebit : totalCredit) += doc.ToEuro(doc.total) - doc.ToEuro(doc.vat);
+            (creditNote ? totalDebit : totalCredit) += linesTotal;
     }
 
     build.Log(QStringLiteral("Invoices done, adding totals..."));

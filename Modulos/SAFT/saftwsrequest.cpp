@@ -1,6 +1,7 @@
 #include "saftwsrequest.h"
 
 #include "empresa.h"
+#include "fiscaldoc.h"
 #include "installation.h"
 #include "ktconfig.h"
 #include "ktprogress.h"
@@ -128,12 +129,6 @@ bool TimeIsSet(const QDateTime &time)
     return time.isValid() && time > QDateTime(QDate(1899, 12, 30).addDays(1000), QTime(0, 0));
 }
 
-QString CustomerTaxId(QString contrib)
-{
-    contrib.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
-    return contrib.isEmpty() ? QStringLiteral("999999990") : contrib;
-}
-
 void WriteElement(QByteArray &out, const SaftWsElement &e, int depth, const SaftWsLog &log)
 {
     const QByteArray indent(depth * 2, ' ');
@@ -221,19 +216,22 @@ SaftWsRequest BuildRequest(TD &td)
     if (!doc.plate.isEmpty())
         e << Value(QStringLiteral("VehicleID"), doc.plate);
 
-    const SaftLineDocument lineDoc = LineDocumentOf(doc, build.CompanyProfile());
+    // The lines valued as the audit file values them, so both give the same unit prices.
     const bool priced = doc.tipo != QLatin1String("GT");
-    for (const SaftDocLine &line : ReadDocLines(build, doc.serie)) {
-        const SaftLineValue v = ValueSaftLine(lineDoc, line.values, [&build, &doc](Currency amount) {
-            return build.RoundToCurrency(doc.currency, amount);
-        });
+    const QList<SaftDocLine> lines = ReadDocLines(build, doc.serie);
+    const QList<SaftLineAmounts> amounts =
+        ValueDocumentLines(build, doc, LineDocumentOf(doc, build.CompanyProfile()), lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SaftDocLine &line = lines.at(i);
+        const SaftLineValue &v = amounts.at(i).value;
         e << SaftWsElement{QStringLiteral("Line"),
                            {},
                            {Value(QStringLiteral("ProductDescription"), LineDescription(line.description)),
                             Value(QStringLiteral("Quantity"), FormatQuantity(v.q)),
                             Value(QStringLiteral("UnitOfMeasure"), UnitOfMeasureName(line.values.un)),
                             Value(QStringLiteral("UnitPrice"),
-                                  FormatAmount(priced ? doc.ToEuro(v.P - v.L) : Currency()))}};
+                                  priced ? FormatUnitPrice(v.q, amounts.at(i).amount, doc.ToEuro(v.P - v.L))
+                                         : FormatAmount(Currency()))}};
     }
     return r;
 }

@@ -335,12 +335,18 @@ TEST_F(DocumentQrTest, TheDocumentsValuesDecideItsItems)
         QStringList absent;
     };
     const Case cases[] = {
-        {"a tax number with blanks and points", "UPDATE FAC SET CLINIF = 'PT 123.456.789' WHERE Serie = ?",
-         {"B:PT123456789", "D:FT", "G:FT 1/1"}, {}},
+        {"a Portuguese number with its prefix, blanks and points",
+         "UPDATE FAC SET CLINIF = 'PT 509.442.013' WHERE Serie = ?", {"B:509442013", "D:FT", "G:FT 1/1"}, {}},
+        {"a foreign number", "UPDATE FAC SET CLINIF = 'ES B1234.5678' WHERE Serie = ?", {"B:ESB12345678"}, {}},
         {"a cancelled document", "UPDATE FAC SET ANULADA = 1 WHERE Serie = ?", {"E:A"}, {"E:N"}},
-        {"an exempt document", "UPDATE FAC SET ANULADA = 0, Iva = 0, Incidencia = 50, Total = 50 WHERE Serie = ?",
+        // As though posted with these totals: the signed message holds them too.
+        {"an exempt document",
+         "UPDATE FAC SET ANULADA = 0, Iva = 0, Incidencia = 50, Total = 50, "
+         "signtext = replace(signtext, ';123.00;', ';50.00;') WHERE Serie = ?",
          {"I1:PT", "I2:50.00", "N:0.00", "O:50.00"}, {"I7:", "I8:"}},
-        {"a document of no value", "UPDATE FAC SET Iva = 0, Incidencia = 0, Total = 0 WHERE Serie = ?",
+        {"a document of no value",
+         "UPDATE FAC SET Iva = 0, Incidencia = 0, Total = 0, signtext = replace(signtext, ';50.00;', ';0.00;') "
+         "WHERE Serie = ?",
          {"I1:0", "N:0.00", "O:0.00"}, {"I2:", "I7:"}},
         {"a foreign client", "UPDATE ENT SET CodPais = '054900' WHERE Serie = (SELECT Entidade FROM FAC WHERE Serie = ?)",
          {"C:ES"}, {"C:PT"}},
@@ -356,6 +362,39 @@ TEST_F(DocumentQrTest, TheDocumentsValuesDecideItsItems)
         for (const QString &prefix : c.absent)
             EXPECT_FALSE(items.join("*").contains(prefix)) << c.what << ": " << prefix;
     }
+}
+
+TEST_F(DocumentQrTest, AReceiptCarriesTheBasesAndVatOfWhatItSettles)
+{
+    // Two invoices at two rates and a credit note, as posted; the receipt settles all three.
+    const auto settled = [this](const QString &tipo, int numero, const char *net, const char *vat, const char *total,
+                                int rate, const char *rateType) {
+        Db().Exec("INSERT INTO FAC (Tipo, Tipo2, Numero, FACSERIE, Data, Entidade, Moeda, Incidencia, Iva, Total, "
+                  "IvaPerc, TIPOIVA, Lancado, Saldo) VALUES (?, 'nac', ?, 1, '2025-03-01', ?, 'EUR', ?, ?, ?, ?, ?, 1, ?)",
+                  {tipo, numero, client, net, vat, total, rate, rateType, total});
+        return Db().SelectValue("SELECT last_insert_rowid()").toInt();
+    };
+    const int normal = settled("FT", 1, "100.00", "23.00", "123.00", 23, "NOR");
+    const int reduced = settled("FT", 2, "79.60", "4.78", "84.38", 6, "RED");
+    const int credit = settled("NC", 1, "20.00", "4.60", "24.60", 23, "NOR");
+    Db().Exec("INSERT INTO FAC (Tipo, Tipo2, Data, Entidade, Moeda, Incidencia, Iva, Total, IvaPerc, TIPOIVA, Dias, "
+              "Lancado, Numero, template) VALUES ('RC', 'nac', '2025-03-10', ?, 'EUR', 182.78, 0, 182.78, 0, '', 0, 0, "
+              "0, 0)",
+              {client});
+    const int rc = Db().SelectValue("SELECT last_insert_rowid()").toInt();
+    for (const auto &[doc, valor] : {std::pair{normal, "123.00"}, {reduced, "84.38"}, {credit, "24.60"}})
+        Db().Exec("INSERT INTO faclines (Parent, DocLink, Valor, Quant, Precunit) VALUES (?, ?, ?, 1, ?)",
+                  {rc, doc, valor, valor});
+    Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', 182.78, 'NU')", {rc});
+    MakeCurrent(rc);
+    ASSERT_TRUE(fac->PostDocument(true)) << dialogs->failures.join("|").toStdString();
+    MakeCurrent(rc);
+
+    const QStringList items = fac->BuildAtQrCode()->BuildText().split('*');
+    // The invoices less the credit note, by rate; nothing exempt.
+    for (const QString &item : {"D:RC", "I1:PT", "I3:79.60", "I4:4.78", "I7:80.00", "I8:18.40", "N:23.18", "O:182.78"})
+        EXPECT_TRUE(items.contains(item)) << item.toStdString() << " in " << items.join("*").toStdString();
+    EXPECT_FALSE(items.join("*").contains("I2:"));
 }
 
 TEST_F(DocumentQrTest, MissingValuesAreLoggedAndAValueTooLongIsRaised)

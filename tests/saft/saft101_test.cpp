@@ -213,7 +213,7 @@ TEST_F(Saft101Test, ProductsWithACodeWithTheirTopLevelGroupAndOtrLast)
 
 TEST_F(Saft101Test, InvoicesCarryTheOlderElementsAndTotals)
 {
-    const qint64 ft = Doc("FT", 7, {{"FACSERIE", 2}});
+    const qint64 ft = Doc("FT", 7, {{"FACSERIE", 2}, {"Incidencia", "112.30"}, {"Iva", "25.83"}, {"Total", "138.13"}});
     Line(ft, {{"Descricao", "Tinta"}});
     Line(ft, {{"Valor", 0}}); // not written, no line number
     Line(ft, {{"Quant", 0}, {"Precunit", 0}, {"Valor", "12.30"}, {"Descricao", " "}});
@@ -221,8 +221,8 @@ TEST_F(Saft101Test, InvoicesCarryTheOlderElementsAndTotals)
                        {"HASHID", 0}}),
          {{"Precunit", "50.00"}, {"Valor", "50.00"}});
     Line(Doc("FT", 8, {{"ANULADA", 1}, {"ReasonAnul", "engano"}}));
-    const qint64 nc = Doc("NC", 1, {{"ReasonCredit", "devolução"}, {"Incidencia", "10.00"}, {"Iva", "2.30"},
-                                    {"Total", "12.30"}});
+    const qint64 nc = Doc("NC", 1, {{"ReasonCredit", "devolução"}, {"Incidencia", "20.00"}, {"Iva", "4.60"},
+                                    {"Total", "24.60"}});
     Line(nc, {{"Precunit", "10.00"}, {"Valor", "10.00"}, {"DocLink", ft}});
     Line(nc, {{"Precunit", "10.00"}, {"Valor", "10.00"}});
     Line(Doc("FT", 9, {{"ISIMPORTED", 1}})); // left out without "Incluir documentos importados"
@@ -232,8 +232,8 @@ TEST_F(Saft101Test, InvoicesCarryTheOlderElementsAndTotals)
     EXPECT_EQ(docs.ChildNames(), QStringList({"SalesInvoices"}));
     const XmlNode sales = docs.Child("SalesInvoices");
     EXPECT_EQ(sales.Text("NumberOfEntries"), "4");
-    EXPECT_EQ(sales.Text("TotalCredit"), "150.00"); // 100.00 + 50.00; the cancelled one adds nothing
-    EXPECT_EQ(sales.Text("TotalDebit"), "10.00");
+    EXPECT_EQ(sales.Text("TotalCredit"), "162.30"); // 112.30 + 50.00; the cancelled one adds nothing
+    EXPECT_EQ(sales.Text("TotalDebit"), "20.00");
     const QList<XmlNode> invoices = sales.All("Invoice");
     ASSERT_EQ(invoices.size(), 4);
     QStringList numbers;
@@ -256,7 +256,8 @@ TEST_F(Saft101Test, InvoicesCarryTheOlderElementsAndTotals)
     EXPECT_EQ(lines[1].Text("Quantity"), "1");
     EXPECT_EQ(lines[1].Text("CreditAmount"), "12.30");
     EXPECT_EQ(lines[1].Text("Description"), "...");
-    EXPECT_EQ(f.Child("DocumentTotals").Text("GrossTotal"), "123.00");
+    EXPECT_EQ(f.Child("DocumentTotals").Text("NetTotal"), "112.30");
+    EXPECT_EQ(f.Child("DocumentTotals").Text("GrossTotal"), "138.13");
 
     EXPECT_EQ(invoices[1].Text("InvoiceStatus"), "A");
     // A "VD" keeps its type, and a document signed before key versions its HashControl 1.

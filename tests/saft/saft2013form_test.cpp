@@ -211,5 +211,22 @@ TEST_F(Saft2013FormTest, AFileForChosenDocumentsRefusesWhatItCannotWrite)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(Saft2013FormTest, AnInstallationWithoutTheCertificateNumberIsToldBeforeTheFileIsChosen)
+{
+    const int posted = AddPosted("2025-02-03", 12);
+    WriteInstallation("ProducerTaxNumber=509876543\r\n");
+    const QString refusal = "Não é possível criar o ficheiro SAF-T: falta \"CertificateNumber\" (número de "
+                            "certificado do software) no ficheiro installation.ini, na pasta do programa.";
+
+    std::unique_ptr<Tsaft2013Form> f = Form();
+    QTest::mouseClick(f->Button2(), Qt::LeftButton);
+    EXPECT_EQ(handled, QStringList{refusal});
+    EXPECT_EQ(ExceptionText([&] { f->CreateForDocuments(QString::number(posted)); }), refusal);
+    // No file was asked for, none written, none reported.
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 } // namespace
 } // namespace tolmar::test

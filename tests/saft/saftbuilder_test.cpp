@@ -1,3 +1,4 @@
+#include "saft101builder.h"
 #include "saftfixture.h"
 
 #include <QBuffer>
@@ -152,7 +153,7 @@ TEST_F(SaftBuilderTest, TheHeaderTakesTheOptionalValuesAsStoredAndTheBasisOfTheM
 
 TEST_F(SaftBuilderTest, EachClientSnapshotIsOneCustomerNumberedByItsEntity)
 {
-    const qint64 ana = AddClient("Ana", "501 964.843", "Rua A\r\nAndar 2", "1200-129 Lisboa", "054400", "www.ana.pt");
+    const qint64 ana = AddClient("Ana", "PT 501 964.843", "Rua A\r\nAndar 2", "1200-129 Lisboa", "054400", "www.ana.pt");
     AddPhone(ana, "Fax", 351, 21, 1234567);
     AddPhone(ana, "Geral", 351, 21, 7654321);
     AddPhone(ana, "Outro", 351, 21, 1111111);
@@ -192,7 +193,7 @@ TEST_F(SaftBuilderTest, EachClientSnapshotIsOneCustomerNumberedByItsEntity)
     EXPECT_EQ(first.Text("SelfBillingIndicator"), "0");
     const XmlNode billing = first.Child("BillingAddress");
     EXPECT_EQ(billing.ChildNames(), (QStringList{"AddressDetail", "City", "PostalCode", "Country"}));
-    EXPECT_EQ(billing.Text("AddressDetail"), "Rua A Andar 2");
+    EXPECT_EQ(billing.Text("AddressDetail"), "Rua A, Andar 2");
     EXPECT_EQ(billing.Text("City"), "Lisboa");
     EXPECT_EQ(billing.Text("PostalCode"), "1200-129");
     EXPECT_EQ(billing.Text("Country"), "PT");
@@ -253,6 +254,33 @@ TEST_F(SaftBuilderTest, FourDigitPostalCodesAreKeptForCustomersAndCompletedInAdd
         EXPECT_EQ(QString::fromLatin1(buffer.data()).remove('\n').remove(' '), QString(c.expected).remove(' '))
             << c.postal;
     }
+}
+
+TEST_F(SaftBuilderTest, TheLinesOfAnAddressStayApart)
+{
+    const char *cases[][2] = {
+        {"Rua das Flores, 12\n3º Esq.", "Rua das Flores, 12, 3º Esq."},
+        {"Rua das Flores, 12\r\n3º Esq.\r\n", "Rua das Flores, 12, 3º Esq."},
+        {"Rua das Flores, 12,\r3º Esq.", "Rua das Flores, 12, 3º Esq."},
+        {"  Rua A  \n\n  Lote 4 ", "Rua A, Lote 4"},
+        {"Rua A", "Rua A"},
+        {"\r\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SingleLineAddress(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
+
+    // In a customer's billing address and in a ship-to block alike.
+    const qint64 client = AddClient("Rosa", "123456789", "Rua das Flores, 12\n3º Esq.", "1200-129 Lisboa", "054400");
+    const XmlNode customer = Build({{client, "Rosa", "", ""}}).Child("MasterFiles").Child("Customer");
+    EXPECT_EQ(customer.Child("BillingAddress").Text("AddressDetail"), "Rua das Flores, 12, 3º Esq.");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        SaftXmlWriter out(buffer);
+        Builder()->AddAddress(out, "ShipTo", true, "", "054400", "1200-129 Lisboa", "Rua das Flores, 12\r\n3º Esq.");
+        out.Flush();
+    }
+    EXPECT_TRUE(buffer.data().contains("<AddressDetail>Rua das Flores, 12, 3\xBA Esq.</AddressDetail>")) << buffer.data().toStdString();
 }
 
 // --- Products and taxes --------------------------------------------------------------------------
@@ -380,6 +408,39 @@ TEST_F(SaftBuilderTest, ChecksBeforeTheBuildRefuseWithTheirOwnMessage)
         EXPECT_TRUE(OutputFiles().isEmpty());
         if (c.blank)
             Config().WriteString(c.blank, kept);
+    }
+}
+
+TEST_F(SaftBuilderTest, AnInstallationWithoutTheProducersNumbersMakesNoFile)
+{
+    // Both files carry the two numbers in their header; the schema refuses them empty.
+    struct Case { QByteArray installation; QString missing; };
+    const QString producer = "\"ProducerTaxNumber\" (número de contribuinte do produtor do software)";
+    const QString certificate = "\"CertificateNumber\" (número de certificado do software)";
+    const Case cases[] = {
+        {"CertificateNumber=1234\r\n", producer},
+        {"ProducerTaxNumber=509876543\r\nCertificateNumber= \r\n", certificate},
+        {"", producer + " e " + certificate},
+    };
+    for (const Case &c : cases) {
+        WriteInstallation(c.installation);
+        const QString expected = "Não é possível criar o ficheiro SAF-T: falta " + c.missing
+                                 + " no ficheiro installation.ini, na pasta do programa.";
+        for (const bool older : {false, true}) {
+            SaftBuildServices services;
+            services.progress = &progress;
+            SaftBuilder current(*td, services);
+            Saft101Builder previous(*td, services);
+            current.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            previous.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            try {
+                older ? previous.BuildFile(File()) : current.BuildFile(File());
+                ADD_FAILURE() << "no refusal";
+            } catch (const ESaftError &e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+            EXPECT_TRUE(OutputFiles().isEmpty());
+        }
     }
 }
 

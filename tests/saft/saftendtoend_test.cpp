@@ -49,12 +49,12 @@ protected:
 
 TEST_F(SaftEndToEndTest, APeriodOfEveryKindOfDocumentMakesOneFile)
 {
-    const qint64 ft = Doc("FT", 1);
+    const qint64 ft = Doc("FT", 1, {{"Incidencia", "25.00"}, {"Iva", "5.75"}, {"Total", "30.75"}});
     Line(ft, {{"UN", "M2"}, {"Quant", 3}, {"Precunit", "10.00"}, {"TotalMed", 2.5}, {"Valor", "25.00"}});
     Line(Doc("FT", 2, {{"IvaPerc", 0}, {"Iva", 0}, {"Total", "100.00"}}));
     Line(Doc("NC", 1), {{"DocLink", ft}});
     Line(Doc("GR", 1));
-    Line(Doc("RC", 1), {{"DocLink", ft}, {"Valor", "123.00"}});
+    Line(Doc("RC", 1, {{"Total", "30.75"}, {"Incidencia", "30.75"}, {"Iva", 0}}), {{"DocLink", ft}, {"Valor", "30.75"}});
     company->SetKind("RORN");
 
     const QString path = folder + "/a.xml";
@@ -77,7 +77,7 @@ TEST_F(SaftEndToEndTest, APeriodOfEveryKindOfDocumentMakesOneFile)
     EXPECT_EQ(exempt.Text("TaxExemptionReason"), "Isento");
     EXPECT_TRUE(measured.Child("TaxExemptionReason").name.isEmpty());
     EXPECT_EQ(docs.Child("MovementOfGoods").Text("NumberOfMovementLines"), "1");
-    EXPECT_EQ(docs.Child("Payments").All("Payment")[0].Child("Line").Text("DebitAmount"), "100.00");
+    EXPECT_EQ(docs.Child("Payments").All("Payment")[0].Child("Line").Text("CreditAmount"), "25.00");
     const XmlNode master = root.Child("MasterFiles");
     EXPECT_EQ(master.All("Customer").size(), 1);
     EXPECT_EQ(master.Child("TaxTable").All("TaxTableEntry").size(), 2);

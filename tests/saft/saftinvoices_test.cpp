@@ -11,7 +11,7 @@ using InvoicesTest = SourceDocsTest;
 
 TEST_F(InvoicesTest, AnInvoiceIsWrittenElementByElement)
 {
-    const qint64 ft = Doc("FT", 27, {{"FACSERIE", 3}});
+    const qint64 ft = Doc("FT", 27, {{"FACSERIE", 3}, {"Incidencia", "123.00"}, {"Iva", "28.29"}, {"Total", "151.29"}});
     Line(ft, 2, "50.00");
     Line(ft, 1, "0.00", {{"Valor", 0}, {"Descricao", "Só texto"}});
     Line(ft, 0, "0.00", {{"Valor", "23.00"}, {"Descricao", "  "}, {"PRO", QVariant()}});
@@ -21,7 +21,7 @@ TEST_F(InvoicesTest, AnInvoiceIsWrittenElementByElement)
     EXPECT_EQ(section.ChildNames(), QStringList({"NumberOfEntries", "TotalDebit", "TotalCredit", "Invoice"}));
     EXPECT_EQ(section.At("NumberOfEntries"), "1");
     EXPECT_EQ(section.At("TotalDebit"), "0.00");
-    EXPECT_EQ(section.At("TotalCredit"), "100.00");
+    EXPECT_EQ(section.At("TotalCredit"), "123.00");
 
     const SectionNode &invoice = section["Invoice"];
     EXPECT_EQ(invoice.ChildNames(),
@@ -72,9 +72,9 @@ TEST_F(InvoicesTest, AnInvoiceIsWrittenElementByElement)
     EXPECT_EQ(lines[1]->At("CreditAmount"), "23.00");
 
     EXPECT_EQ(invoice["DocumentTotals"].ChildNames(), QStringList({"TaxPayable", "NetTotal", "GrossTotal"}));
-    EXPECT_EQ(invoice.At("DocumentTotals/TaxPayable"), "23.00");
-    EXPECT_EQ(invoice.At("DocumentTotals/NetTotal"), "100.00");
-    EXPECT_EQ(invoice.At("DocumentTotals/GrossTotal"), "123.00");
+    EXPECT_EQ(invoice.At("DocumentTotals/TaxPayable"), "28.29");
+    EXPECT_EQ(invoice.At("DocumentTotals/NetTotal"), "123.00");
+    EXPECT_EQ(invoice.At("DocumentTotals/GrossTotal"), "151.29");
 
     EXPECT_EQ(build->sections, QStringList({"Faturas:1"}));
     EXPECT_EQ(build->stages, QStringList({"Invoices"}));
@@ -219,12 +219,24 @@ TEST_F(InvoicesTest, LinesAreValuedAsTheDocumentWasPriced)
         {"prices with VAT", "COMERCIAL", {{"PVPCALC", 1}}, {{"Precunit", "123.00"}, {"Valor", "123.00"}},
          "1", "Unid", "100.00", "100.00", ""},
         {"another unit code as it is", "COMERCIAL", {}, {{"UN", "KG"}}, "1", "KG", "100.00", "100.00", ""},
+        // The unit price has the decimals that make quantity times price the line's amount.
+        {"a price of four decimals", "COMERCIAL", {}, {{"Quant", 100}, {"Precunit", "0.2993"}, {"Valor", "29.93"}},
+         "100", "Unid", "0.2993", "29.93", ""},
+        {"a price of three decimals", "COMERCIAL", {}, {{"Quant", 3}, {"Precunit", "3.333"}, {"Valor", "10.00"}},
+         "3", "Unid", "3.333", "10.00", ""},
+        {"a third of a euro", "COMERCIAL", {}, {{"Quant", 3}, {"Precunit", "0.3333"}, {"Valor", "1.00"}},
+         "3", "Unid", "0.333", "1.00", ""},
+        {"a line discount that leaves a fraction of a cent", "COMERCIAL", {}, {{"Quant", 7}, {"Precunit", "1.15"}, {"Valor", "7.81"}, {"DescontoPerc", 3}},
+         "7", "Unid", "1.116", "7.81", "0.24"},
     };
     for (const Case &c : cases) {
         Db().Exec("DELETE FROM faclines");
         Db().Exec("DELETE FROM FAC");
         build->profile = c.profile;
-        Line(Doc("FT", 1, c.doc), 1, "100.00", c.line);
+        // The document's net is what its lines add up to, as posting leaves it.
+        QVariantMap doc{{"Incidencia", c.amount}};
+        doc.insert(c.doc);
+        Line(Doc("FT", 1, doc), 1, "100.00", c.line);
         const SectionNode &line = Export(AddSalesInvoices)["SalesInvoices"]["Invoice"]["Line"];
         EXPECT_EQ(line.At("Quantity"), c.quantity) << c.name;
         EXPECT_EQ(line.At("UnitOfMeasure"), c.unit) << c.name;
@@ -233,6 +245,44 @@ TEST_F(InvoicesTest, LinesAreValuedAsTheDocumentWasPriced)
         EXPECT_EQ(line.Has("SettlementAmount"), *c.settlement != 0) << c.name;
         EXPECT_EQ(line.At("SettlementAmount"), c.settlement) << c.name;
     }
+}
+
+TEST_F(InvoicesTest, TheLinesAddUpToTheirDocumentAndTheDocumentsToTheControlTotals)
+{
+    // 10.00 off 100.01 spread over three lines leaves 90.02 in the lines against a net of 90.01.
+    const qint64 discounted = Doc("FT", 1, {{"Parcial", "100.01"}, {"Desconto", "10.00"}, {"Incidencia", "90.01"},
+                                            {"Iva", "20.70"}, {"Total", "110.71"}});
+    for (const char *price : {"33.33", "33.34", "33.34"})
+        Line(discounted, 1, price);
+    // Three dollars at 3 to the euro are 0.33 each, but the document is worth 1.00.
+    const qint64 dollars = Doc("FT", 2, {{"Moeda", "USD"}, {"Cambio", 3}, {"Incidencia", "3.00"}, {"Iva", "0.69"},
+                                         {"Total", "3.69"}});
+    for (int i = 0; i < 3; ++i)
+        Line(dollars, 1, "1.00");
+    Line(Doc("FT", 3, {{"ANULADA", 1}}), 1, "100.00");
+
+    const SectionNode &section = Export(AddSalesInvoices)["SalesInvoices"];
+    const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "Invoice", "InvoiceNo");
+    struct Expected { const char *number; QStringList amounts; QStringList settlements; const char *net; };
+    const Expected expected[] = {
+        // The cent goes to the largest line, whose discount gives it back.
+        {"FT 1/1", {"30.00", "30.00", "30.01"}, {"3.33", "3.34", "3.33"}, "90.01"},
+        {"FT 1/2", {"0.34", "0.33", "0.33"}, {"", "", ""}, "1.00"},
+    };
+    for (const Expected &e : expected) {
+        const SectionNode &invoice = *byNumber.value(e.number);
+        QStringList amounts, settlements;
+        for (const SectionNodePtr &line : invoice.All("Line")) {
+            amounts << line->At("CreditAmount");
+            settlements << line->At("SettlementAmount");
+        }
+        EXPECT_EQ(amounts, e.amounts) << e.number;
+        EXPECT_EQ(settlements, e.settlements) << e.number;
+        EXPECT_EQ(invoice.At("DocumentTotals/NetTotal"), e.net) << e.number;
+    }
+    // The sums of the lines of the documents that stand.
+    EXPECT_EQ(section.At("TotalCredit"), "91.01");
+    EXPECT_EQ(section.At("TotalDebit"), "0.00");
 }
 
 TEST_F(InvoicesTest, ForeignCurrencyDocumentsAreWrittenInEuros)

@@ -27,7 +27,8 @@ TEST_F(MovementsTest, ADeliveryNoteIsWrittenElementByElement)
 {
     const qint64 gr = Guide("GR", 4, {{"hr_fimTransporte", "2025-03-11 09:30:00"}, {"ATDocCodeID", "AT123"},
                                       {"shipFromMorada", "Armazém"}, {"shipFromZipcode", "4000-002 Porto"},
-                                      {"shipFromCodPais", "054400"}, {"Matricula", "12-AB-34"}});
+                                      {"shipFromCodPais", "054400"}, {"Matricula", "12-AB-34"},
+                                      {"Incidencia", "90.00"}, {"Iva", "20.70"}, {"Total", "110.70"}});
     Line(gr, 2, "50.00", {{"DescontoPerc", 10}});
 
     const SectionNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
@@ -63,7 +64,8 @@ TEST_F(MovementsTest, ADeliveryNoteIsWrittenElementByElement)
     EXPECT_EQ(line.At("UnitPrice"), "45.00");
     EXPECT_EQ(line.At("CreditAmount"), "90.00");
     EXPECT_EQ(line.At("SettlementAmount"), "10.00");
-    EXPECT_EQ(movement.At("DocumentTotals/GrossTotal"), "123.00");
+    EXPECT_EQ(movement.At("DocumentTotals/NetTotal"), "90.00");
+    EXPECT_EQ(movement.At("DocumentTotals/GrossTotal"), "110.70");
     EXPECT_EQ(build->sections, QStringList({"Documentos de Transporte:1"}));
     EXPECT_EQ(build->stages, QStringList({"MOG"}));
     EXPECT_EQ(build->log, QStringList({"All mogs added, adding totals...", "All mogs added, adding totals OK"}));
@@ -74,12 +76,12 @@ TEST_F(MovementsTest, TransportNotesMoveQuantitiesWithoutValue)
     const qint64 gt = Guide("GT", 1);
     Line(gt, 3, "10.00");
     Line(gt, 2.5, "0.00", {{"Valor", 0}});
-    Line(Guide("GR", 1, {{"ANULADA", 1}}), 4, "10.00");
+    Line(Guide("GR", 1, {{"ANULADA", 1}, {"Incidencia", "40.00"}, {"Iva", "9.20"}, {"Total", "49.20"}}), 4, "10.00");
 
     const SectionNode &section = Export(AddMovementOfGoods)["MovementOfGoods"];
-    // Cancelled documents and lines without value count too.
-    EXPECT_EQ(section.At("NumberOfMovementLines"), "3");
-    EXPECT_EQ(section.At("TotalQuantityIssued"), "9.50");
+    // Lines without value count too; a cancelled document is written but moved nothing.
+    EXPECT_EQ(section.At("NumberOfMovementLines"), "2");
+    EXPECT_EQ(section.At("TotalQuantityIssued"), "5.50");
 
     const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "StockMovement", "DocumentNumber");
     const SectionNode &transport = *byNumber.value("GT 1/1");

@@ -41,8 +41,8 @@ TEST_F(PaymentsTest, AReceiptIsWrittenElementByElement)
     const SectionNode &section = Export(AddPayments)["Payments"];
     EXPECT_EQ(section.ChildNames(), QStringList({"NumberOfEntries", "TotalDebit", "TotalCredit", "Payment"}));
     EXPECT_EQ(section.At("NumberOfEntries"), "1");
-    EXPECT_EQ(section.At("TotalDebit"), "70.00");
-    EXPECT_EQ(section.At("TotalCredit"), "0.00");
+    EXPECT_EQ(section.At("TotalDebit"), "0.00");
+    EXPECT_EQ(section.At("TotalCredit"), "70.00");
 
     const SectionNode &payment = section["Payment"];
     EXPECT_EQ(payment.ChildNames(),
@@ -63,7 +63,7 @@ TEST_F(PaymentsTest, AReceiptIsWrittenElementByElement)
 
     const QList<SectionNodePtr> lines = payment.All("Line");
     EXPECT_EQ(lines[0]->ChildNames(),
-              QStringList({"LineNumber", "SourceDocumentID", "SettlementAmount", "DebitAmount", "Tax"}));
+              QStringList({"LineNumber", "SourceDocumentID", "SettlementAmount", "CreditAmount", "Tax"}));
     EXPECT_EQ((*lines[0])["SourceDocumentID"].ChildNames(),
               QStringList({"OriginatingON", "InvoiceDate", "Description"}));
     EXPECT_EQ(lines[0]->At("SourceDocumentID/OriginatingON"), "FT 1/1");
@@ -71,12 +71,12 @@ TEST_F(PaymentsTest, AReceiptIsWrittenElementByElement)
     EXPECT_EQ(lines[0]->At("SourceDocumentID/Description"), "Pagamento");
     EXPECT_EQ(lines[0]->At("SettlementAmount"), "0.00");
     // Half of 123.00 pays half of the net and half of the VAT.
-    EXPECT_EQ(lines[0]->At("DebitAmount"), "50.00");
+    EXPECT_EQ(lines[0]->At("CreditAmount"), "50.00");
     EXPECT_EQ(lines[0]->At("Tax/TaxCode"), "NOR");
     EXPECT_EQ(lines[1]->At("LineNumber"), "2");
     EXPECT_EQ(lines[1]->At("SourceDocumentID/OriginatingON"), "FT 1/2");
     EXPECT_EQ(lines[1]->At("SourceDocumentID/Description"), "...");
-    EXPECT_EQ(lines[1]->At("DebitAmount"), "20.00");
+    EXPECT_EQ(lines[1]->At("CreditAmount"), "20.00");
     EXPECT_EQ(lines[1]->At("Tax/TaxCode"), "RED");
     EXPECT_EQ(lines[1]->At("Tax/TaxPercentage"), "6.00");
 
@@ -106,7 +106,8 @@ TEST_F(PaymentsTest, MethodsTypesStatusesAndTotals)
 
     const SectionNode &section = Export(AddPayments)["Payments"];
     EXPECT_EQ(section.At("NumberOfEntries"), "2");
-    EXPECT_EQ(section.At("TotalDebit"), "100.00");
+    EXPECT_EQ(section.At("TotalCredit"), "100.00");
+    EXPECT_EQ(section.At("TotalDebit"), "0.00");
     const QMap<QString, SectionNodePtr> byNumber = ByKey(section, "Payment", "PaymentRefNo");
 
     const SectionNode &paid = *byNumber.value("RC 1/1");
@@ -118,7 +119,7 @@ TEST_F(PaymentsTest, MethodsTypesStatusesAndTotals)
     EXPECT_EQ(methods[1]->At("PaymentMechanism"), "TB");
     EXPECT_EQ(methods[1]->At("PaymentAmount"), "100.00");
     EXPECT_EQ(methods[1]->At("PaymentDate"), "2025-03-11");
-    EXPECT_EQ(paid.At("Line/DebitAmount"), "100.00");
+    EXPECT_EQ(paid.At("Line/CreditAmount"), "100.00");
     EXPECT_EQ(paid.At("DocumentTotals/TaxPayable"), "23.00");
 
     const SectionNode &undone = *byNumber.value("RC 1/2");
@@ -154,12 +155,45 @@ TEST_F(PaymentsTest, ALineWhoseDocumentIsGoneKeepsTheReceiptsTax)
 
     const QList<SectionNodePtr> lines = Export(AddPayments)["Payments"]["Payment"].All("Line");
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0]->ChildNames(), QStringList({"LineNumber", "SettlementAmount", "DebitAmount", "Tax"}));
-    EXPECT_EQ(lines[0]->At("DebitAmount"), "0.00");
+    EXPECT_EQ(lines[0]->ChildNames(), QStringList({"LineNumber", "SettlementAmount", "CreditAmount", "Tax"}));
+    EXPECT_EQ(lines[0]->At("CreditAmount"), "0.00");
     EXPECT_EQ(build->taxes.first(), "ISE,0.00,2");
     // A settled document of total 0 gives no shares and no failure.
     EXPECT_EQ(lines[1]->At("SourceDocumentID/OriginatingON"), "FT 1/2");
-    EXPECT_EQ(lines[1]->At("DebitAmount"), "0.00");
+    EXPECT_EQ(lines[1]->At("CreditAmount"), "0.00");
+}
+
+TEST_F(PaymentsTest, ACreditNoteSettledIsADebitThatLowersThePayment)
+{
+    const qint64 first = Doc("FT", 1);
+    const qint64 second = Doc("FT", 2, {{"Total", "84.38"}, {"Iva", "4.78"}, {"Incidencia", "79.60"}, {"IvaPerc", 6},
+                                        {"TIPOIVA", "RED"}});
+    const qint64 credit = Doc("NC", 1, {{"Total", "24.60"}, {"Iva", "4.60"}, {"Incidencia", "20.00"}});
+    const qint64 rc = Receipt(1, "182.78");
+    Settles(rc, "123.00", first);
+    Settles(rc, "84.38", second);
+    Settles(rc, "24.60", credit);
+    const qint64 cancelled = Receipt(2, "123.00", {{"ANULADA", 1}});
+    Settles(cancelled, "123.00", first);
+
+    const SectionNode &section = Export(AddPayments)["Payments"];
+    // The control totals are the lines' own sums, of the receipts that stand.
+    EXPECT_EQ(section.At("TotalCredit"), "179.60");
+    EXPECT_EQ(section.At("TotalDebit"), "20.00");
+    const SectionNode &payment = *ByKey(section, "Payment", "PaymentRefNo").value("RC 1/1");
+    const QList<SectionNodePtr> lines = payment.All("Line");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0]->At("CreditAmount"), "100.00");
+    EXPECT_EQ(lines[1]->At("CreditAmount"), "79.60");
+    EXPECT_EQ(lines[1]->At("Tax/TaxPercentage"), "6.00");
+    EXPECT_EQ(lines[2]->ChildNames(),
+              QStringList({"LineNumber", "SourceDocumentID", "SettlementAmount", "DebitAmount", "Tax"}));
+    EXPECT_EQ(lines[2]->At("SourceDocumentID/OriginatingON"), "NC 1/1");
+    EXPECT_EQ(lines[2]->At("DebitAmount"), "20.00");
+    // What is paid: the invoices less the credit note.
+    EXPECT_EQ(payment.At("DocumentTotals/NetTotal"), "159.60");
+    EXPECT_EQ(payment.At("DocumentTotals/TaxPayable"), "23.18");
+    EXPECT_EQ(payment.At("DocumentTotals/GrossTotal"), "182.78");
 }
 
 } // namespace

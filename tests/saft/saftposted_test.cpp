@@ -73,7 +73,7 @@ TEST_F(PostedDocsTest, SectionsCarryTheSignaturesOfPosting)
     const SectionNode payment = ExportSection(build, AddPayments)["Payments"]["Payment"];
     EXPECT_EQ(payment.At("PaymentRefNo"), "RC 1/1");
     EXPECT_EQ(payment.At("Line/SourceDocumentID/OriginatingON"), "FT 1/1");
-    EXPECT_EQ(payment.At("Line/DebitAmount"), "100.00");
+    EXPECT_EQ(payment.At("Line/CreditAmount"), "100.00");
 }
 
 } // namespace

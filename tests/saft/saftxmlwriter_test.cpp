@@ -84,6 +84,24 @@ TEST(SaftFormat, AmountsAndQuantities)
     }
 }
 
+TEST(SaftFormat, UnitPricesCarryTheDecimalsTheirLineNeeds)
+{
+    struct Case { const char *quantity, *amount, *price; };
+    const Case cases[] = {
+        {"2", "100.00", "50.00"},   {"100", "29.93", "0.2993"}, {"3", "10.00", "3.333"},
+        {"7", "7.81", "1.116"},     {"0.5", "1.00", "2.00"},    {"-2", "-5.00", "2.50"},
+        {"3", "0.00", "0.00"},      {"-3", "0.00", "0.00"},
+        // A quantity too large for any price to round to the cent: the closest of ten decimals.
+        {"3000000000", "1.00", "0.0000000003"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatUnitPrice(Currency::fromString(c.quantity), Currency::fromString(c.amount), Currency(9)),
+                  QLatin1String(c.price))
+            << c.quantity << " " << c.amount;
+    // Without a quantity there is nothing to divide: the price the line was given.
+    EXPECT_EQ(FormatUnitPrice(Currency(), Currency::fromString("12.30"), Currency::fromString("12.30")), "12.30");
+}
+
 TEST(SaftFormat, SelectionClauseFromIntegerKeys)
 {
     EXPECT_EQ(SelectionClause({}), QString());

@@ -16,6 +16,19 @@ namespace tolmar::test {
 
 using SaftSection = void (*)(SaftBuild &, SaftXmlWriter &);
 
+// A row written straight into a table, as posting leaves it; answers its key.
+inline qint64 InsertRow(SqlConnection &db, const QString &table, const QVariantMap &values)
+{
+    QStringList marks;
+    QVariantList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        marks << "?";
+        params << it.value();
+    }
+    db.Exec("INSERT INTO " + table + " (" + values.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")", params);
+    return db.LastInsertRowId();
+}
+
 // Writes one section inside SourceDocuments, checks the file with xmllint and reads it back.
 inline SectionNode ExportSection(SaftBuild &build, SaftSection section)
 {
@@ -70,18 +83,7 @@ protected:
         CompanyLedgerTest::TearDown();
     }
 
-    qint64 Insert(const QString &table, const QVariantMap &values)
-    {
-        QStringList marks;
-        QVariantList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            marks << "?";
-            params << it.value();
-        }
-        Db().Exec("INSERT INTO " + table + " (" + values.keys().join(", ") + ") VALUES (" + marks.join(", ") + ")",
-                  params);
-        return Db().LastInsertRowId();
-    }
+    qint64 Insert(const QString &table, const QVariantMap &values) { return InsertRow(Db(), table, values); }
 
     // A posted document of the client in euros at 23 %, 100.00 + 23.00; `values` change any column.
     qint64 Doc(const QString &tipo, int numero, const QVariantMap &values = {})

@@ -16,7 +16,7 @@
 namespace tolmar::test {
 namespace {
 
-TEST_F(MogTest, TheListHoldsRecentPostedTransportDocumentsWithoutCodeNewestFirst)
+TEST_F(MogTest, TheListHoldsRecentPostedTransportDocumentsWithoutCodeNotCancelledNewestFirst)
 {
     // The company's clock says 2025-03-10: the list reaches back to 2025-02-08.
     const int gt = Guide("GT", 1, 1);
@@ -26,6 +26,7 @@ TEST_F(MogTest, TheListHoldsRecentPostedTransportDocumentsWithoutCodeNewestFirst
     Guide("GT", 1, 5, {{"Lancado", 0}});
     Guide("GT", 1, 6, {{"ATDocCodeID", "AT1"}});
     Guide("FT", 1, 7);
+    Guide("GT", 1, 8, {{"ANULADA", 1}}); // moves nothing: not to be communicated
     const QList<TransportDocWithoutCode> docs = TransportDocsWithoutCode(*td, now.date());
     QList<qint64> keys;
     for (const auto &d : docs)

@@ -180,7 +180,8 @@ TEST_F(SaftWsTest, APostedGuideGivesEveryElementInOrderInAPlainAsciiFileXmllintA
 {
     const int doc = Guide("GR", 3, 15,
                           {{"Matricula", "12-AB-34"}, {"shipFromMorada", "Armazém"}, {"shipFromZipcode", "4750-001 Barcelos"},
-                           {"shipFromCodPais", "054400"}, {"hr_fimTransporte", "2025-03-02 08:30:00"}});
+                           {"shipFromCodPais", "054400"}, {"hr_fimTransporte", "2025-03-02 08:30:00"},
+                           {"Incidencia", "64.50"}});
     Line(doc, {{"Descricao", "a<b\tcaixa"}});
     Line(doc, {{"Descricao", "  "}, {"Quant", 0}, {"Precunit", 0}, {"Valor", "12.50"}});
     Line(doc, {{"UN", "M2"}, {"Quant", 2}, {"Precunit", "4.00"}, {"TotalMed", 3.5}});
