@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 #include <QTemporaryFile>
 
 namespace tolmar {
@@ -167,7 +169,9 @@ void SaftBuilder::OpenFiles(QSaveFile &file, QTemporaryFile &documents)
 {
     if (!documents.open())
         throw ESaftError(QStringLiteral("Não foi possível criar um ficheiro temporário: ") + documents.errorString());
-    if (!file.open(QIODevice::WriteOnly))
+    // The audit file holds the company's whole trade: the user's alone, whatever the umask. The
+    // mode is set on the copy being written, so the file never appears under its name otherwise.
+    if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
         throw ESaftError(QStringLiteral("Não foi possível criar o ficheiro ") + file.fileName() + QStringLiteral(": ")
                          + file.errorString());
 }

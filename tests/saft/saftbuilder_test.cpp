@@ -1,5 +1,6 @@
 #include "saft101builder.h"
 #include "saftfixture.h"
+#include "scopedumask.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -445,6 +446,21 @@ TEST_F(SaftBuilderTest, AnInstallationWithoutTheProducersNumbersMakesNoFile)
 }
 
 // --- Whole files --------------------------------------------------------------------------------
+
+TEST_F(SaftBuilderTest, BothAuditFilesAreTheUsersAloneWhateverTheUmask)
+{
+    const ScopedUmask open(0);
+    for (const bool older : {false, true}) {
+        SaftBuildServices services;
+        services.progress = &progress;
+        SaftBuilder current(*td, services);
+        Saft101Builder previous(*td, services);
+        current.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+        previous.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+        older ? previous.BuildFile(File()) : current.BuildFile(File());
+        EXPECT_EQ(QFile::permissions(File()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << older;
+    }
+}
 
 TEST_F(SaftBuilderTest, TwoFilesFromOneBuilderEachHoldOnlyTheirOwnCustomers)
 {
