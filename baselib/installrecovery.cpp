@@ -1,5 +1,7 @@
 #include "installrecovery.h"
 
+#include "safefiles.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,28 +20,6 @@ namespace {
 QByteArray Native(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool Exists(const QString &path)
-{
-    struct stat info;
-    return ::lstat(Native(path).constData(), &info) == 0;
-}
-
-void Rename(const QString &from, const QString &to)
-{
-    if (::rename(Native(from).constData(), Native(to).constData()) != 0)
-        throw EInstallRecovery(QStringLiteral("cannot move %1 to %2: %3")
-                                   .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
-}
-
-void SyncFolder(const QString &folder)
-{
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Puts every old file of the journal back: the original moved aside returns; a file that did not
@@ -64,15 +44,28 @@ void RollBack(const QString &folder, const QString &staging)
             || name == QLatin1String("."))
             continue;
         const QString target = folder + QLatin1Char('/') + name;
-        if (Exists(StagedOldFile(staging, i)))
-            Rename(StagedOldFile(staging, i), target);
-        else if (fields[1] == "0" && !Exists(StagedNewFile(staging, i)) && Exists(target))
+        if (InstallPathExists(StagedOldFile(staging, i)))
+            InstallRename(StagedOldFile(staging, i), target);
+        else if (fields[1] == "0" && !InstallPathExists(StagedNewFile(staging, i)) && InstallPathExists(target))
             QFile::remove(target);
     }
     SyncFolder(folder);
 }
 
 } // namespace
+
+bool InstallPathExists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(Native(path).constData(), &info) == 0;
+}
+
+void InstallRename(const QString &from, const QString &to)
+{
+    if (::rename(Native(from).constData(), Native(to).constData()) != 0)
+        throw EInstallRecovery(QStringLiteral("cannot move %1 to %2: %3")
+                                   .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+}
 
 InstallLock::~InstallLock()
 {
@@ -119,13 +112,13 @@ QString StagedOldFile(const QString &staging, size_t i)
 
 bool HasUnfinishedInstall(const QString &folder)
 {
-    return Exists(folder + QLatin1Char('/') + kPackageStagingFolder);
+    return InstallPathExists(folder + QLatin1Char('/') + kPackageStagingFolder);
 }
 
 void RecoverInterruptedInstallLocked(const QString &folder)
 {
     const QString staging = folder + QLatin1Char('/') + kPackageStagingFolder;
-    if (!Exists(staging))
+    if (!InstallPathExists(staging))
         return;
     RollBack(folder, staging);
     QDir(staging).removeRecursively();

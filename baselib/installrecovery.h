@@ -48,6 +48,11 @@ private:
 QString StagedNewFile(const QString &staging, size_t i);
 QString StagedOldFile(const QString &staging, size_t i);
 
+// The file steps of an install and of its undoing: whether a path exists (a dangling link
+// counts), and a rename that raises EInstallRecovery with both paths when it fails.
+bool InstallPathExists(const QString &path);
+void InstallRename(const QString &from, const QString &to);
+
 // Whether the folder holds what an install leaves while it runs or after it was cut short.
 bool HasUnfinishedInstall(const QString &folder);
 

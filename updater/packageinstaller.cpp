@@ -2,6 +2,7 @@
 
 #include "pelvaneerror.h"
 #include "installrecovery.h"
+#include "safefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,28 +48,6 @@ QString ErrnoText()
 QByteArray Native(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool Exists(const QString &path)
-{
-    struct stat info;
-    return ::lstat(Native(path).constData(), &info) == 0;
-}
-
-void Rename(const QString &from, const QString &to)
-{
-    if (::rename(Native(from).constData(), Native(to).constData()) != 0)
-        FailInstall(QStringLiteral("cannot move %1 to %2: %3").arg(from, to, ErrnoText()));
-}
-
-// Makes the folder's entries (renames, new files) durable.
-void SyncFolder(const QString &folder)
-{
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 QString BaseName(const QString &name)
@@ -205,7 +184,7 @@ void WriteJournal(const QString &staging, const std::vector<Planned> &plan, cons
 {
     QByteArray text = kInstallJournalHeader + '\n';
     for (size_t i = 0; i < plan.size(); ++i) {
-        text += QByteArray::number(qulonglong(i)) + '\t' + (Exists(folder + QLatin1Char('/') + plan[i].name) ? '1' : '0')
+        text += QByteArray::number(qulonglong(i)) + '\t' + (InstallPathExists(folder + QLatin1Char('/') + plan[i].name) ? '1' : '0')
             + '\t' + plan[i].name.toUtf8() + '\n';
     }
     QFile journal(staging + QLatin1Char('/') + kInstallJournalName);
@@ -271,11 +250,11 @@ void InstallPackage(const QString &zipPath, const PackageInstallOptions &options
         WriteJournal(staging, plan, options.folder);
         for (size_t i = 0; i < plan.size(); ++i) {
             const QString target = options.folder + QLatin1Char('/') + plan[i].name;
-            if (Exists(target)) {
-                Rename(target, StagedOldFile(staging, i));
+            if (InstallPathExists(target)) {
+                InstallRename(target, StagedOldFile(staging, i));
                 moved();
             }
-            Rename(StagedNewFile(staging, i), target);
+            InstallRename(StagedNewFile(staging, i), target);
             moved();
         }
         SyncFolder(options.folder);

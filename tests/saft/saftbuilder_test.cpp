@@ -76,6 +76,22 @@ protected:
         return Db().LastInsertRowId();
     }
 
+    // Builds the file of January 2025 into out/a.xml, in the current form or the older one.
+    void BuildJanuary(bool older)
+    {
+        SaftBuildServices services;
+        services.progress = &progress;
+        if (older) {
+            Saft101Builder builder(*td, services);
+            builder.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            builder.BuildFile(File());
+        } else {
+            SaftBuilder builder(*td, services);
+            builder.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
+            builder.BuildFile(File());
+        }
+    }
+
     // Builds into out/a.xml with these documents as the only section; answers the file's root.
     XmlNode Build(const QList<FakeDoc> &docs, SaftBuilder *use = nullptr)
     {
@@ -428,14 +444,8 @@ TEST_F(SaftBuilderTest, AnInstallationWithoutTheProducersNumbersMakesNoFile)
         const QString expected = "Não é possível criar o ficheiro SAF-T: falta " + c.missing
                                  + " no ficheiro installation.ini, na pasta do programa.";
         for (const bool older : {false, true}) {
-            SaftBuildServices services;
-            services.progress = &progress;
-            SaftBuilder current(*td, services);
-            Saft101Builder previous(*td, services);
-            current.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
-            previous.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
             try {
-                older ? previous.BuildFile(File()) : current.BuildFile(File());
+                BuildJanuary(older);
                 ADD_FAILURE() << "no refusal";
             } catch (const ESaftError &e) {
                 EXPECT_EQ(e.message(), expected);
@@ -451,13 +461,7 @@ TEST_F(SaftBuilderTest, BothAuditFilesAreTheUsersAloneWhateverTheUmask)
 {
     const ScopedUmask open(0);
     for (const bool older : {false, true}) {
-        SaftBuildServices services;
-        services.progress = &progress;
-        SaftBuilder current(*td, services);
-        Saft101Builder previous(*td, services);
-        current.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
-        previous.SetPeriod(QDate(2025, 1, 1), QDate(2025, 1, 31));
-        older ? previous.BuildFile(File()) : current.BuildFile(File());
+        BuildJanuary(older);
         EXPECT_EQ(QFile::permissions(File()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << older;
     }
 }
