@@ -1,7 +1,6 @@
 #include "leftoverfiles.h"
 
 #include "ktappdata.h"
-#include "ktexception.h"
 #include "ktlog2.h"
 #include "programfolder.h"
 #include "safefiles.h"
@@ -34,28 +33,37 @@ QString LeftoverFile::NotesFolder()
 
 LeftoverFile::LeftoverFile(const QString &path)
 {
+    // Best effort: without its note the file is still written safely, only not cleaned after a kill.
     const QString folder = NotesFolder();
     QString error;
-    if (!MakeOwnerOnlyFolder(folder, &error))
-        throw Exception(error);
-    m_note = folder + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // Locked before it names anything: a note without its lock is one whose writer is gone.
-    if (!m_lock.TryAcquire(m_note))
-        throw Exception(QStringLiteral("Cannot lock ") + m_note);
-    const int fd = OpenOwnerOnlyFile(m_note, O_WRONLY | O_TRUNC, &error);
+    const QString note = folder + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        // Locked before it names anything: a note without its lock is one whose writer is gone.
+        if (!MakeOwnerOnlyFolder(folder, &error) || !m_lock.TryAcquire(note)) {
+            LogMain(QStringLiteral("left-over note not written for ") + path + QStringLiteral(": ") + error);
+            return;
+        }
+    } catch (const std::exception &e) {
+        LogMain(QStringLiteral("left-over note not written for ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    const int fd = OpenOwnerOnlyFile(note, O_WRONLY | O_TRUNC, &error);
     const bool written = fd >= 0 && WriteAll(fd, path.toUtf8()) && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!written) {
-        QFile::remove(m_note);
+        QFile::remove(note);
         m_lock.Release();
-        throw Exception(QStringLiteral("Cannot write ") + m_note + QStringLiteral(": ") + error);
+        LogMain(QStringLiteral("left-over note not written for ") + path + QStringLiteral(": ") + error);
+        return;
     }
+    m_note = note;
 }
 
 LeftoverFile::~LeftoverFile()
 {
-    QFile::remove(m_note);
+    if (!m_note.isEmpty())
+        QFile::remove(m_note);
     m_lock.Release();
 }
 

@@ -14,7 +14,7 @@ namespace tolmar {
 class LeftoverFile
 {
 public:
-    // Notes the file; throws when the note cannot be written.
+    // Notes the file; a note that cannot be written is logged, never an error of the writer.
     explicit LeftoverFile(const QString &path);
     // The note goes; the file itself is its writer's (renamed into place, or removed).
     ~LeftoverFile();

@@ -1,5 +1,7 @@
 #include "ktxls.h"
 
+#include "leftoverfiles.h"
+
 #include <QFile>
 
 #include <xlsxwriter.h>
@@ -206,6 +208,8 @@ void TKTXLS::SaveToFile(const QString &path)
     if (!m_created)
         return;
     const QString partial = path + QStringLiteral(".partial");
+    // Noted while it is written: one a kill leaves behind goes at the next start.
+    const LeftoverFile partialNote(partial);
     const QByteArray partialName = QFile::encodeName(partial);
     lxw_workbook *book = workbook_new(partialName.constData());
     if (!book)

@@ -13,8 +13,8 @@ namespace tolmar {
 
 class TEControl;
 
-// What backup and restore take from the machine, so tests can set the time and make a folder
-// swap fail.
+// What backup and restore take from the machine, so tests can set the time, make a folder swap
+// fail and run out of disk.
 struct BackupEnvironment
 {
     std::function<QDateTime()> now;
