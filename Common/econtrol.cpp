@@ -1,6 +1,7 @@
 #include "econtrol.h"
 
 #include "companylock.h"
+#include "companyswap.h"
 #include "datafolder.h"
 #include "ddlupdater.h"
 #include "installation.h"
@@ -20,6 +21,7 @@
 #include "textcodec.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace tolmar {
@@ -308,16 +310,37 @@ QString TEControl::CreateCompany(const QString &name, const QString &profile, co
                                  const QString &nif)
 {
     const QString code = givenCode.isEmpty() ? MakeCompanyId(name) : givenCode;
+    // The folder, database and schema are built before the company is registered: a registered
+    // company always has its folder, and one whose folder is missing is an error, never an empty
+    // new company. A code already registered is refused by the table below, its folder untouched.
+    const QString folder = CompanyFolder(code);
+    const bool existed = QFileInfo::exists(folder);
+    const auto removeNewFolder = [&] {
+        if (!existed)
+            QDir(folder).removeRecursively();
+    };
+    if (!CompanyExists(code)) {
+        try {
+            TEmpresa company(code, folder, CompanySchemaSource);
+        } catch (...) {
+            removeNewFolder();
+            throw;
+        }
+    }
     TSqlTable &e = *m_e;
     e.Append();
-    e.FieldByName(QStringLiteral("id"))->SetAsString(code);
-    e.FieldByName(QStringLiteral("Nome"))->SetAsString(name);
-    e.FieldByName(QStringLiteral("tipo"))->SetAsString(profile.toUpper());
-    e.FieldByName(QStringLiteral("NIF"))->SetAsString(nif.trimmed());
-    e.Post();
+    try {
+        e.FieldByName(QStringLiteral("id"))->SetAsString(code);
+        e.FieldByName(QStringLiteral("Nome"))->SetAsString(name);
+        e.FieldByName(QStringLiteral("tipo"))->SetAsString(profile.toUpper());
+        e.FieldByName(QStringLiteral("NIF"))->SetAsString(nif.trimmed());
+        e.Post();
+    } catch (...) {
+        e.Cancel();
+        removeNewFolder();
+        throw;
+    }
     LogObject(this, QStringLiteral("company ") + code + QStringLiteral(" added"));
-    // Building the company object once creates its folder, database and schema.
-    TEmpresa company(code, CompanyFolder(code), CompanySchemaSource);
     return code;
 }
 
@@ -347,8 +370,17 @@ std::unique_ptr<TEmpresa> TEControl::OpenCompany(const QString &code, bool check
     if (checks && nif.trimmed().isEmpty())
         throw Exception(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
 
+    // A restore that a kill interrupted is finished first. A registered company whose folder is
+    // missing is never built anew: its documents are somewhere else, and an empty company in their
+    // place would hide that.
+    CompanySwap::CompleteInterrupted(*this, code);
+    const QString folder = CompanyFolder(code);
+    if (!QFileInfo(folder).isDir())
+        throw Exception(QStringLiteral("A pasta da empresa ") + code + QStringLiteral(" (") + folder
+                        + QStringLiteral(") não foi encontrada. Verifique a pasta de dados ou reponha uma cópia de segurança."));
+
     // Owned here until it is handed over: a failing step frees it with its connection and lock.
-    auto company = std::make_unique<TEmpresa>(code, CompanyFolder(code), CompanySchemaSource);
+    auto company = std::make_unique<TEmpresa>(code, folder, CompanySchemaSource);
     company->SetKind(tipo);
     TKTConfig &store = company->EmpresaStore();
     store.WriteString(QStringLiteral("id"), id);

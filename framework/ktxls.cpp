@@ -1,5 +1,6 @@
 #include "ktxls.h"
 
+#include "leftoverfiles.h"
 #include "safefiles.h"
 
 #include <QFile>
@@ -208,6 +209,8 @@ void TKTXLS::SaveToFile(const QString &path)
     if (!m_created)
         return;
     const QString partial = path + QStringLiteral(".partial");
+    // Noted while it is written: one a kill leaves behind goes at the next start.
+    const LeftoverFile partialNote(partial);
     const QByteArray partialName = QFile::encodeName(partial);
     // The workbook is the user's alone, whatever the umask: made owner-only before the library
     // writes into it (it keeps the mode of the file it opens).

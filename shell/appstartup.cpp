@@ -4,6 +4,7 @@
 #include "cabecalho.h"
 #include "ccoform.h"
 #include "companysession.h"
+#include "companyswap.h"
 #include "datafolder.h"
 #include "econtrol.h"
 #include "entform.h"
@@ -27,6 +28,7 @@
 #include "ktlog2.h"
 #include "ktwait.h"
 #include "ktwin7.h"
+#include "leftoverfiles.h"
 #include "loginform.h"
 #include "maintenancewindows.h"
 #include "homeform.h"
@@ -304,6 +306,10 @@ int AppStartup::RunApplication()
     GlobalsState &g = Globals();
     g.ControlDB = std::make_unique<TEControl>(m_dataFolder);
     g.ControlDB->OutsideLogin = m_services.outsideLogin;
+    // A restore that a kill interrupted is finished before anyone chooses a company, and the
+    // part files of killed backups go.
+    RecoverInterruptedRestores(*g.ControlDB);
+    LeftoverFile::RemoveAbandoned();
 
     LogMain(QStringLiteral("Displaying loginform..."));
     if (m_services.runLogin)

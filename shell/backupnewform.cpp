@@ -1,5 +1,6 @@
 #include "backupnewform.h"
 
+#include "econtrol.h"
 #include "globals.h"
 #include "ktconfig.h"
 #include "ktdialogs.h"
@@ -76,6 +77,8 @@ TBackupNewForm::TBackupNewForm(TEControl &control, QWidget *parent, BackupEnviro
     restoreLayout->addStretch();
     restoreLayout->addWidget(m_repor);
     layout->addWidget(restore);
+    // A restore replaces a company's data: administration. Backups are for every user.
+    restore->setVisible(control.IsAdmin());
 
     m_status = new QLabel(QStringLiteral("-"), this);
     m_status->setObjectName(QStringLiteral("Status"));
@@ -125,7 +128,7 @@ void TBackupNewForm::SetBusy(bool busy)
     m_busy = busy;
     m_sair->setEnabled(!busy);
     m_criar->setEnabled(!busy && !m_id.isEmpty());
-    m_repor->setEnabled(!busy);
+    m_repor->setEnabled(!busy && m_control.IsAdmin());
     m_status->setText(QStringLiteral("-"));
     m_status->setVisible(busy);
     m_progress->setValue(0);

@@ -15,8 +15,8 @@ namespace tolmar {
 
 class TEControl;
 
-// "Cópias de Segurança": a backup of the selected company onto a removable (or any) volume, and
-// the restore of a backup archive. The work is BackupService's; while it runs the window cannot
+// "Cópias de Segurança": a backup of the selected company onto a removable (or any) volume, and,
+// for administrators, the restore of a backup archive. The work is BackupService's; while it runs the window cannot
 // be closed.
 class TBackupNewForm : public QDialog
 {

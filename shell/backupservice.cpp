@@ -1,17 +1,22 @@
 #include "backupservice.h"
 
+#include "backupfiles.h"
 #include "companylock.h"
+#include "companyswap.h"
+#include "ddlupdater.h"
 #include "econtrol.h"
 #include "keepcurrent.h"
 #include "ktdates.h"
 #include "ktexception.h"
 #include "ktlog2.h"
+#include "leftoverfiles.h"
 #include "programfolder.h"
 #include "prompter.h"
 #include "safefiles.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "textcodec.h"
+#include "useradminlogic.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tolmar {
@@ -43,92 +49,15 @@ const QString kVerifyFailed = QStringLiteral("Ocorreu um erro ao verificar a có
 constexpr qint64 kMinimumArchiveSize = 8000;
 // A descriptor is a handful of short lines.
 constexpr qint64 kDescriptorLimit = 64 * 1024;
-constexpr qint64 kCopyChunk = 256 * 1024;
-
-QString SystemErrorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+// An archive may unpack to this much whatever its size, and to a hundred times its size.
+constexpr qint64 kUnpackedFloor = 64 * 1024 * 1024;
+constexpr qint64 kUnpackedRatio = 100;
+// Room left on the data folder's disk after a restore, for the database's journal and logs.
+constexpr qint64 kSpaceMargin = 16 * 1024 * 1024;
 
 QString WithoutTrailingSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
-}
-
-// A file being written: owner-only, created new, flushed to disk before it counts as written.
-class NewFile
-{
-public:
-    explicit NewFile(const QString &path)
-        : m_path(path)
-    {
-        QString error;
-        if (!MakeOwnerOnlyFolder(QFileInfo(path).path(), &error))
-            throw Exception(error);
-        m_fd = OpenOwnerOnlyFile(path, O_WRONLY | O_CREAT | O_EXCL, &error);
-        if (m_fd < 0)
-            throw Exception(error);
-    }
-    ~NewFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
-
-    void Write(const char *data, qint64 size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size_t(size));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw Exception(m_path + QStringLiteral(": ") + SystemErrorText());
-            data += n;
-            size -= n;
-        }
-    }
-    void Finish()
-    {
-        const bool synced = ::fsync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed)
-            throw Exception(m_path + QStringLiteral(": ") + SystemErrorText());
-    }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
-
-void CopyFileDurably(const QString &from, const QString &to)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Exception(from + QStringLiteral(": ") + in.errorString());
-    NewFile out(to);
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
-            throw Exception(from + QStringLiteral(": ") + in.errorString());
-        if (n == 0)
-            break;
-        out.Write(buffer.constData(), n);
-    }
-    out.Finish();
-}
-
-void SyncFileToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        throw Exception(path + QStringLiteral(": ") + SystemErrorText());
 }
 
 // The files of a folder and its sub-folders (hidden ones too, links not followed), as sorted
@@ -145,9 +74,9 @@ QStringList FilesUnder(const QString &folder)
 }
 
 // A folder made beside the companies under a name no company can have (they begin with a letter).
-QString MakeSideFolder(const QString &dataFolder, const QString &kind)
+QString MakeSideFolder(const QString &dataFolder, const QString &prefix)
 {
-    QByteArray pattern = QFile::encodeName(dataFolder + QLatin1Char('.') + kind + QStringLiteral("-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(dataFolder + prefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         throw Exception(dataFolder + QStringLiteral(": ") + SystemErrorText());
     return QFile::decodeName(pattern);
@@ -227,6 +156,7 @@ struct RestorePlan
     BackupDescriptor descriptor;
     QList<QPair<ZipEntry, QString>> files; // member and its relative path
     QSet<QString> paths;
+    qint64 unpacked = 0; // the members' declared sizes
 };
 
 RestorePlan CheckArchive(const ZipReader &reader, const QString &file)
@@ -255,6 +185,11 @@ RestorePlan CheckArchive(const ZipReader &reader, const QString &file)
             refuse(QStringLiteral("parâmetro \"") + QString::fromLatin1(key) + QStringLiteral("\" em falta"));
     }
     d.nif = IniValue(lines, QStringLiteral("nif"));
+    // The profile becomes the company's kind: a value the program does not know would install a
+    // company that cannot be opened.
+    d.tipo = d.tipo.trimmed().toUpper();
+    if (d.tipo != QLatin1String("COMERCIAL") && d.tipo != QLatin1String("RORN"))
+        refuse(QStringLiteral("tipo de empresa inválido: ") + IniValue(lines, QStringLiteral("tipo")));
 
     plan.paths.insert(BackupService::kDescriptorName);
     for (qint64 i = 0; i < reader.Count(); ++i) {
@@ -270,10 +205,69 @@ RestorePlan CheckArchive(const ZipReader &reader, const QString &file)
             refuse(QStringLiteral("membro repetido: ") + entry.name);
         plan.paths.insert(member.path);
         plan.files.append({entry, member.path});
+        plan.unpacked += entry.size;
     }
     if (!plan.paths.contains(kDatabaseFile))
         refuse(QStringLiteral("sem ") + kDatabaseFile);
+    const qint64 limit = BackupService::UnpackedLimit(QFileInfo(file).size());
+    if (plan.unpacked > limit)
+        refuse(QStringLiteral("conteúdo de ") + QString::number(plan.unpacked) + QStringLiteral(" bytes, mais do que ")
+               + QString::number(limit) + QStringLiteral(" para um arquivo deste tamanho"));
     return plan;
+}
+
+// The restored database, in the staging folder, must be a sound company database of a schema
+// this program knows, before anything is replaced.
+void CheckRestoredDatabase(const QString &staging, const CompanySchema &schema, const QString &file)
+{
+    const auto refuse = [&file](const QString &reason) {
+        throw Exception(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (") + reason
+                        + QLatin1Char(')'));
+    };
+    const auto engineText = [](const Exception &e) {
+        const auto *engine = dynamic_cast<const EDatabaseError *>(&e);
+        return engine && !engine->DatabaseText().isEmpty() ? engine->DatabaseText() : e.message();
+    };
+    static int serial = 0;
+    std::unique_ptr<SqlConnection> db;
+    int version = 0;
+    int max = 0;
+    try {
+        db = std::make_unique<SqlConnection>(QStringLiteral("RESTORECHECK_%1").arg(++serial), staging, kDatabaseFile);
+        db->Exec(QStringLiteral("PRAGMA query_only=ON"));
+        db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        std::unique_ptr<TDDLUpdater> updater = schema.xml.isEmpty()
+            ? std::make_unique<TDDLUpdater>(*db, staging, schema.resourceName)
+            : TDDLUpdater::FromXml(*db, staging, schema.xml);
+        version = updater->CurrentVersion();
+        max = updater->MaxVersion();
+    } catch (const Exception &e) {
+        refuse(QStringLiteral("base de dados ilegível: ") + engineText(e));
+    }
+    QString damage;
+    try {
+        const QList<QVariantList> rows = db->Select(QStringLiteral("PRAGMA integrity_check"));
+        if (rows.size() != 1 || rows.first().value(0).toString() != QLatin1String("ok"))
+            damage = rows.isEmpty() ? QStringLiteral("integrity_check") : rows.first().value(0).toString().section(QLatin1Char('\n'), 0, 0);
+    } catch (const Exception &e) {
+        damage = engineText(e);
+    }
+    db.reset();
+    if (!damage.isEmpty())
+        refuse(QStringLiteral("base de dados danificada: ") + damage);
+    if (version <= 0)
+        refuse(QStringLiteral("base de dados sem versão"));
+    if (version > max)
+        refuse(QStringLiteral("base de dados da versão ") + QString::number(version)
+               + QStringLiteral(", mais recente do que este programa (") + QString::number(max) + QLatin1Char(')'));
+}
+
+qint64 SystemFreeSpace(const QString &folder)
+{
+    struct statvfs info{};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 } // namespace
@@ -285,6 +279,7 @@ BackupEnvironment BackupEnvironment::System()
     env.renameFolder = [](const QString &from, const QString &to) {
         return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };
+    env.freeSpace = SystemFreeSpace;
     return env;
 }
 
@@ -324,6 +319,11 @@ bool BackupService::LeftOutOfArchive(const QString &relativePath)
     return false;
 }
 
+qint64 BackupService::UnpackedLimit(qint64 archiveSize)
+{
+    return std::max(kUnpackedFloor, archiveSize * kUnpackedRatio);
+}
+
 void BackupService::MakeBackup(const QString &id, const QString &file, bool silent)
 {
     if (id.isEmpty() || !m_control.CompanyExists(id))
@@ -357,6 +357,8 @@ void BackupService::MakeBackup(const QString &id, const QString &file, bool sile
     QStringList componentLog{QStringLiteral("Backup ") + folder + QStringLiteral(" -> ") + file};
 
     const QString part = file + QStringLiteral(".part");
+    // Noted while it is written: a part file a kill leaves on the drive goes at the next start.
+    const LeftoverFile partNote(part);
     struct PartGuard
     {
         QString path;
@@ -443,6 +445,9 @@ void BackupService::MakeBackup(const QString &id, const QString &file, bool sile
 
 QString BackupService::RestoreBackup(const QString &file)
 {
+    // Replacing a company is administration: the window offers it to administrators only.
+    if (!m_control.IsAdmin())
+        throw Exception(kAccessDenied);
     std::unique_ptr<ZipReader> reader;
     try {
         reader = std::make_unique<ZipReader>(file);
@@ -453,24 +458,27 @@ QString BackupService::RestoreBackup(const QString &file)
     const RestorePlan plan = CheckArchive(*reader, file);
     const BackupDescriptor &d = plan.descriptor;
 
-    const bool known = m_control.CompanyExists(d.cid);
-    if (known
-        && !AskYesNo(QStringLiteral("ATENÇÃO: VAI REPOR A CÓPIA DE SEGURANÇA DA EMPRESA ") + d.nome
-                     + QStringLiteral(".\r\rESTA OPERAÇÃO IRÁ ELIMINAR OS DADOS ACTUAIS:\rCONTINUA COM REPOSIÇÃO DE CÓPIA DE SEGURANÇA?")))
-        return QString();
-    if (!AskYesNo(QStringLiteral("Confirma repor a cópia de segurança?\rEmpresa \"") + d.nome + QStringLiteral("\" (") + d.cid
-                  + QStringLiteral(")\rBackup em ") + d.dt))
-        return QString();
+    const QString dataFolder = m_control.DataFolder();
+    const qint64 freeBytes = m_env.freeSpace ? m_env.freeSpace(dataFolder) : -1;
+    if (freeBytes >= 0 && freeBytes < plan.unpacked + kSpaceMargin)
+        throw Exception(QStringLiteral("Não há espaço livre suficiente em ") + dataFolder
+                        + QStringLiteral(" para repor a cópia de segurança (são precisos ")
+                        + QString::number((plan.unpacked + kSpaceMargin + (1 << 20) - 1) >> 20) + QStringLiteral(" MB)."));
 
     // A company not installed gets a code of its own: the archive's may belong to another one here.
+    const bool known = m_control.CompanyExists(d.cid);
     const QString code = known ? d.cid : m_control.MakeCompanyId(d.nome);
-    const QString dataFolder = m_control.DataFolder();
+    // What a killed restore of the same company left is finished before anything else.
+    CompanySwap::CompleteInterrupted(m_control, code);
     const QString folder = WithoutTrailingSlash(m_control.CompanyFolder(code));
-    if (known && !CompanyLock::IsFree(folder))
-        throw Exception(kFilesInUse);
 
-    const QString staging = MakeSideFolder(dataFolder, QStringLiteral("restore"));
+    // The archive unpacked beside the companies, locked from the start so that no other program
+    // takes it for a left-over, and its database checked there.
+    const QString staging = MakeSideFolder(dataFolder, CompanySwap::kStagingPrefix);
     FolderGuard stagingGuard(staging);
+    CompanyLock stagingLock;
+    if (!stagingLock.Acquire(staging))
+        throw Exception(kFilesInUse);
     QSet<QString> folders{staging};
     for (const auto &[entry, relative] : plan.files) {
         const QString target = staging + QLatin1Char('/') + relative;
@@ -492,76 +500,74 @@ QString BackupService::RestoreBackup(const QString &file)
         out.Finish();
         folders.insert(QFileInfo(target).path());
     }
+    CheckRestoredDatabase(staging, m_control.CompanySchemaSource, file);
 
-    // From here a company made for the archive is taken away again if the restore fails.
-    struct CreatedCompany
-    {
-        TEControl &control;
-        QString code, folder;
-        bool active = false;
-        ~CreatedCompany()
-        {
-            if (!active)
-                return;
-            try {
-                TSqlTable &e = control.E();
-                KeepCurrentRecord keep(e, QStringLiteral("id"));
-                if (e.FindKey({code}))
-                    e.Delete();
-            } catch (const std::exception &e) {
-                LogMain(QStringLiteral("restore: company ") + code + QStringLiteral(" not removed: ") + QString::fromUtf8(e.what()));
-            }
-            QDir(folder).removeRecursively();
+    std::optional<InstalledCompany> installed;
+    if (known) {
+        TSqlTable &e = m_control.E();
+        KeepCurrentRecord keep(e, QStringLiteral("id"));
+        if (e.FindKey({code}))
+            installed = InstalledCompany{code, e.FieldByName(QStringLiteral("Nome"))->AsString(),
+                                         e.FieldByName(QStringLiteral("NIF"))->AsString().trimmed()};
+    }
+    if (known
+        && !AskYesNo(QStringLiteral("ATENÇÃO: VAI REPOR A CÓPIA DE SEGURANÇA DA EMPRESA ") + d.nome
+                     + QStringLiteral(".\r\rESTA OPERAÇÃO IRÁ ELIMINAR OS DADOS ACTUAIS:\rCONTINUA COM REPOSIÇÃO DE CÓPIA DE SEGURANÇA?")))
+        return QString();
+    if (!AskYesNo(RestoreConfirmation(d, installed)))
+        return QString();
+
+    CompanyLock lock;
+    if (known) {
+        if (!lock.Acquire(folder))
+            throw Exception(kFilesInUse);
+        // What the archive lacks stays, as it would have had the files been extracted over the
+        // folder; journals would roll back into the restored database and the migration marker
+        // must go.
+        for (const QString &relative : FilesUnder(folder)) {
+            if (plan.paths.contains(relative) || LeftOutOfArchive(relative) || relative == kMigratedMarker)
+                continue;
+            const QString target = staging + QLatin1Char('/') + relative;
+            CopyFileDurably(folder + QLatin1Char('/') + relative, target);
+            folders.insert(QFileInfo(target).path());
         }
-    } created{m_control, code, folder};
-    if (!known) {
-        created.active = true;
-        m_control.CreateCompany(d.nome, d.tipo, code, d.nif);
     }
     QString error;
-    if (!MakeOwnerOnlyFolder(folder, &error))
-        throw Exception(error);
-    CompanyLock lock;
-    if (!lock.Acquire(folder))
-        throw Exception(kFilesInUse);
-
-    // What the archive lacks stays, as it would have had the files been extracted over the folder;
-    // journals would roll back into the restored database and the migration marker must go.
-    for (const QString &relative : FilesUnder(folder)) {
-        if (plan.paths.contains(relative) || LeftOutOfArchive(relative) || relative == kMigratedMarker)
-            continue;
-        const QString target = staging + QLatin1Char('/') + relative;
-        CopyFileDurably(folder + QLatin1Char('/') + relative, target);
-        folders.insert(QFileInfo(target).path());
-    }
-    // Whoever opens the company the moment the folders are swapped finds it still locked.
-    CompanyLock stagingLock;
-    if (!stagingLock.Acquire(staging))
-        throw Exception(kFilesInUse);
     for (const QString &written : std::as_const(folders)) {
         if (!SyncFolder(written, &error))
             throw Exception(error);
     }
+    CompanySwap::Fault(CompanySwap::Step::StagingReady);
 
-    const QString aside = MakeSideFolder(dataFolder, QStringLiteral("replaced"));
-    FolderGuard asideGuard(aside);
-    if (!m_env.renameFolder(folder, aside))
-        throw Exception(folder + QStringLiteral(": ") + SystemErrorText());
-    if (!m_env.renameFolder(staging, folder)) {
-        const QString text = folder + QStringLiteral(": ") + SystemErrorText();
-        if (!m_env.renameFolder(aside, folder)) {
-            // The old folder stays aside, whole, rather than be deleted.
-            asideGuard.Release();
-            LogMain(QStringLiteral("restore: the company folder was left at ") + aside);
-        }
-        throw Exception(text);
-    }
+    CompanySwap::Journal journal;
+    journal.code = code;
+    journal.staging = QFileInfo(staging).fileName();
+    journal.aside = CompanySwap::kAsidePrefix + QFileInfo(staging).fileName().mid(CompanySwap::kStagingPrefix.size());
+    journal.created = !known;
+    journal.nome = d.nome;
+    journal.nif = d.nif;
+    journal.tipo = d.tipo;
+    CompanySwap swap(m_control, journal, m_env.renameFolder);
+    // From here the swap removes the staging folder itself when it fails.
     stagingGuard.Release();
-    created.active = false;
-    SyncFolder(dataFolder, &error);
+    swap.Run();
     LogObject(this, QStringLiteral("Restore done: ") + file + QStringLiteral(" -> ") + code);
     ShowMessage(QStringLiteral("Reposição terminada."));
     return code;
+}
+
+QString BackupService::RestoreConfirmation(const BackupDescriptor &d, const std::optional<InstalledCompany> &installed)
+{
+    QString text = QStringLiteral("Confirma repor a cópia de segurança?\rEmpresa \"") + d.nome + QStringLiteral("\" (") + d.cid
+        + QStringLiteral(")\rBackup em ") + d.dt;
+    if (!installed)
+        return text;
+    text += QStringLiteral("\rSubstitui a empresa instalada \"") + installed->nome + QStringLiteral("\" (") + installed->code
+        + QStringLiteral("), NIF ") + installed->nif;
+    if (d.nif.trimmed() != installed->nif)
+        text += QStringLiteral("\rATENÇÃO: o NIF da cópia (") + d.nif.trimmed()
+            + QStringLiteral(") é diferente do NIF da empresa instalada (") + installed->nif + QStringLiteral(").");
+    return text;
 }
 
 } // namespace tolmar

@@ -7,18 +7,21 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tolmar {
 
 class TEControl;
 
-// What backup and restore take from the machine, so tests can set the time and make a folder
-// swap fail.
+// What backup and restore take from the machine, so tests can set the time, make a folder swap
+// fail and run out of disk.
 struct BackupEnvironment
 {
     std::function<QDateTime()> now;
     // rename(2) of a folder: false (errno set) when it fails.
     std::function<bool(const QString &from, const QString &to)> renameFolder;
+    // The bytes free for this user on the filesystem of the folder; -1 when unknown.
+    std::function<qint64(const QString &folder)> freeSpace;
 
     static BackupEnvironment System();
 };
@@ -31,9 +34,11 @@ struct BackupDescriptor
 
 // Copies of a company folder into a ZIP archive and back. A backup holds the company's lock for
 // the whole copy, writes a part file, reads every member back and only then takes the archive's
-// name. A restore checks the whole archive before asking anything, extracts it into a staging
-// folder beside the companies and swaps the folders by rename, so a failure anywhere leaves the
-// company as it was. Whether a company is in use is told by its lock file's flock, which network
+// name. A restore is for administrators: it checks the whole archive, bounds what it will write,
+// extracts it into a staging folder beside the companies and checks the database there before
+// asking anything; then the folders are swapped under a journal (CompanySwap), so a failure
+// leaves the company as it was and a kill is finished at the next start. Whether a company is in
+// use is told by its lock file's flock, which network
 // filesystems (NFS, SMB) may not honour between machines: a data folder on a share shared by
 // several machines is not protected against a backup or restore beside a user.
 class BackupService : public KTObject
@@ -54,10 +59,22 @@ public:
     // Files never copied into or out of an archive: the company lock and SQLite's side files, which
     // would otherwise be rolled back into a restored database.
     static bool LeftOutOfArchive(const QString &relativePath);
+    // What an archive of this size may unpack to at most: a company's files do not shrink a
+    // hundredfold, a bomb of zeros does.
+    static qint64 UnpackedLimit(qint64 archiveSize);
 
     void MakeBackup(const QString &id, const QString &file, bool silent);
     // The company code restored into; empty when the user answered No.
     QString RestoreBackup(const QString &file);
+
+    // The company a restore replaces, as the control database has it.
+    struct InstalledCompany
+    {
+        QString code, nome, nif;
+    };
+    // The last question of a restore: the archive's company and, when one is installed, the
+    // company it replaces, with a warning when their tax numbers differ.
+    static QString RestoreConfirmation(const BackupDescriptor &descriptor, const std::optional<InstalledCompany> &installed);
 
     // Each member as it is written or extracted.
     MemberProgress OnMember;

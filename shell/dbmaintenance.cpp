@@ -1,5 +1,6 @@
 #include "dbmaintenance.h"
 
+#include "backupfiles.h"
 #include "errorreporter.h"
 #include "ktlog2.h"
 #include "ktprogress.h"
@@ -9,8 +10,11 @@
 #include "sqlconnection.h"
 #include "textcodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace tolmar {
 
@@ -18,6 +22,23 @@ namespace {
 
 const QString kDatabaseFile = QStringLiteral("empresa.db");
 const QString kIndent = QStringLiteral("    ");
+
+DBMaintenance::FaultHook &faultHook()
+{
+    static DBMaintenance::FaultHook hook;
+    return hook;
+}
+
+void Fault(DBMaintenance::FaultPoint point)
+{
+    if (faultHook())
+        faultHook()(point);
+}
+
+QString WithoutTrailingSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+}
 
 QString Quoted(const QString &identifier)
 {
@@ -72,6 +93,16 @@ bool ReadRows(SqlConnection &db, const QString &table, const QStringList &column
 QString DBMaintenance::ReportFilePath(const QDateTime &when)
 {
     return ProgramFolder() + QStringLiteral("/logs/dbmanut") + Stamp(when) + QStringLiteral(".txt");
+}
+
+DBMaintenance::FaultHook DBMaintenance::SetFaultHook(FaultHook hook)
+{
+    return std::exchange(faultHook(), std::move(hook));
+}
+
+QString DBMaintenance::CopyFolder(const QString &companyFolder)
+{
+    return QFileInfo(WithoutTrailingSlash(companyFolder)).path() + QStringLiteral("/localbak");
 }
 
 QString DBMaintenance::FailureText(const std::exception &e)
@@ -244,15 +275,26 @@ void DBMaintenance::CopyAside()
 {
     if (!m_backupPath.isEmpty())
         return;
-    // A copy of the file as it was found, whatever the repair does next. An earlier copy of the
-    // same minute is kept: the new one gets a number.
-    const QString base = m_dbPath + QStringLiteral(".bak-") + Stamp(now());
+    // A copy of the file as it was found, whatever the repair does next, kept outside the company
+    // folder: a copy inside it would go into every backup. An earlier copy of the same minute is
+    // kept: the new one gets a number.
+    const QString folder = CopyFolder(m_folder);
+    QString error;
+    if (!MakeOwnerOnlyFolder(folder, &error))
+        throw EDBMaintenanceError(QStringLiteral("Não foi possível criar a pasta ") + folder + QStringLiteral(": ") + error);
+    const QString base = folder + QLatin1Char('/') + QFileInfo(WithoutTrailingSlash(m_folder)).fileName() + QLatin1Char('.')
+        + kDatabaseFile + QStringLiteral(".bak-") + Stamp(now());
     QString path = base;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(m_dbPath, path))
-        throw EDBMaintenanceError(QStringLiteral("Não foi possível copiar a base de dados para ") + path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        CopyFileDurably(m_dbPath, path);
+    } catch (const Exception &e) {
+        QFile::remove(path);
+        throw EDBMaintenanceError(QStringLiteral("Não foi possível copiar a base de dados para ") + path + QStringLiteral(" (")
+                                  + e.message() + QLatin1Char(')'));
+    }
+    SyncFolder(folder);
     m_backupPath = path;
     AddLine(kIndent + QStringLiteral("Cópia da base de dados antes da correcção: ") + path);
 }
@@ -289,31 +331,38 @@ void DBMaintenance::RebuildTable(const QString &table)
                 rows << *it;
     }
 
-    // The damaged pages are left behind unreferenced: dropping the table would walk them. The
-    // sequence of an AUTOINCREMENT key stays, so no number is given out twice.
-    m_db->Exec(QStringLiteral("PRAGMA writable_schema=ON"));
-    m_db->Run(QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = ?"), {table});
-    m_db->Exec(QStringLiteral("PRAGMA writable_schema=OFF"));
-    // The connection still knows the old schema: a new one reads it again.
-    m_db.reset();
-    static int serial = 0;
-    m_db = std::make_unique<SqlConnection>(QStringLiteral("dbmanut-rebuild-%1").arg(++serial), m_folder, kDatabaseFile);
-    m_db->Exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    m_db->Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-
-    SqlTransaction transaction(*m_db);
-    m_db->ExecScript(ddl);
-    for (const QString &index : std::as_const(indexes))
-        m_db->ExecScript(index);
-    QStringList marks(columns.size() + 1, QStringLiteral("?"));
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + Quoted(table) + QStringLiteral(" (rowid, ")
-        + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
-        + QLatin1Char(')');
-    for (const Row &row : std::as_const(rows))
-        m_db->Run(insert, row);
-    for (const QString &trigger : std::as_const(triggers))
-        m_db->ExecScript(trigger);
-    transaction.Commit();
+    // One transaction takes the table out and puts it back with the rows read: a kill or a full
+    // disk before its commit leaves the table as it was. The schema rows are removed rather than
+    // the table dropped, since a drop would walk the damaged pages; those pages are left behind
+    // unreferenced and go with the compaction. The sequence of an AUTOINCREMENT key stays, so no
+    // number is given out twice.
+    {
+        SqlTransaction transaction(*m_db);
+        m_db->Exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        try {
+            m_db->Run(QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = ?"), {table});
+        } catch (...) {
+            m_db->Exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+            throw;
+        }
+        // Schema writes off, and the connection reads the schema again, inside the transaction.
+        m_db->Exec(QStringLiteral("PRAGMA writable_schema=RESET"));
+        Fault(FaultPoint::TableRemoved);
+        m_db->ExecScript(ddl);
+        for (const QString &index : std::as_const(indexes))
+            m_db->ExecScript(index);
+        QStringList marks(columns.size() + 1, QStringLiteral("?"));
+        const QString insert = QStringLiteral("INSERT OR IGNORE INTO ") + Quoted(table) + QStringLiteral(" (rowid, ")
+            + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
+            + QLatin1Char(')');
+        for (const Row &row : std::as_const(rows))
+            m_db->Run(insert, row);
+        for (const QString &trigger : std::as_const(triggers))
+            m_db->ExecScript(trigger);
+        Fault(FaultPoint::RowsCopied);
+        transaction.Commit();
+    }
+    Fault(FaultPoint::Rebuilt);
     AddLine(kIndent + QStringLiteral("Tabela reconstruída: ") + QString::number(rows.size())
             + QStringLiteral(" registo(s) recuperado(s)"));
     // The pages left behind go when the file is written anew.

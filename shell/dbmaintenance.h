@@ -19,12 +19,26 @@ TOLMAR_DECLARE_EXCEPTION(EDBMaintenanceError, Exception)
 // Checks one company's database file, and repairs it on request, while no program has the company
 // open. The company object is not built: its schema upgrades and start-up fixes must not run on a
 // file that may be damaged. Each table is checked on its own, in name order, then the whole file
-// (damage to free pages belongs to no table). The repair first copies the file aside and keeps the
-// copy, rebuilds the indexes, and rebuilds a table whose own pages stay damaged from the rows that
-// can still be read. Whatever stays damaged stays counted.
+// (damage to free pages belongs to no table). The repair first copies the file, as found, into the
+// data folder's "localbak" folder (outside the company folder, so it never travels in a backup)
+// and keeps it, rebuilds the indexes, and rebuilds a table whose own pages stay damaged from the
+// rows that can still be read, in one transaction. Whatever stays damaged stays counted.
 class DBMaintenance
 {
 public:
+    // Moments of a repair where a test stops it, as a kill would.
+    enum class FaultPoint {
+        TableRemoved, // the damaged table's schema rows are gone, inside the rebuild's transaction
+        RowsCopied,   // the new table holds the rows read, not committed yet
+        Rebuilt,      // the rebuild is committed; the file is not compacted yet
+    };
+    using FaultHook = std::function<void(FaultPoint point)>;
+    // Test-only: called at each point; may end the process. Returns the previous hook.
+    static FaultHook SetFaultHook(FaultHook hook);
+
+    // Where the copies made before repairing a company are kept: <data folder>/localbak.
+    static QString CopyFolder(const QString &companyFolder);
+
     // The file the report is kept in: <program folder>/logs/dbmanut<YYYYMMDDHHNN>.txt.
     static QString ReportFilePath(const QDateTime &when);
     // The message of a failed run: "Erro na manuteção: " + message + " (" + class + ")".
@@ -48,7 +62,7 @@ public:
     int Errors() const { return m_errors; }
     const QStringList &Report() const { return m_report; }
     QString ReportPath() const { return m_reportPath; }
-    // The copy the repair made before changing the file; empty when none was needed.
+    // The copy the repair made before changing the file (in CopyFolder); empty when none was needed.
     QString BackupPath() const { return m_backupPath; }
 
     // The clock of the report's and the copy's names.

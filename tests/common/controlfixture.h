@@ -2,11 +2,13 @@
 // Shared set-up of the control database and company tests: an installation of their own, logs in
 // the sandbox, and a small company schema that stands in for the full one.
 
+#include "econtrol.h"
 #include "empresa.h"
 #include "installation.h"
 #include "ktexception.h"
 #include "ktlog2.h"
 #include "sandbox.h"
+#include "sqltable.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -52,6 +54,19 @@ inline CompanySchema TestCompanySchema()
     CompanySchema schema;
     schema.xml = kTestCompanySchemaXml;
     return schema;
+}
+
+// Adds an enabled user who is not an administrator to the control database.
+inline void AddClerk(TEControl &control, const QString &user, const QString &password)
+{
+    TSqlTable &u = control.U();
+    u.Append();
+    u.FieldByName("un")->SetAsString(user);
+    u.FieldByName("pw")->SetAsString(TEControl::PasswordForm(user, password));
+    u.FieldByName("isenabled")->SetAsInteger(1);
+    u.FieldByName("nome")->SetAsString(user);
+    u.FieldByName("isAdmin")->SetAsBoolean(false);
+    u.Post();
 }
 
 // The message of the program's exception the action raises; "(no exception)" when none.

@@ -76,6 +76,23 @@ TEST_F(Durability, ACompanyKilledAfterAStepContinuesAtTheNextOne)
     }
 }
 
+// A company is registered only once its folder and database are built: one cut short is not
+// listed, so it never opens as an empty company or as an error about its folder.
+TEST_F(Durability, ACompanyWhoseCreationFailsIsNotRegistered)
+{
+    const QString data = SandboxDir() + "/data";
+    TEControl control(data);
+    control.CompanySchemaSource = TestCompanySchema();
+    KillAfterStep(1);
+    EXPECT_THROW(control.CreateCompany("Alfa", "COMERCIAL", "ALFA", "501234567"), std::runtime_error);
+    TDDLUpdater::SetFaultHook(nullptr);
+    EXPECT_FALSE(control.CompanyExists("ALFA"));
+    EXPECT_FALSE(QFile::exists(control.CompanyFolder("ALFA")));
+
+    EXPECT_EQ(control.CreateCompany("Alfa", "COMERCIAL", "ALFA", "501234567"), "ALFA");
+    EXPECT_TRUE(control.OpenCompany("ALFA", true));
+}
+
 TEST_F(Durability, AnUnreadableDatabaseFileIsNamedInTheError)
 {
     const QString data = SandboxDir() + "/data";

@@ -367,6 +367,22 @@ TEST_F(ControlTest, OpenCompanyRefusals)
     EXPECT_TRUE(control->CheckCompanyFilesFree("ESTRA"));
 }
 
+// A registered company whose folder is gone (moved, or hidden by a restore that was cut short) is
+// an error naming the folder: an empty company in its place would pass for the real one.
+TEST_F(ControlTest, ARegisteredCompanyWhoseFolderIsMissingIsAnErrorNotANewCompany)
+{
+    auto control = Open();
+    control->CreateCompany("Alfa", "COMERCIAL", "ALFA", "501234567");
+    const QString folder = control->CompanyFolder("ALFA");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    for (const bool checks : {false, true}) {
+        const QString message = ExceptionText([&] { control->OpenCompany("ALFA", checks); });
+        EXPECT_EQ(message, "A pasta da empresa ALFA (" + folder
+                               + ") não foi encontrada. Verifique a pasta de dados ou reponha uma cópia de segurança.");
+        EXPECT_FALSE(QFile::exists(folder));
+    }
+}
+
 TEST_F(ControlTest, TwoCompaniesWithOneTaxNumber)
 {
     auto control = Open();
@@ -392,6 +408,8 @@ TEST_F(ControlTest, CompaniesWrittenByAnotherProgramAreSeenByTheNextLookup)
     ASSERT_TRUE(e.Locate("id", "ALFA"));
     {
         SqlConnection other("OTHERPROGRAM", DataFolder(), TEControl::kDatabaseFile);
+        // A company comes with its folder: one without it is refused.
+        QDir().mkpath(DataFolder() + "/BETA");
         other.Exec("INSERT INTO E (id, Nome, tipo, NIF) VALUES ('BETA', 'Beta Lda', 'RORN', '509999990')");
         other.Exec("UPDATE E SET Nome = 'Alfa SA' WHERE id = 'ALFA'");
     }

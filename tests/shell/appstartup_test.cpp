@@ -231,6 +231,24 @@ TEST(AppStartup, NoLoginEndsTheProgramCleanly)
     Installation::Reload();
 }
 
+// What killed restores and backups left is dealt with when the program starts, before the login.
+TEST(AppStartup, LeftOversOfKilledRestoresAndBackupsGoAtTheStart)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    const QString data = SandboxProgramDir() + "/tolmardata/";
+    WriteFile(data + ".restore-abc123/empresa.db", "restored, never moved in");
+    WriteFile(data + ".replaced-abc123/empresa.db", "put aside, never removed");
+    const QString part = WriteFile(SandboxDir() + "/media/pen/ALFA.201305021407.tolmar.zip.part", "half");
+    WriteFile(TKTAppData::SpecialFolder(false, false) + "/Brenquista/TOLMAR/Pending/killed", part.toUtf8());
+    Scripted ui;
+    AppStartup startup(ui.services());
+    EXPECT_EQ(startup.Run(), 0);
+    EXPECT_EQ(QDir(data).entryList({".*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFile::exists(part));
+    Installation::Reload();
+}
+
 TEST(AppStartup, AControlDatabaseThatCannotBeCreatedEndsTheProgramWithTheError)
 {
     WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");

@@ -4,6 +4,7 @@
 
 #include "backupservice.h"
 #include "companylock.h"
+#include "companyswap.h"
 #include "controlfixture.h"
 #include "econtrol.h"
 #include "globals.h"
@@ -11,6 +12,7 @@
 #include "prompter.h"
 #include "recordingprompter.h"
 #include "sqlconnection.h"
+#include "sqltable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -129,16 +131,12 @@ class OtherProgram
 {
 public:
     explicit OtherProgram(const QString &folder)
+        : OtherProgram(CompanyLock::LockPath(folder), 0)
     {
-        m_process.start("python3", {"-c", "import fcntl, sys, time\n"
-                                          "f = open(sys.argv[1], 'a')\n"
-                                          "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                          "print('locked', flush=True)\n"
-                                          "time.sleep(120)\n",
-                                    CompanyLock::LockPath(folder)});
-        EXPECT_TRUE(m_process.waitForReadyRead(30000));
         EXPECT_FALSE(CompanyLock::IsFree(folder));
     }
+    // Another program holding the lock of this file (a restore's journal).
+    static std::unique_ptr<OtherProgram> Holding(const QString &file) { return std::unique_ptr<OtherProgram>(new OtherProgram(file, 0)); }
     ~OtherProgram()
     {
         m_process.kill();
@@ -146,6 +144,17 @@ public:
     }
 
 private:
+    OtherProgram(const QString &file, int)
+    {
+        m_process.start("python3", {"-c", "import fcntl, sys, time\n"
+                                          "f = open(sys.argv[1], 'a')\n"
+                                          "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                          "print('locked', flush=True)\n"
+                                          "time.sleep(120)\n",
+                                    file});
+        EXPECT_TRUE(m_process.waitForReadyRead(30000));
+    }
+
     QProcess m_process;
 };
 
@@ -159,6 +168,7 @@ protected:
         SetPrompter(RecordingPrompter(shown, answers));
         env.now = [this] { return clock; };
         env.renameFolder = BackupEnvironment::System().renameFolder;
+        env.freeSpace = BackupEnvironment::System().freeSpace;
         OpenControl("data");
         target = SandboxDir() + "/media/pen";
         QDir().mkpath(target);
@@ -178,6 +188,23 @@ protected:
         dataFolder = SandboxDir() + "/" + name + "/";
         control = std::make_unique<TEControl>(dataFolder);
         control->CompanySchemaSource = TestCompanySchema();
+        // Restores are for administrators.
+        ASSERT_TRUE(control->Login("admin", kInitialAdminPassword));
+    }
+
+    // The company moved on after its backup: only its first documents are left.
+    void KeepDocuments(const QString &folder, int documents)
+    {
+        SqlConnection db("KEEP", folder, "empresa.db");
+        db.Exec("DELETE FROM FAC WHERE Numero > ?", {documents});
+    }
+
+    // A non-administrator logged in.
+    void LogInAsClerk()
+    {
+        AddClerk(*control, "rita", "guia");
+        ASSERT_TRUE(control->Login("rita", "guia"));
+        ASSERT_FALSE(control->IsAdmin());
     }
 
     // A company with documents in its database, files in sub-folders (one with a name outside
@@ -225,6 +252,11 @@ protected:
     QStringList SideFolders() const
     {
         return QDir(dataFolder).entryList(QStringList{".*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // Journals of restores left beside the companies.
+    QStringList Journals() const
+    {
+        return QDir(dataFolder).entryList(QStringList{".swap-*"}, QDir::Files | QDir::Hidden);
     }
 
     QStringList Companies() const

@@ -189,3 +189,16 @@ TEST_F(BackupFormTest, ReporAsksForTheArchiveAndRestoresIt)
     EXPECT_TRUE(form->Repor()->isEnabled());
     EXPECT_TRUE(form->isVisible());
 }
+
+TEST_F(BackupFormTest, AUserWhoIsNotAnAdministratorMakesBackupsButIsOfferedNoRestore)
+{
+    MakeCompany();
+    LogInAsClerk();
+    auto form = ShowForm("ALFA");
+    EXPECT_FALSE(form->Repor()->isVisible());
+    EXPECT_FALSE(form->Repor()->isEnabled());
+    EXPECT_TRUE(form->Criar()->isEnabled());
+    form->SetBusy(true);
+    form->SetBusy(false);
+    EXPECT_FALSE(form->Repor()->isEnabled());
+}

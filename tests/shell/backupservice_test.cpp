@@ -1,7 +1,9 @@
 #include "backupfixture.h"
 
 #include "backupvolumes.h"
+#include "childtest.h"
 #include "empresa.h"
+#include "leftoverfiles.h"
 #include "scopedumask.h"
 
 #include <QFileInfo>
@@ -90,7 +92,7 @@ TEST_F(BackupTest, RoundTripRestoresEveryFileByteForByte)
     EXPECT_EQ(shown, QStringList({"ask:ATENÇÃO: VAI REPOR A CÓPIA DE SEGURANÇA DA EMPRESA Alfa Lda.\r\rESTA OPERAÇÃO IRÁ "
                                   "ELIMINAR OS DADOS ACTUAIS:\rCONTINUA COM REPOSIÇÃO DE CÓPIA DE SEGURANÇA?",
                                   "ask:Confirma repor a cópia de segurança?\rEmpresa \"Alfa Lda\" (ALFA)\rBackup em "
-                                  "2013/05/02 14:07:31",
+                                  "2013/05/02 14:07:31\rSubstitui a empresa instalada \"Alfa Lda\" (ALFA), NIF 500100200",
                                   "message:Reposição terminada."}));
     QMap<QString, QByteArray> after = Snapshot(folder);
     // What the archive lacked stays; journals and the marker do not come back.
@@ -198,13 +200,43 @@ TEST_F(BackupTest, HostileOrForeignArchivesAreRefusedBeforeAnyQuestion)
     const QMap<QString, QByteArray> before = Snapshot(folder);
     const QByteArray db = ReadFile(folder + "empresa.db");
     const QByteArray nova = Descriptor("NOVA", "Nova Empresa");
+    // The company's database spoilt in the ways a foreign or damaged archive brings.
+    const auto changed = [&](const char *name, const std::function<void(SqlConnection &)> &change) {
+        const QString copy = SandboxDir() + "/" + name;
+        WriteFile(copy + "/empresa.db", db);
+        {
+            SqlConnection other(QString("CHANGE_") + name, copy, "empresa.db");
+            change(other);
+        }
+        return ReadFile(copy + "/empresa.db");
+    };
+    const QByteArray unversioned = changed("unversioned", [](SqlConnection &c) { c.Exec("PRAGMA user_version = 0"); });
+    const QByteArray newer = changed("newer", [](SqlConnection &c) { c.Exec("PRAGMA user_version = 999"); });
+    // The documents' root page overwritten: the file opens, its documents do not read.
+    int root = 0;
+    int pageSize = 0;
+    changed("root", [&](SqlConnection &c) {
+        root = c.SelectValue("SELECT rootpage FROM sqlite_master WHERE name = 'FAC'").toInt();
+        pageSize = c.SelectValue("PRAGMA page_size").toInt();
+    });
+    ASSERT_GT(root, 1);
+    QByteArray damaged = db;
+    damaged.replace((root - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
     struct Case
     {
         const char *label;
         QList<ZipMember> members;
         QString reason; // empty: refused without a reason
+        bool engineText = false; // the reason goes on with the database engine's words
     };
     const Case cases[] = {
+        {"unknown tipo", {{"_TOLMAR_", Descriptor("NOVA", "Nova", "OUTRO")}, {"empresa.db", db}}, "tipo de empresa inválido: OUTRO"},
+        {"not a database", {{"_TOLMAR_", nova}, {"empresa.db", RandomBytes(9000)}}, "base de dados ilegível: ", true},
+        {"damaged database", {{"_TOLMAR_", nova}, {"empresa.db", damaged}}, "base de dados danificada: ", true},
+        {"no schema version", {{"_TOLMAR_", nova}, {"empresa.db", unversioned}}, "base de dados sem versão"},
+        {"newer schema",
+         {{"_TOLMAR_", nova}, {"empresa.db", newer}},
+         "base de dados da versão 999, mais recente do que este programa (2)"},
         {"no descriptor", {{"empresa.db", db}}, QString()},
         {"no cid", {{"_TOLMAR_", Descriptor(QString(), "Nova")}, {"empresa.db", db}}, "parâmetro \"cid\" em falta"},
         {"no tipo", {{"_TOLMAR_", Descriptor("NOVA", "Nova", QString())}, {"empresa.db", db}}, "parâmetro \"tipo\" em falta"},
@@ -233,13 +265,19 @@ TEST_F(BackupTest, HostileOrForeignArchivesAreRefusedBeforeAnyQuestion)
         answers = {true, true};
         const QString expected = c.reason.isEmpty() ? "O arquivo " + file + " não é uma cópia de segurança TOLMAR"
                                                     : NotBackup(file, c.reason);
-        EXPECT_EQ(ExceptionText([&] { Restore(file); }), expected) << c.label;
+        const QString message = ExceptionText([&] { Restore(file); });
+        if (c.engineText)
+            EXPECT_TRUE(message.startsWith(expected.chopped(1)) && message.size() > expected.size())
+                << c.label << ": " << message.toStdString();
+        else
+            EXPECT_EQ(message, expected) << c.label;
         EXPECT_EQ(shown, QStringList()) << c.label;
         EXPECT_EQ(Companies(), QStringList({"ALFA"})) << c.label;
         EXPECT_EQ(SideFolders(), QStringList()) << c.label;
         EXPECT_FALSE(QFile::exists(dataFolder + "NOVAEMPR")) << c.label;
         EXPECT_FALSE(QFile::exists(SandboxDir() + "/evil")) << c.label;
         EXPECT_TRUE(Snapshot(folder) == before) << c.label;
+        EXPECT_EQ(Journals(), QStringList()) << c.label;
     }
 
     const QString garbage = WriteFile(SandboxDir() + "/garbage.tolmar.zip", RandomBytes(9000));
@@ -299,8 +337,10 @@ TEST_F(BackupTest, AFailedSwapLeavesTheCompanyAsItWas)
     const QString other = SandboxDir() + "/other.tolmar.zip";
     MakeZip(other, {{"_TOLMAR_", Descriptor("NOVA", "Nova Empresa")}, {"empresa.db", ReadFile(folder + "empresa.db")}});
 
-    for (const QString &archive : {file, other}) {
-        for (int failing : {1, 2}) {
+    // An installed company is moved aside and the restored one moved in; a new one is only moved in.
+    const std::pair<QString, QList<int>> swaps[] = {{file, {1, 2}}, {other, {1}}};
+    for (const auto &[archive, renames] : swaps) {
+        for (int failing : renames) {
             int calls = 0;
             env.renameFolder = [&calls, failing](const QString &from, const QString &to) {
                 if (++calls == failing) {
@@ -315,6 +355,7 @@ TEST_F(BackupTest, AFailedSwapLeavesTheCompanyAsItWas)
             EXPECT_EQ(Companies(), QStringList({"ALFA"})) << failing;
             EXPECT_EQ(SideFolders(), QStringList()) << failing;
             EXPECT_FALSE(QFile::exists(dataFolder + "NOVAEMPR")) << failing;
+            EXPECT_EQ(Journals(), QStringList()) << failing;
         }
     }
 }
@@ -373,4 +414,266 @@ TEST_F(BackupTest, AnArchiveWrittenOnWindowsIsReadInItsCodePage)
                              "2009/01/31 10:00:00");
     EXPECT_EQ(control->Database().SelectValue("SELECT Nome FROM E WHERE id = 'CONFECES'").toString(), "Confecções Sá");
     EXPECT_EQ(ReadFile(control->CompanyFolder("CONFECES") + "docs/orçamento.txt"), "texto");
+}
+
+// --- Bounds and questions --------------------------------------------------------------------------
+
+TEST_F(BackupTest, AnArchiveThatUnpacksFarBeyondItsSizeIsRefusedBeforeAnyQuestion)
+{
+    const QString folder = MakeCompany();
+    const QMap<QString, QByteArray> before = Snapshot(folder);
+    // 80 MB of zeros deflate to a few dozen kilobytes.
+    const QString file = SandboxDir() + "/bomb.tolmar.zip";
+    RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('_TOLMAR_', sys.argv[2])
+    z.write(sys.argv[3], 'empresa.db')
+    with z.open('docs/zeros.bin', 'w') as member:
+        for _ in range(80):
+            member.write(bytes(1 << 20))
+)",
+              {file, QString::fromUtf8(Descriptor("NOVA", "Nova Empresa")), folder + "empresa.db"});
+    ASSERT_LT(QFileInfo(file).size(), 1 << 20);
+    answers = {true, true};
+    const QString message = ExceptionText([&] { Restore(file); });
+    EXPECT_TRUE(message.startsWith(NotBackup(file, "conteúdo de ").chopped(1))) << message.toStdString();
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(Companies(), QStringList({"ALFA"}));
+    EXPECT_EQ(SideFolders(), QStringList());
+    EXPECT_TRUE(Snapshot(folder) == before);
+    EXPECT_EQ(BackupService::UnpackedLimit(2 << 20), 200 << 20);
+}
+
+TEST_F(BackupTest, ARestoreThatDoesNotFitOnTheDiskIsRefusedBeforeAnythingIsWritten)
+{
+    const QString folder = MakeCompany();
+    const QString file = Backup();
+    const QMap<QString, QByteArray> before = Snapshot(folder);
+    shown.clear();
+    QString asked;
+    env.freeSpace = [&asked](const QString &where) {
+        asked = where;
+        return qint64(1 << 20);
+    };
+    answers = {true, true};
+    const QString message = ExceptionText([&] { Restore(file); });
+    EXPECT_TRUE(message.startsWith("Não há espaço livre suficiente em " + dataFolder + " para repor a cópia de segurança (são precisos "))
+        << message.toStdString();
+    EXPECT_EQ(asked, control->DataFolder());
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(SideFolders(), QStringList());
+    EXPECT_TRUE(Snapshot(folder) == before);
+}
+
+TEST_F(BackupTest, TheConfirmationNamesTheCompanyReplacedAndADifferentTaxNumber)
+{
+    const BackupDescriptor archive{"ALFA", "Alfa Lda", "500900900", "COMERCIAL", "2013/05/02 14:07:31"};
+    const QString head = "Confirma repor a cópia de segurança?\rEmpresa \"Alfa Lda\" (ALFA)\rBackup em 2013/05/02 14:07:31";
+    struct Case
+    {
+        const char *label;
+        std::optional<BackupService::InstalledCompany> installed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"not installed", std::nullopt, head},
+        {"same number", BackupService::InstalledCompany{"ALFA", "Alfa Lda", "500900900"},
+         head + "\rSubstitui a empresa instalada \"Alfa Lda\" (ALFA), NIF 500900900"},
+        {"other number", BackupService::InstalledCompany{"ALFA", "Alfa Comércio", "501234567"},
+         head + "\rSubstitui a empresa instalada \"Alfa Comércio\" (ALFA), NIF 501234567\rATENÇÃO: o NIF da cópia (500900900) "
+                "é diferente do NIF da empresa instalada (501234567)."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupService::RestoreConfirmation(archive, c.installed), c.expected) << c.label;
+
+    // As asked: the archive's descriptor names another tax number than the installed company's.
+    const QString folder = MakeCompany();
+    const QString file = SandboxDir() + "/other-nif.tolmar.zip";
+    MakeZip(file, {{"_TOLMAR_", Descriptor("ALFA", "Alfa Lda")}, {"empresa.db", ReadFile(folder + "empresa.db")}});
+    answers = {true, false};
+    EXPECT_EQ(Restore(file), QString());
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.at(1).endsWith("\rATENÇÃO: o NIF da cópia (500900900) é diferente do NIF da empresa instalada (500100200)."))
+        << shown.at(1).toStdString();
+}
+
+TEST_F(BackupTest, OnlyAnAdministratorRestores)
+{
+    const QString folder = MakeCompany();
+    const QString file = Backup();
+    const QMap<QString, QByteArray> before = Snapshot(folder);
+    shown.clear();
+    LogInAsClerk();
+    answers = {true, true};
+    EXPECT_EQ(ExceptionText([&] { Restore(file); }), "Acesso negado");
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_TRUE(Snapshot(folder) == before);
+    // Backups stay open to every user.
+    clock = clock.addSecs(120);
+    EXPECT_TRUE(QFile::exists(Backup()));
+}
+
+// --- A restore cut short --------------------------------------------------------------------------
+
+// The child: restores the archive TOLMAR_TEST_ZIP into the data folder TOLMAR_TEST_DATA as an
+// administrator and dies, as a kill would, at the restore's step numbered TOLMAR_TEST_CUT.
+TEST(BackupRestoreChild, DISABLED_RestoresAndDies)
+{
+    WriteInstallation();
+    QStringList shown;
+    std::deque<bool> answers{true, true};
+    SetPrompter(RecordingPrompter(shown, answers));
+    TEControl control(qEnvironmentVariable("TOLMAR_TEST_DATA"));
+    control.CompanySchemaSource = TestCompanySchema();
+    if (!control.Login("admin", kInitialAdminPassword))
+        ::_exit(4);
+    const int cut = qEnvironmentVariableIntValue("TOLMAR_TEST_CUT");
+    CompanySwap::SetFaultHook([cut](CompanySwap::Step step) {
+        if (int(step) == cut)
+            ::_exit(0);
+    });
+    BackupService service(control);
+    service.RestoreBackup(qEnvironmentVariable("TOLMAR_TEST_ZIP"));
+    ::_exit(3); // the cut never came
+}
+
+namespace {
+
+void RestoreAndDie(const QString &dataFolder, const QString &file, CompanySwap::Step cut)
+{
+    auto child = StartChildTest("BackupRestoreChild.DISABLED_RestoresAndDies",
+                                {{"TOLMAR_TEST_DATA", dataFolder}, {"TOLMAR_TEST_ZIP", file},
+                                 {"TOLMAR_TEST_CUT", QString::number(int(cut))}});
+    ASSERT_TRUE(child->waitForFinished(120000));
+    ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child->exitCode(), 0);
+}
+
+} // namespace
+
+TEST_F(BackupTest, ARestoreKilledAtAnyStepIsFinishedByTheNextStartOrOpening)
+{
+    const QString folder = MakeCompany();
+    const QString file = Backup();
+    using Step = CompanySwap::Step;
+    for (const Step cut : {Step::StagingReady, Step::JournalWritten, Step::OldMovedAside, Step::RestoredMovedIn,
+                           Step::Registered, Step::AsideRemoved}) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(QString("step %1, %2").arg(int(cut)).arg(atStart ? "start" : "opening").toStdString());
+            KeepDocuments(folder, 100);
+            RestoreAndDie(dataFolder, file, cut);
+            EXPECT_EQ(Journals().size(), cut == Step::StagingReady ? 0 : 1);
+
+            // The next start of the program, or the company opened without it: never an empty company.
+            OpenControl("data");
+            if (atStart)
+                RecoverInterruptedRestores(*control);
+            {
+                std::unique_ptr<TEmpresa> company = control->OpenCompany("ALFA", false);
+                EXPECT_EQ(company->Database().SelectValue("SELECT COUNT(*) FROM FAC").toInt(),
+                          cut == Step::StagingReady ? 100 : 300);
+            }
+            EXPECT_EQ(Journals(), QStringList());
+            if (atStart) {
+                EXPECT_EQ(SideFolders(), QStringList());
+            }
+            RecoverInterruptedRestores(*control);
+            EXPECT_EQ(SideFolders(), QStringList());
+            EXPECT_EQ(Companies(), QStringList({"ALFA"}));
+        }
+    }
+}
+
+TEST_F(BackupTest, ARestoreOfACompanyNotInstalledKilledAtAnyStepLeavesNoEmptyCompany)
+{
+    MakeCompany();
+    const QString file = Backup();
+    using Step = CompanySwap::Step;
+    for (const Step cut : {Step::StagingReady, Step::JournalWritten, Step::RestoredMovedIn, Step::Registered,
+                           Step::AsideRemoved}) {
+        SCOPED_TRACE(int(cut));
+        OpenControl("elsewhere");
+        RestoreAndDie(dataFolder, file, cut);
+        // What the kill left never shows as a company.
+        EXPECT_EQ(Companies(), cut >= Step::Registered ? QStringList({"ALFALDA"}) : QStringList());
+
+        OpenControl("elsewhere");
+        RecoverInterruptedRestores(*control);
+        EXPECT_EQ(SideFolders(), QStringList());
+        EXPECT_EQ(Journals(), QStringList());
+        if (cut == Step::StagingReady) {
+            EXPECT_EQ(Companies(), QStringList());
+            EXPECT_FALSE(QFile::exists(dataFolder + "ALFALDA"));
+            continue;
+        }
+        ASSERT_EQ(Companies(), QStringList({"ALFALDA"}));
+        {
+            std::unique_ptr<TEmpresa> company = control->OpenCompany("ALFALDA", false);
+            EXPECT_EQ(company->Database().SelectValue("SELECT COUNT(*) FROM FAC").toInt(), 300);
+        }
+        control->Database().Exec("DELETE FROM E WHERE id = 'ALFALDA'");
+        QDir(dataFolder + "ALFALDA").removeRecursively();
+    }
+}
+
+TEST_F(BackupTest, ARestoreRunningInAnotherProgramIsWaitedForAndItsFoldersKept)
+{
+    const QString folder = MakeCompany();
+    const QString journal = CompanySwap::JournalPath(dataFolder, "ALFA");
+    WriteFile(journal, "code=ALFA\r\nstaging=.restore-live01\r\naside=.replaced-live01\r\ncreated=0\r\nend=1\r\n");
+    WriteFile(dataFolder + ".restore-live01/empresa.db", "restored");
+    {
+        const auto running = OtherProgram::Holding(journal);
+        EXPECT_EQ(ExceptionText([&] { control->OpenCompany("ALFA", false); }),
+                  "A empresa ALFA está a ser reposta de uma cópia de segurança noutro programa. Aguarde que termine.");
+        RecoverInterruptedRestores(*control);
+        EXPECT_EQ(SideFolders(), QStringList({".restore-live01"}));
+        EXPECT_EQ(Documents(folder), 300);
+    }
+    QFile::remove(journal);
+    QDir(dataFolder + ".restore-live01").removeRecursively();
+
+    // Folders of restores whose program is gone go at the next start; those of a running one stay.
+    WriteFile(dataFolder + ".restore-abc123/empresa.db", "x");
+    WriteFile(dataFolder + ".replaced-abc123/empresa.db", "y");
+    WriteFile(dataFolder + ".restore-live02/empresa.db", "z");
+    WriteFile(CompanySwap::JournalPath(dataFolder, "BETA"), "code=BETA\r\nstaging=.rest"); // cut short while written
+    OtherProgram running(dataFolder + ".restore-live02");
+    RecoverInterruptedRestores(*control);
+    EXPECT_EQ(SideFolders(), QStringList({".restore-live02"}));
+    EXPECT_EQ(Journals(), QStringList());
+    EXPECT_EQ(Documents(folder), 300);
+    EXPECT_EQ(Companies(), QStringList({"ALFA"}));
+}
+
+// --- Part files of killed programs -------------------------------------------------------------
+
+TEST_F(BackupTest, PartFilesWhoseWriterIsGoneAreRemovedAtTheNextStart)
+{
+    // Notes as killed programs leave them (no lock held), and one of a backup being written now.
+    const QString notes = LeftoverFile::NotesFolder();
+    const QString abandoned = WriteFile(target + "/ALFA.201305021407.tolmar.zip.part", "half an archive");
+    const QString writing = WriteFile(target + "/ALFA.201305021408.tolmar.zip.part", "being written");
+    const QString notPart = WriteFile(SandboxDir() + "/docs/relatorio.pdf", "a user's file");
+    const QString unmounted = "/media/absent-drive/ALFA.201305021409.tolmar.zip.part";
+    WriteFile(notes + "killed-1", abandoned.toUtf8());
+    WriteFile(notes + "killed-2", notPart.toUtf8());
+    WriteFile(notes + "killed-3", unmounted.toUtf8());
+    WriteFile(notes + "killed-4", QByteArray());
+    {
+        const LeftoverFile running(writing);
+        LeftoverFile::RemoveAbandoned();
+        EXPECT_FALSE(QFile::exists(abandoned));
+        EXPECT_TRUE(QFile::exists(writing));
+        EXPECT_TRUE(QFile::exists(notPart));
+        // The drive that is not there keeps its note for a later start; the running backup its own.
+        EXPECT_EQ(QDir(notes).entryList(QDir::Files).size(), 2);
+        EXPECT_TRUE(QFile::exists(notes + "killed-3"));
+    }
+    // A backup that ends takes its note away.
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList({"killed-3"}));
+    MakeCompany();
+    Backup();
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList({"killed-3"}));
 }

@@ -5,6 +5,7 @@
 #include "startformlogic.h"
 
 #include "../framework/artifacts.h"
+#include "childtest.h"
 #include "companylock.h"
 #include "controlfixture.h"
 #include "econtrol.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -100,11 +102,11 @@ protected:
     }
 
     // Overwrites a leaf page in the middle of the table's tree with garbage.
-    void DamageTablePage()
+    void DamageTablePage(const QString &table = "zz_stock")
     {
         int root = 0;
         WithDb([&](SqlConnection &db) {
-            root = db.SelectValue("SELECT rootpage FROM sqlite_master WHERE name = 'zz_stock'").toInt();
+            root = db.SelectValue("SELECT rootpage FROM sqlite_master WHERE name = ?", {table}).toInt();
         });
         QFile file(folder + "empresa.db");
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -138,11 +140,16 @@ protected:
     }
 
     QStringList ReportLines() const { return form->Relatorio()->toPlainText().split('\n'); }
-    int StockRows()
+    int StockRows(const QString &table = "zz_stock")
     {
         int rows = 0;
-        WithDb([&](SqlConnection &db) { rows = db.SelectValue("SELECT COUNT(*) FROM zz_stock").toInt(); });
+        WithDb([&](SqlConnection &db) { rows = db.SelectValue("SELECT COUNT(*) FROM \"" + table + "\"").toInt(); });
         return rows;
+    }
+    // The copies made before repairing, in the data folder's "localbak".
+    QStringList KeptCopies() const
+    {
+        return QDir(DBMaintenance::CopyFolder(folder)).entryList({code + ".empresa.db.bak-*"}, QDir::Files);
     }
     QString IntegrityOfFile()
     {
@@ -254,11 +261,22 @@ TEST_F(DBMaintenanceTest, DamagedIndexIsCountedThenRepaired)
     EXPECT_TRUE(ReportLines().contains("    Corrigido: ok"));
     EXPECT_EQ(IntegrityOfFile(), "ok");
     EXPECT_EQ(StockRows(), kRows);
-    // The file as it was found stays beside it.
-    const QStringList copies = QDir(folder).entryList({"empresa.db.bak-*"});
+    // The file as it was found is kept outside the company folder (a backup would carry it
+    // otherwise), and the report says where.
+    EXPECT_EQ(DBMaintenance::CopyFolder(folder), control->DataFolder() + "localbak");
+    const QStringList copies = KeptCopies();
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_GT(QFileInfo(folder + copies.first()).size(), 0);
-    EXPECT_EQ(QFileInfo(folder + copies.first()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    const QString copy = DBMaintenance::CopyFolder(folder) + "/" + copies.first();
+    EXPECT_TRUE(QRegularExpression("^" + code + "\\.empresa\\.db\\.bak-\\d{12}$").match(copies.first()).hasMatch())
+        << copies.first();
+    EXPECT_TRUE(ReportLines().contains("    Cópia da base de dados antes da correcção: " + copy));
+    EXPECT_GT(QFileInfo(copy).size(), 0);
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_TRUE(QDir(folder).entryList({"*.bak*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    {
+        SqlConnection kept("kept-copy", DBMaintenance::CopyFolder(folder), copies.first());
+        EXPECT_NE(kept.SelectValue("PRAGMA integrity_check").toString(), "ok") << "the file as it was found";
+    }
     form.reset();
 
     shown.clear();
@@ -323,19 +341,12 @@ TEST_F(DBMaintenanceTest, CompanyOpenInAnotherProgramFailsButTheReportIsKept)
     const QStringList reports = ErrorReports();
     ASSERT_EQ(reports.size(), 2);
     EXPECT_TRUE(reports.filter("TDBManutForm").size() == 1);
-    EXPECT_TRUE(QDir(folder).entryList({"empresa.db.bak-*"}).isEmpty());
+    EXPECT_TRUE(KeptCopies().isEmpty());
 }
 
 TEST_F(DBMaintenanceTest, OnlyAdministratorsAndNeverClosedWhileBusy)
 {
-    TSqlTable &u = control->U();
-    u.Append();
-    u.FieldByName("un")->SetAsString("rita");
-    u.FieldByName("pw")->SetAsString(TEControl::PasswordForm("rita", "guia"));
-    u.FieldByName("isenabled")->SetAsInteger(1);
-    u.FieldByName("nome")->SetAsString("Rita");
-    u.FieldByName("isAdmin")->SetAsBoolean(false);
-    u.Post();
+    AddClerk(*control, "rita", "guia");
     ASSERT_TRUE(control->Login("rita", "guia"));
     EXPECT_EQ(ExceptionText([&] { TDBManutForm refused(*control, code); }), "Acesso negado");
     ASSERT_TRUE(control->Login("admin", kInitialAdminPassword));
@@ -357,6 +368,67 @@ TEST_F(DBMaintenanceTest, OnlyAdministratorsAndNeverClosedWhileBusy)
     EXPECT_FALSE(form->Busy());
     QTest::mouseClick(form->Cancelar(), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The child: repairs the company folder TOLMAR_TEST_FOLDER and dies, as a kill would, at the
+// repair's moment numbered TOLMAR_TEST_CUT.
+TEST(DBMaintenanceChild, DISABLED_RepairsAndDies)
+{
+    const int cut = qEnvironmentVariableIntValue("TOLMAR_TEST_CUT");
+    DBMaintenance::SetFaultHook([cut](DBMaintenance::FaultPoint point) {
+        if (int(point) == cut)
+            ::_exit(0);
+    });
+    DBMaintenance maintenance(qEnvironmentVariable("TOLMAR_TEST_FOLDER"), true);
+    maintenance.Run();
+    ::_exit(3); // the cut never came
+}
+
+TEST_F(DBMaintenanceTest, ARepairKilledAtAnyMomentLosesNoTable)
+{
+    WithDb([](SqlConnection &db) {
+        db.Exec("CREATE TABLE zz_small (id INTEGER PRIMARY KEY, a TEXT)");
+        SqlTransaction t(db);
+        for (int i = 1; i <= 200; ++i)
+            db.Run("INSERT INTO zz_small (a) VALUES (?)", {QString(90, QChar('a' + i % 26))});
+        t.Commit();
+    });
+    DamageTablePage("zz_small");
+    const QByteArray damaged = ReadFile(folder + "empresa.db");
+    // What a repair that runs to its end keeps.
+    {
+        DBMaintenance whole(folder, true);
+        whole.Run();
+    }
+    const int rescued = StockRows("zz_small");
+    ASSERT_GT(rescued, 150);
+    ASSERT_LT(rescued, 200);
+
+    using Point = DBMaintenance::FaultPoint;
+    for (const Point cut : {Point::TableRemoved, Point::RowsCopied, Point::Rebuilt}) {
+        SCOPED_TRACE(int(cut));
+        WriteFile(folder + "empresa.db", damaged);
+        auto child = StartChildTest("DBMaintenanceChild.DISABLED_RepairsAndDies",
+                                    {{"TOLMAR_TEST_FOLDER", folder}, {"TOLMAR_TEST_CUT", QString::number(int(cut))}});
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitCode(), 0);
+
+        // The company opens with the table in it: damaged as before, or rebuilt.
+        {
+            std::unique_ptr<TEmpresa> company = control->OpenCompany(code, false);
+            EXPECT_EQ(company->Database().SelectValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'zz_small'").toInt(), 1);
+        }
+        // A check after it never calls the file sound (the pages a rebuild leaves behind count too),
+        // and a repair keeps what the whole one did.
+        DBMaintenance check(folder, false);
+        check.Run();
+        EXPECT_GT(check.Errors(), 0);
+        DBMaintenance repair(folder, true);
+        repair.Run();
+        EXPECT_EQ(StockRows("zz_small"), rescued);
+        EXPECT_EQ(StockRows(), kRows);
+        EXPECT_EQ(IntegrityOfFile(), "ok");
+    }
 }
 
 } // namespace
