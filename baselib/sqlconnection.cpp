@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -18,6 +19,7 @@
 
 #include <QScopeGuard>
 
+#include <cstdlib>
 #include <limits>
 
 namespace tolmar {
@@ -71,6 +73,24 @@ QStringList IndexInfo::ColumnNames() const
 
 // --- Opening and closing ----------------------------------------------------------------------
 
+namespace {
+
+// The connections open in the process (database work stays on the user-interface thread).
+QSet<SqlConnection *> &OpenConnections()
+{
+    static QSet<SqlConnection *> open;
+    return open;
+}
+
+} // namespace
+
+void SqlConnection::CloseOpenConnectionsAtExit()
+{
+    const QSet<SqlConnection *> open = OpenConnections();
+    for (SqlConnection *connection : open)
+        connection->Close();
+}
+
 SqlConnection::SqlConnection(const QString &connectionName, const QString &folder, const QString &fileName,
                              int busyTimeoutMs)
     : m_connectionName(connectionName)
@@ -123,6 +143,11 @@ void SqlConnection::Open(const QString &path)
         if (!Handle())
             throw EDatabaseError(QStringLiteral("The SQLite driver gives no engine handle"));
         InstallWriteWatch();
+        OpenConnections().insert(this);
+        // Registered after Qt's registry of connections and the set above came to be, so at exit
+        // it runs before either goes.
+        static const bool closesAtExit = std::atexit(&SqlConnection::CloseOpenConnectionsAtExit) == 0;
+        Q_UNUSED(closesAtExit);
         try {
             ApplyPragmas();
         } catch (const EDatabaseError &e) {
@@ -133,11 +158,7 @@ void SqlConnection::Open(const QString &path)
             throw EDatabaseError(OpenFailureText(e.DatabaseText()));
         }
     } catch (...) {
-        FinalizeEngineStatements();
-        m_statements.clear();
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+        Close();
         throw;
     }
     LogObjectMsg(QStringLiteral("Open ") + path, this);
@@ -153,8 +174,17 @@ void SqlConnection::ApplyPragmas()
 
 SqlConnection::~SqlConnection()
 {
-    if (m_depth > 0)
+    if (m_depth > 0 && !m_closed)
         LogObjectMsg(QStringLiteral("Closing with an open transaction: it is rolled back"), this);
+    Close();
+}
+
+void SqlConnection::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    OpenConnections().remove(this);
     RemoveWriteWatch();
     FinalizeEngineStatements();
     m_statements.clear(); // every query must be gone before the connection is removed

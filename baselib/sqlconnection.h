@@ -220,12 +220,19 @@ private:
     // After a statement ran: its tables join the open level, or are announced when no
     // transaction holds them back.
     void StatementDone();
+    // Closes the engine's statements and the connection and removes it from Qt's registry; once.
+    void Close();
+    // A program ended by exit() (the windowing library does so when the display goes away)
+    // destroys its static objects in reverse order of creation: the connections still open are
+    // closed first, while Qt's registry of connections still exists.
+    static void CloseOpenConnectionsAtExit();
 
     QString m_connectionName;
     QString m_filePath;
     QSqlDatabase m_db;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     int m_depth = 0;
+    bool m_closed = false;
     // Tables written per transaction level: [0] collects between statements outside a
     // transaction, [n] the writes of level n (the outermost transaction is 1).
     QList<QSet<QString>> m_written{QSet<QString>()};

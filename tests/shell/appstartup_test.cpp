@@ -1,4 +1,5 @@
 #include "appstartup.h"
+#include "childtest.h"
 #include "companytemplate.h"
 #include "homeform.h"
 #include "ktcore.h"
@@ -210,6 +211,32 @@ TEST(AppStartup, AnUpdateCutShortIsUndoneBeforeTheProgramRuns)
     updater.Release();
     QDir(staging).removeRecursively();
     Installation::Reload();
+}
+
+// The child: the program ended by exit() from inside its event loop, as the windowing system's
+// library does when the display goes away, with the control database open.
+TEST(AppStartupChild, DISABLED_EndsFromInsideTheLogin)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    Scripted ui;
+    StartupServices services = ui.services();
+    services.runLogin = [](TEControl &control) {
+        control.Login("admin", "inicial9");
+        std::exit(7);
+    };
+    AppStartup(std::move(services)).Run();
+    std::exit(3);
+}
+
+TEST(AppStartup, AProgramEndedFromInsideItsEventLoopClosesItsDatabasesCleanly)
+{
+    // What an exit() from inside leaves on the stack is never freed: no leak check in the child.
+    auto child = tolmar::test::StartChildTest("AppStartupChild.DISABLED_EndsFromInsideTheLogin",
+                                              {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child->exitCode(), 7);
 }
 
 TEST(AppStartup, NoLoginEndsTheProgramCleanly)
