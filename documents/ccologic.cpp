@@ -47,6 +47,20 @@ QString DocumentNotFoundText(const QString &link)
     return QStringLiteral("Erro interno: Documento \"") + link + QStringLiteral("\" não encontrado.");
 }
 
+QString MovementDeleteRefusal(MovementKind kind)
+{
+    switch (kind) {
+    case MovementKind::Document:
+        return QStringLiteral("Este movimento foi lançado por um documento e não pode ser apagado.\r"
+                              "Para o anular, anule o documento (\"Anular documento\" nas opções do documento).");
+    case MovementKind::SupplierDocument:
+        return QStringLiteral("Este movimento foi lançado por um documento de fornecedor e não pode ser apagado aqui.");
+    case MovementKind::Other:
+        break;
+    }
+    return QString();
+}
+
 bool LinkedDocumentExists(SqlConnection &db, const QString &link)
 {
     bool ok = false;

@@ -288,12 +288,17 @@ TEST_F(AccountsWindowTest, DocumentMovementsStayWhereTheyAre)
     const qint64 supplier = Move(loja, "CL", "EUR", "0", "8", "FFO4", "fornecedor");
     TCCOForm &f = Open("!=CCO,dobj=" + Ent(loja));
 
+    // A document's movement is refused with the reason, without asking first.
     answers = {true, true, true};
     SelectMovement(invoice);
     f.acDeleteMovement()->trigger();
     SelectMovement(supplier);
     f.acDeleteMovement()->trigger();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+    EXPECT_EQ(messages, (QStringList{MovementDeleteRefusal(MovementKind::Document),
+                                     MovementDeleteRefusal(MovementKind::SupplierDocument)}));
+    EXPECT_TRUE(messages.first().contains("anule o documento")) << messages.first().toStdString();
+    messages.clear();
     SelectMovement(orphan);
     f.acDeleteMovement()->trigger();
     EXPECT_EQ(messages, (QStringList{"Erro interno: Documento \"FAC999999\" não encontrado."}));
