@@ -208,7 +208,8 @@ TEST_F(FacEditFormTest, TheDocumentCommandsSitOnTheEditor)
     for (const char *name : {"cancelDocument", "recalcBalance", "changeClient", "printPdf"})
         EXPECT_TRUE(Child<QAction>(name)->isVisible()) << name;
     Child<QPushButton>("printButton")->click();
-    EXPECT_EQ(handled, QStringList{"Não pode imprimir documentos antes de lançar."});
+    EXPECT_EQ(messages, QStringList{"Não pode imprimir documentos antes de lançar."});
+    EXPECT_TRUE(handled.isEmpty());
 
     answerYes = false;
     Child<QPushButton>("postButton")->click();
@@ -298,7 +299,7 @@ TEST_F(FacEditFormTest, SavingValidatesAndAsksTheLoadTimeOnce)
     doc.Edit();
     doc.FieldByName("DescontoPerc")->SetAsFloat(99.01);
     form->PostButton->click();
-    EXPECT_EQ(handled, QStringList{"Desconto inválido"});
+    EXPECT_EQ(messages, QStringList{"Desconto inválido"});
     EXPECT_EQ(doc.State(), TDataSetState::dsEdit);
     EXPECT_TRUE(questions.isEmpty());
 
@@ -314,7 +315,8 @@ TEST_F(FacEditFormTest, SavingValidatesAndAsksTheLoadTimeOnce)
     doc.FieldByName("Resumo")->SetAsString("segunda gravação");
     form->PostButton->click();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(handled.size(), 1);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(handled.isEmpty());
 }
 
 TEST_F(FacEditFormTest, ChoosingAVatTypeFetchesItsRateAfterTheTimer)

@@ -194,7 +194,7 @@ TEST_F(StockTest, MovementsAreNeverDeleted)
     } cases[] = {
         {"!=STK,PRO=2", true, {"Não há movimentos para apagar."}, {}, {}},
         {"!=STK,PRO=1", false, {}, {"Confirma apagar movimento seleccionado?"}, {}},
-        {"!=STK,PRO=1", true, {}, {"Confirma apagar movimento seleccionado?"}, {"Campo STK vazio."}},
+        {"!=STK,PRO=1", true, {"Campo STK vazio."}, {"Confirma apagar movimento seleccionado?"}, {}},
     };
     for (const Case &c : cases) {
         TSTKForm &page = StockPage(c.link);
