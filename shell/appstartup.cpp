@@ -54,6 +54,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -82,6 +84,12 @@ StartupServices StartupServices::Interactive()
 {
     StartupServices s;
     s.askYesCancel = [](const QString &text) { return YesCancelWarningBox(text)->exec() == QMessageBox::Yes; };
+    s.chooseDataFolder = [](const QString &proposed) {
+        // The proposed folder may not exist yet: the dialog opens on its parent, named in the title.
+        return QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Escolha ou crie a pasta da base de dados (sugestão: ") + proposed + QLatin1Char(')'),
+            QFileInfo::exists(proposed) ? proposed : QFileInfo(proposed).absolutePath());
+    };
     s.showError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
     };
@@ -251,7 +259,11 @@ bool AppStartup::FinishInterruptedUpdate()
 
 bool AppStartup::ReadDataFolder()
 {
-    m_dataFolder = GetDataFolder(ProgramFolder(), m_services.askYesCancel);
+    DataFolderQuestions questions;
+    questions.askYesCancel = m_services.askYesCancel;
+    questions.chooseFolder = m_services.chooseDataFolder;
+    questions.tell = m_services.showError;
+    m_dataFolder = GetDataFolder(ProgramFolder(), questions);
     if (m_dataFolder.isEmpty())
         return false;
     LogMain(QStringLiteral("Datadir is:") + m_dataFolder);

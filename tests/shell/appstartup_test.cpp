@@ -263,6 +263,38 @@ TEST(AppStartup, NoDataFolderAsksAndEndsWithCodeOne)
     EXPECT_EQ(program.ReadString(QStringLiteral("globals\\current")), QStringLiteral("0"));
 }
 
+// A new user without tolmar.ini answers Yes and chooses a folder: the start goes on to the login
+// on a control database created there.
+TEST(AppStartup, YesAndAChosenFolderGoOnToTheLogin)
+{
+    WriteInstallation(SandboxProgramDir());
+    Scripted ui;
+    ui.answer = true;
+    StartupServices services = ui.services();
+    const QString chosen = SandboxDir() + "/meus-dados";
+    services.chooseDataFolder = [&chosen](const QString &) { return chosen; };
+    AppStartup startup(services);
+    EXPECT_EQ(startup.Run(), 0); // the login was cancelled
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_EQ(ui.loginsShown, 1);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(chosen + "/econtrol.db"));
+    EXPECT_TRUE(LogMessages().contains("Datadir is:" + chosen));
+    Installation::Reload();
+}
+
+TEST(AppStartup, YesWithoutAChosenFolderSaysWhyItEnds)
+{
+    Scripted ui;
+    ui.answer = true;
+    StartupServices services = ui.services();
+    services.chooseDataFolder = [](const QString &) { return QString(); };
+    AppStartup startup(services);
+    EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors.first().startsWith("Não foi escolhida a pasta da base de dados.")) << ui.errors.first().toStdString();
+}
+
 TEST(AppStartup, TheNoDataFolderQuestionHasPortugueseButtons)
 {
     QStringList buttons;
