@@ -57,6 +57,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -288,6 +289,9 @@ void AppStartup::InstallQtTranslators()
 {
     // Qt's own dialogs and buttons speak the program's language: European Portuguese first, the
     // Brazilian catalogue for what the older European one lacks (the last installed is asked first).
+    // Dates, calendars and decimal commas in the program's widgets follow Portugal, whatever the
+    // desktop's language.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const QString &catalogue : {QStringLiteral("qtbase_pt_BR"), QStringLiteral("qt_pt_PT")}) {
         auto translator = std::make_unique<QTranslator>();

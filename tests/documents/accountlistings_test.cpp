@@ -373,9 +373,9 @@ TEST_F(CollectionsTest, GroupsByTheSettledDocumentsMonth)
     EXPECT_EQ(Occurrences(text, "Dívidas cobradas relativas ao mês"), 2);
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/01"));
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/02"));
-    EXPECT_TRUE(text.contains("Total do mês 100.00 EUR"));
-    EXPECT_TRUE(text.contains("Total do mês 250.00 EUR"));
-    EXPECT_TRUE(text.contains("Total 350.00 EUR"));
+    EXPECT_TRUE(text.contains("Total do mês 100,00 EUR"));
+    EXPECT_TRUE(text.contains("Total do mês 250,00 EUR"));
+    EXPECT_TRUE(text.contains("Total 350,00 EUR"));
     EXPECT_EQ(report.ReportTotal(), Eur("350"));
     EXPECT_TRUE(report.RenderPageImage(0, 96).save(ArtifactPath("mapacobrancas.png")));
 }

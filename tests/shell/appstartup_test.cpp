@@ -12,7 +12,9 @@
 #include "sandbox.h"
 #include "startform.h"
 
+#include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QFile>
@@ -293,6 +295,24 @@ TEST(AppStartup, YesWithoutAChosenFolderSaysWhyItEnds)
     EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
     ASSERT_EQ(ui.errors.size(), 1);
     EXPECT_TRUE(ui.errors.first().startsWith("Não foi escolhida a pasta da base de dados.")) << ui.errors.first().toStdString();
+}
+
+// Whatever the desktop's language, dialogs show dates and amounts the Portuguese way.
+TEST(AppStartup, WidgetsShowDatesAndDecimalsInPortuguese)
+{
+    const QLocale before;
+    Scripted ui;
+    AppStartup startup(ui.services());
+    EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
+    QDateEdit date(QDate(2026, 12, 18));
+    date.setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    EXPECT_TRUE(date.text().contains("dezembro")) << date.text().toStdString();
+    QDoubleSpinBox amount;
+    amount.setDecimals(2);
+    amount.setMaximum(1000);
+    amount.setValue(409.55);
+    EXPECT_EQ(amount.text(), "409,55");
+    QLocale::setDefault(before);
 }
 
 TEST(AppStartup, TheNoDataFolderQuestionHasPortugueseButtons)
