@@ -91,6 +91,8 @@ TSPRForm::TSPRForm(TD &td, bool administrator, QWidget *parent)
     ApplyRights();
     RebuildTree();
     SetCaption(QStringLiteral("Produtos"));
+    // Balances after a posting, a card saved, prices and brands: the list shows them as they are.
+    FollowTables({QStringLiteral("PRO"), QStringLiteral("STKSAL"), QStringLiteral("PROPRC"), QStringLiteral("PROMAR")});
     for (const auto &[field, caption] : ShownColumns())
         Query()->SetDisplayLabel(field, caption);
     BuildSQL();

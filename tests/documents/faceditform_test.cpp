@@ -364,6 +364,28 @@ TEST_F(FacEditFormTest, RelatedDocumentsOpenThroughTheEditorChain)
     EXPECT_EQ(form->ResultLink(), "FAC" + QString::number(gr));
 }
 
+// A credit note's related documents follow its lines without "Actualizar".
+TEST_F(FacEditFormTest, ACreditNotesRelatedDocumentsFollowItsLines)
+{
+    const int invoice = PostedInvoice("FT", 7, "61.50");
+    const int nc = Draft("NC");
+    Open(nc).show();
+    auto *related = Child<QTreeWidget>("related");
+    EXPECT_EQ(related->topLevelItemCount(), 0);
+    picker->pick = invoice;
+    Trigger("insertInvoice");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(related->topLevelItemCount(), 1);
+    EXPECT_EQ(related->topLevelItem(0)->text(1), "FT 7 A");
+    EXPECT_EQ(related->topLevelItem(0)->data(0, Qt::UserRole).toInt(), invoice);
+
+    // The line deleted, the invoice is no longer related.
+    Db().Exec("DELETE FROM faclines WHERE Parent = ?", {nc});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(related->topLevelItemCount(), 0);
+    EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
+}
+
 TEST_F(FacEditFormTest, ColumnWidthsAreKeptPerDocumentType)
 {
     TKTConfig &store = *Globals().ProgramConfig;
