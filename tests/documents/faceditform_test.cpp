@@ -4,6 +4,7 @@
 #include "documentwindows.h"
 #include "faceditfixture.h"
 #include "faceditform.h"
+#include "facnewdocform.h"
 #include "globals.h"
 #include "ktconfig.h"
 #include "parenteditoradapter.h"
@@ -384,6 +385,23 @@ TEST_F(FacEditFormTest, ACreditNotesRelatedDocumentsFollowItsLines)
     QCoreApplication::processEvents();
     EXPECT_EQ(related->topLevelItemCount(), 0);
     EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
+}
+
+// Captions are not cut at the desktop's font: the payments' columns and the new-document title.
+TEST_F(FacEditFormTest, CaptionsAreNotCut)
+{
+    Open(Draft("VD")).show();
+    auto *payments = Child<QTableView>("payments");
+    QHeaderView *header = payments->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << payments->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    form->close();
+
+    TFACNewDocForm dialog(Db(), nullptr);
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GT(dialog.minimumWidth(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()));
 }
 
 TEST_F(FacEditFormTest, ColumnWidthsAreKeptPerDocumentType)
