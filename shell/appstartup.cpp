@@ -18,6 +18,7 @@
 #include "ktdates.h"
 #include "ktdblinkib.h"
 #include "ktconfig.h"
+#include "ktdialogs.h"
 #include "ktcore.h"
 #include "ktexception.h"
 #include "ktflexclass.h"
@@ -144,6 +145,7 @@ void AppStartup::InitUnits()
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
     GlobalsInit();
+    SetFileDialogFolderStore(Globals().ProgramConfig.get());
     // The pages before the main window's handlers, which offer only the commands that have one.
     Openers().RegisterPage(QStringLiteral("SPR"), [] {
         CompanySession *session = TMainForm::Instance() ? TMainForm::Instance()->Session() : nullptr;
@@ -405,6 +407,7 @@ void AppStartup::Finalize()
     // The open company outlives the data modules that work on it, which go after the logs end.
     std::unique_ptr<TEmpresa> company = std::move(Globals().Company);
     // The control database goes first, with the program-wide settings.
+    SetFileDialogFolderStore(nullptr);
     GlobalsFinalize();
     SetPrompter(Prompter::Desktop());
     DoneLocalisation();
