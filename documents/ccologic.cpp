@@ -106,7 +106,7 @@ QString CurrencyChangeQuestion(const QString &from, const QString &to)
 
 QString PostQuestion(const ManualMovement &m)
 {
-    return QStringLiteral("Confirma lançar ") + FormatNumber(2, false, m.value) + QLatin1Char(' ') + m.currency
+    return QStringLiteral("Confirma lançar ") + FormatNumber(2, true, m.value) + QLatin1Char(' ') + m.currency
         + (m.debit ? QStringLiteral(" a débito?") : QStringLiteral(" a crédito?"));
 }
 

@@ -168,7 +168,7 @@ bool TFAC::PostDocument(bool unattended)
         if (Str(doc, "shipToZipcode").trimmed().isEmpty())
             throw EFACPostError(unloading);
     } else if (tipo != QLatin1String("FP") && !(total > Currency())) {
-        throw EFACPostError(QStringLiteral("Total de fatura inválido (") + FormatNumber(2, false, total)
+        throw EFACPostError(QStringLiteral("Total de fatura inválido (") + FormatNumber(2, true, total)
                             + QStringLiteral(")"));
     }
 

@@ -397,7 +397,7 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
     const RefusalCase cases[] = {
         {"zero total", "FT", "2025-03-10", "Total = 0", Outcome::Refused, "Total de fatura inválido ()"},
         {"negative total", "PL", "2025-03-10", "Total = -1234.5", Outcome::Refused,
-         "Total de fatura inválido (-1 234.50)"},
+         "Total de fatura inválido (-1.234,50)"},
         {"zero rate", "FT", "2025-03-10", "IvaPerc = 0", Outcome::Refused,
          "A taxa de IVA não pode ser Zero - seleccione o IVA como \"Isento\" e especifique o motivo da isenção. Pode "
          "adicionar mais motivos de isenção de IVA no menu principal \"Tabelas\", opção \"Isenções (IVA)\""},
