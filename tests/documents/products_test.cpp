@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUrl>
 
@@ -500,5 +501,9 @@ TEST_F(NewCompanyPricesTest, APriceTypedOnTheCardIsWhatTheCardAndTheListShow)
     const QAbstractItemModel *rows = list.Query();
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_DOUBLE_EQ(list.Query()->Value(0, "PRECO").toDouble(), 12.5);
+    const int price = list.Query()->FieldIndex("PRECO");
+    auto *shown = qobject_cast<QStyledItemDelegate *>(list.grid()->itemDelegateForColumn(price));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->displayText(list.Query()->index(0, price).data(Qt::EditRole), QLocale()), "12,50");
     EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
 }
