@@ -74,16 +74,16 @@ QString HomePage::KindTotals(const QString &condition)
             continue;
         table.BeginRow();
         table.AddCell(HtmlText(accounts ? accounts->AccountTypeName(type) : type));
-        table.AddCell(HtmlText(FormatAmountUnit(currency, saldo)));
-        table.AddCell(HtmlText(FormatAmountUnit(currency, saldo - cativo)));
+        table.AddCell(HtmlText(FormatAmountUnit(currency, saldo, true)));
+        table.AddCell(HtmlText(FormatAmountUnit(currency, saldo - cativo, true)));
         table.EndRow();
         totalSaldo += m_td.ToEuro(currency, saldo);
         totalAvailable += m_td.ToEuro(currency, saldo - cativo);
     }
     table.BeginRow();
     table.AddCell(QStringLiteral("<b><p align=\"right\"><i>Totais EUR</i></p></b>"));
-    table.AddCell(Bold(FormatAmountUnit(QStringLiteral("EUR"), totalSaldo)));
-    table.AddCell(Bold(FormatAmountUnit(QStringLiteral("EUR"), totalAvailable)));
+    table.AddCell(Bold(FormatAmountUnit(QStringLiteral("EUR"), totalSaldo, true)));
+    table.AddCell(Bold(FormatAmountUnit(QStringLiteral("EUR"), totalAvailable, true)));
     table.EndRow();
     return table.EndTable();
 }

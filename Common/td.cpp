@@ -341,13 +341,13 @@ QDateTime TD::parseHoraCarga(const QString &text, bool strict, const QString &ca
     const QDate date(year, month, day);
     if (!date.isValid()) {
         if (strict)
-            throw ETDError(QStringLiteral("Data inválida") + tail);
+            throw EKTRefusal(QStringLiteral("Data inválida") + tail);
         return QDateTime();
     }
     const QTime time(hour, minute);
     if (!time.isValid()) {
         if (strict)
-            throw ETDError(QStringLiteral("Hora inválida") + tail);
+            throw EKTRefusal(QStringLiteral("Hora inválida") + tail);
         return QDateTime();
     }
     const QDateTime result(date, time);

@@ -124,7 +124,7 @@ void TD::SetUpEvents()
 
     m_ivaise->BeforePost = [](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("NOME"))->AsString().trimmed().isEmpty())
-            throw ETDError(QStringLiteral("Preencha o descritivo da isenção"));
+            throw EKTRefusal(QStringLiteral("Preencha o descritivo da isenção"));
     };
 }
 

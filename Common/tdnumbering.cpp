@@ -58,7 +58,7 @@ void TD::CreateDocument(const QString &type, int entity)
 {
     const bool offerPriceMethod = CashVatPricingAllowed(CompanyConfig(), m_company.Profile()) && DocTypeHasVat(type);
     if (!UserSeesValues() && type != QLatin1String("GT"))
-        throw ETDError(QStringLiteral("Não tem permissões para criar este tipo de documento (") + DocTypeName(type)
+        throw EKTRefusal(QStringLiteral("Não tem permissões para criar este tipo de documento (") + DocTypeName(type)
                        + QStringLiteral(")"));
 
     bool priceWithVat = false;

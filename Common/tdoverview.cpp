@@ -40,7 +40,7 @@ QString AccountAmount(const QString &type, const QString &currency, Currency amo
 {
     const QString colour = type == QLatin1String("CL") ? QStringLiteral("<font color=\"#00AA00\">")
                                                        : QStringLiteral("<font color=\"#AA0000\">");
-    const QString number = amount.isZero() ? QStringLiteral("0.00") : FormatNumber(2, false, amount);
+    const QString number = amount.isZero() ? QStringLiteral("0,00") : FormatNumber(2, true, amount);
     return colour + number + QLatin1Char(' ') + HtmlText(currency);
 }
 

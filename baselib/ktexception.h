@@ -36,4 +36,8 @@ private:
 namespace tolmar {
 // The silent way to refuse: a hook that raises it stops the operation without any message.
 TOLMAR_DECLARE_EXCEPTION(EAbort, Exception)
+// A refusal: the user's mistake or a rule of the program stops the operation, and nothing has
+// changed. It is no fault of the program: the application's error handler shows its message in
+// a message box and writes no error report. Unexpected faults keep their own classes.
+TOLMAR_DECLARE_EXCEPTION(EKTRefusal, Exception)
 } // namespace tolmar

@@ -181,7 +181,13 @@ QString FormatNumber(int decimals, bool portuguese, Currency x)
 
 QString FormatAmountUnit(const QString &unit, Currency money)
 {
-    QString text = money.isZero() ? QStringLiteral("0.00") : FormatNumber(2, false, money);
+    return FormatAmountUnit(unit, money, false);
+}
+
+QString FormatAmountUnit(const QString &unit, Currency money, bool portuguese)
+{
+    QString text = money.isZero() ? (portuguese ? QStringLiteral("0,00") : QStringLiteral("0.00"))
+                                  : FormatNumber(2, portuguese, money);
     if (!unit.isEmpty())
         text += QLatin1Char(' ') + unit;
     return text;
@@ -189,9 +195,14 @@ QString FormatAmountUnit(const QString &unit, Currency money)
 
 QString FormatPercent(Currency money)
 {
+    return FormatPercent(money, false);
+}
+
+QString FormatPercent(Currency money, bool portuguese)
+{
     if (money.isZero())
         return QString();
-    return FormatNumber(2, false, money) + QLatin1Char('%');
+    return FormatNumber(2, portuguese, money) + QLatin1Char('%');
 }
 
 QString FormatFixedComma(int width, int decimals, long double x)

@@ -34,9 +34,13 @@ QString FormatNumber(int decimals, bool portuguese, Currency x);
 // FormatNumber with 2 decimals in the non-Portuguese style ("0.00" for zero), then a blank and the
 // unit when one is given.
 QString FormatAmountUnit(const QString &unit, Currency money);
+// The same in the Portuguese style the program shows amounts in ("1.234,50 EUR", "0,00").
+QString FormatAmountUnit(const QString &unit, Currency money, bool portuguese);
 
 // FormatNumber with 2 decimals in the non-Portuguese style, then "%". Zero gives "".
 QString FormatPercent(Currency money);
+// The same in the Portuguese style ("10,00%").
+QString FormatPercent(Currency money, bool portuguese);
 
 // Fixed-width fields: the value rounded to decimals decimals, its integer digits left-padded with
 // "0" to width digits, then "," and the decimals (none, and no ",", when decimals is 0). A negative

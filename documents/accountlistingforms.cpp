@@ -270,8 +270,8 @@ void TListMovsForm::OKExecute()
         m_model->removeRows(0, m_model->rowCount());
         for (const MovementRow &row : m_rows) {
             QList<QStandardItem *> items;
-            for (const QString &text : {row.conta, DateToYMDSlash(row.dt), row.descr, FormatNumber(2, false, row.debito),
-                                        FormatNumber(2, false, row.credito), FormatNumber(2, false, row.saldo)})
+            for (const QString &text : {row.conta, DateToYMDSlash(row.dt), row.descr, FormatNumber(2, true, row.debito),
+                                        FormatNumber(2, true, row.credito), FormatNumber(2, true, row.saldo)})
                 items << new QStandardItem(text);
             for (int column : {3, 4, 5})
                 items[column]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -24,7 +24,7 @@ void AddHeadingLine(TParentListReport &report, const QString &text)
 
 QString Amount(Currency value)
 {
-    return FormatNumber(2, false, value);
+    return FormatNumber(2, true, value);
 }
 
 } // namespace

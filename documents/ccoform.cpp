@@ -185,33 +185,23 @@ void TCCOForm::DeleteExecute()
         ShowMessage(QStringLiteral("Não há movimentos para apagar."));
         return;
     }
-    if (!AskYesNo(QStringLiteral("Confirma apagar movimento seleccionado?")))
-        return;
+    // A document's movement is never deleted here (cancelling the document reverses it): the
+    // user is told so instead of being asked for nothing.
     const QString link = CurrentValue(QStringLiteral("LINK"));
-    switch (MovementKindOf(link)) {
-    case MovementKind::Document:
-        if (!LinkedDocumentExists(m_accounts.Connection(), link)) {
-            ShowMessage(DocumentNotFoundText(link));
-            return;
-        }
-        {
-            const WaitCursor busy;
-            m_cco->Close();
-            // Posting is never undone here: cancelling the document reverses its movement.
-            if (m_invoicing)
-                m_invoicing->UndoPosting();
-            m_accounts.CCO().Refresh();
-        }
-        Activate();
-        return;
-    case MovementKind::SupplierDocument:
-        return;
-    case MovementKind::Other:
-        DeleteMovementAndRecalc(m_accounts, m_parent, m_type, m_currency,
-                                m_cco->FieldByName(QStringLiteral("_key"))->AsLargeInt());
-        m_cco->Refresh();
+    const MovementKind kind = MovementKindOf(link);
+    if (kind == MovementKind::Document && !LinkedDocumentExists(m_accounts.Connection(), link)) {
+        ShowMessage(DocumentNotFoundText(link));
         return;
     }
+    if (const QString refusal = MovementDeleteRefusal(kind); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Confirma apagar movimento seleccionado?")))
+        return;
+    DeleteMovementAndRecalc(m_accounts, m_parent, m_type, m_currency,
+                            m_cco->FieldByName(QStringLiteral("_key"))->AsLargeInt());
+    m_cco->Refresh();
 }
 
 void TCCOForm::RecalcExecute()

@@ -47,6 +47,20 @@ QString DocumentNotFoundText(const QString &link)
     return QStringLiteral("Erro interno: Documento \"") + link + QStringLiteral("\" não encontrado.");
 }
 
+QString MovementDeleteRefusal(MovementKind kind)
+{
+    switch (kind) {
+    case MovementKind::Document:
+        return QStringLiteral("Este movimento foi lançado por um documento e não pode ser apagado.\r"
+                              "Para o anular, anule o documento (\"Anular documento\" nas opções do documento).");
+    case MovementKind::SupplierDocument:
+        return QStringLiteral("Este movimento foi lançado por um documento de fornecedor e não pode ser apagado aqui.");
+    case MovementKind::Other:
+        break;
+    }
+    return QString();
+}
+
 bool LinkedDocumentExists(SqlConnection &db, const QString &link)
 {
     bool ok = false;
@@ -92,7 +106,7 @@ QString CurrencyChangeQuestion(const QString &from, const QString &to)
 
 QString PostQuestion(const ManualMovement &m)
 {
-    return QStringLiteral("Confirma lançar ") + FormatNumber(2, false, m.value) + QLatin1Char(' ') + m.currency
+    return QStringLiteral("Confirma lançar ") + FormatNumber(2, true, m.value) + QLatin1Char(' ') + m.currency
         + (m.debit ? QStringLiteral(" a débito?") : QStringLiteral(" a crédito?"));
 }
 

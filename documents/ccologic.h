@@ -32,6 +32,8 @@ int StatementEntity(const QString &parent);
 // the document, a supplier document's is left alone, any other (manual ones have no link) goes.
 enum class MovementKind { Document, SupplierDocument, Other };
 MovementKind MovementKindOf(const QString &link);
+// Why a movement of the kind is not deleted here; empty for one that may go.
+QString MovementDeleteRefusal(MovementKind kind);
 // The message when a document's movement points to a document that no longer exists.
 QString DocumentNotFoundText(const QString &link);
 // Whether the document of a "FAC<serie>" link exists.

@@ -1,5 +1,6 @@
 #include "detailgrid.h"
 
+#include "fieldtext.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
 
@@ -37,6 +38,13 @@ QVariant TEditableDataSetModel::data(const QModelIndex &index, int role) const
             return Value(index.row(), ColumnFieldNames().value(index.column())).toInt() == 1 ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return QVariant();
+    }
+    // Money is typed as it is shown ("12,50"), so the editor starts from the shown text.
+    if (role == Qt::EditRole && index.isValid()) {
+        if (const TField *field = ColumnField(index.column()); field && IsMoneyFieldType(field->DataType())) {
+            const QVariant value = TDataSetModel::data(index, role);
+            return value.isNull() ? QVariant(QString()) : QVariant(FieldValueText(field->DataType(), value));
+        }
     }
     return TDataSetModel::data(index, role);
 }

@@ -142,7 +142,7 @@ void TENTRolEditForm::EditExecute()
     if (!roles.Active() || roles.IsEmpty())
         return;
     if (!roles.FieldByName(QStringLiteral("UDEF"))->AsBoolean())
-        throw Exception(QString::fromUtf8(kRoleNotEditable));
+        throw EKTRefusal(QString::fromUtf8(kRoleNotEditable));
     QString code = roles.FieldByName(kCode)->AsString();
     QString name = roles.FieldByName(kName)->AsString();
     if (!RunRoleDialog(QStringLiteral("Editar tipo"), QStringLiteral("Altere a descrição do tipo."), code, name, true))

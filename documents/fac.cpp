@@ -114,7 +114,7 @@ void TFAC::BuildPrintGrid()
                       m_td.FormatMeasures(field("Med1")->AsFloat(), field("Med2")->AsFloat(), field("Med3")->AsFloat()),
                       FormatFixedComma(1, 3, field("TotalMed")->AsFloat()), field("UN")->AsString(),
                       m_td.FormatAmount(currency, priceDecimals, field("Precunit")->AsCurrency()),
-                      FormatPercent(field("DescontoPerc")->AsCurrency()),
+                      FormatPercent(field("DescontoPerc")->AsCurrency(), true),
                       m_td.FormatAmountWithCode(currency, field("Valor")->AsCurrency())});
     }
 

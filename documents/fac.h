@@ -20,7 +20,7 @@ class TSqlQuery;
 class TSqlTable;
 
 // A document may not be posted or cancelled as it stands: the message says why.
-TOLMAR_DECLARE_EXCEPTION(EFACPostError, Exception)
+TOLMAR_DECLARE_EXCEPTION(EFACPostError, EKTRefusal)
 
 // The invoicing data module: values the lines of the current document, keeps its print grid and
 // signs posted documents into their series' chain. One instance per company session, created

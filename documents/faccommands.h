@@ -16,7 +16,7 @@ class TD;
 class TFACReport;
 
 // A document command refused; the message is the one the user sees.
-TOLMAR_DECLARE_EXCEPTION(EFACCommand, Exception)
+TOLMAR_DECLARE_EXCEPTION(EFACCommand, EKTRefusal)
 
 // --- the guards and texts of the editor's document commands ------------------------------------------
 

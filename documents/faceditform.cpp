@@ -11,6 +11,7 @@
 #include "ktlog2.h"
 #include "prompter.h"
 #include "shipaddress.h"
+#include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
 
@@ -89,6 +90,18 @@ TFACEditForm::TFACEditForm(TD &td, TFAC &fac, QWidget *parent)
         if (!field || field->FieldName().compare(QLatin1String("Lancado"), Qt::CaseInsensitive) == 0
             || field->FieldName().compare(QLatin1String("ATDocCodeID"), Qt::CaseInsensitive) == 0)
             ApplyState();
+    });
+    // The related documents follow what any write changes (this document's lines, another
+    // document settling this one), read once after the writer is done.
+    connect(&td.DB(), &SqlConnection::TablesChanged, this, [this](const QSet<QString> &tables) {
+        if (!m_setUp || !isVisible() || m_relatedQueued
+            || !(tables.contains(QStringLiteral("fac")) || tables.contains(QStringLiteral("faclines"))))
+            return;
+        m_relatedQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relatedQueued = false;
+            RunGuarded([this] { FillRelatedDocuments(); });
+        });
     });
     resize(820, 600);
 }

@@ -140,6 +140,7 @@ private:
     EditorUiRules m_rules;
     bool m_setUp = false;
     bool m_applying = false;
+    bool m_relatedQueued = false;
     QString m_deliveryNotes;
     PaymentDialog m_paymentDialog;
     std::function<void()> m_copyLinesDialog;

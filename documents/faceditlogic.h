@@ -15,7 +15,7 @@
 namespace tolmar {
 
 // A command of the document editor refused as the document stands: the message says why.
-TOLMAR_DECLARE_EXCEPTION(EFACEditError, Exception)
+TOLMAR_DECLARE_EXCEPTION(EFACEditError, EKTRefusal)
 
 // Whether a document type code is one of the list.
 bool DocTypeIsOneOf(const QString &type, std::initializer_list<const char *> types);

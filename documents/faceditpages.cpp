@@ -13,6 +13,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
+#include "ktwin7.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -485,6 +486,7 @@ QWidget *TFACEditForm::BuildPayments()
     m_payments->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_payments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_payments->horizontalHeader()->setStretchLastSection(true);
+    FitColumnsToCaptions(m_payments);
     SyncViewWithDataSet(m_payments, m_payModel);
     connect(m_payments, &QTableView::doubleClicked, this, [this] { RunGuarded([this] { EditPayment(); }); });
     layout->addWidget(m_paymentBar);

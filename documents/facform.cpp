@@ -10,11 +10,13 @@
 #include "ktconfig.h"
 #include "modulehost.h"
 #include "pagelogic.h"
+#include "prompter.h"
 #include "parenteditrecord.h"
 #include "sqltable.h"
 #include "td.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -303,6 +305,7 @@ void TFACForm::ApplyTab()
     if (IModuleHost *host = ModuleHost())
         host->SetTitleText(PageTabTitle(Caption(), m_facFilterText));
     m_novoDocButton->setEnabled(entityTab);
+    Introduzir()->setEnabled(entityTab);
 }
 
 void TFACForm::TypeTabClicked(int index)
@@ -326,6 +329,30 @@ void TFACForm::ShowLines(bool show)
         m_lines->Close();
     }
     m_linesGrid->parentWidget()->setVisible(show);
+}
+
+void TFACForm::IntroduzirExecute()
+{
+    if (TabEntity() <= 0)
+        return;
+    // The menu opens under the toolbar's button, or where the mouse is for the grid's popup.
+    QWidget *button = ToolBar1()->widgetForAction(Introduzir());
+    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    m_novoDocMenu->popup(at);
+}
+
+void TFACForm::ApagarExecute()
+{
+    if (!m_fac->Active() || m_fac->IsEmpty())
+        return;
+    const qint64 serie = m_fac->FieldByName(QStringLiteral("Serie"))->AsLargeInt();
+    if (const QString refusal = DocumentDeleteRefusal(m_td.DB(), serie); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    if (!AskYesNo(DocumentDeleteQuestion(m_td.DocTypeName(m_fac->FieldByName(QStringLiteral("Tipo"))->AsString()))))
+        return;
+    DeleteDraftDocument(m_td.DB(), serie);
 }
 
 void TFACForm::CreateDocumentExecute(const QString &type)

@@ -63,6 +63,13 @@ public:
     void GridDoubleClicked(int row);
     void ShowLines(bool show);
 
+protected:
+    // A document needs its type and its client: "Introduzir" offers the create menu for the
+    // entity of the chosen tab, and is not offered on "Tudo".
+    void IntroduzirExecute() override;
+    // A draft goes after a question; a posted document is refused with the reason.
+    void ApagarExecute() override;
+
 private:
     void BuildTypeTabs();
     void BuildLinesPanel();

@@ -1,5 +1,7 @@
 #include "facformlogic.h"
 
+#include "sqlconnection.h"
+
 namespace tolmar {
 
 const char *const kChooseTheType = "Seleccione o tipo";
@@ -145,6 +147,46 @@ NewDocAnswer AnswerNewDoc(const QList<NewDocChoice> &choices, int chosen, int me
         answer.templateChosen = answer.templateSerie > 0;
     }
     return answer;
+}
+
+QString DocumentDeleteRefusal(SqlConnection &db, qint64 serie)
+{
+    const QList<QVariantList> rows =
+        db.Select(QStringLiteral("SELECT COALESCE(Lancado, 0) FROM FAC WHERE Serie = ?"), {serie});
+    if (rows.isEmpty())
+        return QString();
+    if (rows.first().value(0).toBool())
+        return QStringLiteral("Não pode apagar um documento lançado.\rUm documento lançado só pode ser anulado "
+                              "(\"Anular documento\" nas opções do documento).");
+    const bool referred =
+        db.SelectValue(QStringLiteral("SELECT 1 FROM FAC WHERE DocLink = ? AND Serie <> ? "
+                                      "UNION ALL SELECT 1 FROM faclines WHERE DocLink = ? AND Parent <> ? LIMIT 1"),
+                       {serie, serie, serie, serie})
+            .isValid();
+    if (referred)
+        return QStringLiteral("Não pode apagar este documento: outros documentos estão ligados a ele.");
+    return QString();
+}
+
+QString DocumentDeleteQuestion(const QString &typeName)
+{
+    const QString name = typeName.trimmed().isEmpty() ? QStringLiteral("documento") : typeName.trimmed();
+    return QStringLiteral("Confirma apagar o rascunho seleccionado (") + name + QStringLiteral(")?\r"
+                                                                                               "As suas linhas também serão apagadas.");
+}
+
+void DeleteDraftDocument(SqlConnection &db, qint64 serie)
+{
+    SqlTransaction transaction(db);
+    // Under the write lock: a document posted meanwhile stays.
+    const QVariant posted = db.SelectValue(QStringLiteral("SELECT COALESCE(Lancado, 0) FROM FAC WHERE Serie = ?"), {serie});
+    if (!posted.isValid() || posted.toBool())
+        return;
+    db.Run(QStringLiteral("DELETE FROM faclines WHERE Parent = ?"), {serie});
+    db.Run(QStringLiteral("DELETE FROM FACPAY WHERE PARENT = ?"), {serie});
+    db.Run(QStringLiteral("DELETE FROM FACAUDIT WHERE FAC = ?"), {serie});
+    db.Run(QStringLiteral("DELETE FROM FAC WHERE Serie = ? AND COALESCE(Lancado, 0) = 0"), {serie});
+    transaction.Commit();
 }
 
 } // namespace tolmar

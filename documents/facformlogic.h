@@ -11,6 +11,8 @@
 
 namespace tolmar {
 
+class SqlConnection;
+
 // What the documents window and the new-document dialog decide, apart from the windows: the type
 // tabs and their filter, the calculated columns, the entity tabs, the title, the create menu and
 // the choices of the new-document dialog.
@@ -90,5 +92,15 @@ struct NewDocAnswer
 extern const char *const kChooseTheType;
 // `chosen` is the index in `choices` (-1: nothing chosen); `method` 1 is the VAT-inclusive one.
 NewDocAnswer AnswerNewDoc(const QList<NewDocChoice> &choices, int chosen, int method, bool pvpAllowed);
+
+// Deleting from the documents list. Only a draft may go, and only while no other document refers
+// to it: a posted document is signed into its series and can only be cancelled. The reason it may
+// not go; empty when it may (or when there is no such document).
+QString DocumentDeleteRefusal(SqlConnection &db, qint64 serie);
+// The question asked before a draft goes.
+QString DocumentDeleteQuestion(const QString &typeName);
+// Deletes the draft with its lines, payments and audit trail, in one transaction; a posted
+// document is never touched.
+void DeleteDraftDocument(SqlConnection &db, qint64 serie);
 
 } // namespace tolmar

@@ -1,6 +1,7 @@
 #include "facnewdocform.h"
 
 #include "ktconfig.h"
+#include "ktwin7.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
 #include "sqlconnection.h"
@@ -35,6 +36,7 @@ TFACNewDocForm::TFACNewDocForm(SqlConnection &db, TKTConfig *store, QWidget *par
 {
     setObjectName(QStringLiteral("FACNewDocForm"));
     setWindowTitle(QStringLiteral("Novo Documento"));
+    KeepTitleWhole(this);
 
     m_question = new QLabel(this);
     m_question->setObjectName(QStringLiteral("Question"));

@@ -168,7 +168,7 @@ bool TFAC::PostDocument(bool unattended)
         if (Str(doc, "shipToZipcode").trimmed().isEmpty())
             throw EFACPostError(unloading);
     } else if (tipo != QLatin1String("FP") && !(total > Currency())) {
-        throw EFACPostError(QStringLiteral("Total de fatura inválido (") + FormatNumber(2, false, total)
+        throw EFACPostError(QStringLiteral("Total de fatura inválido (") + FormatNumber(2, true, total)
                             + QStringLiteral(")"));
     }
 
@@ -188,9 +188,9 @@ bool TFAC::PostDocument(bool unattended)
         const double inForce = m_td.VatRateAt(tipoIva, data);
         if (ivaPerc != inForce) {
             Beep();
-            if (!AskYesNo(QStringLiteral("ATENÇÃO: A taxa de IVA introduzida (") + FormatPercent(Currency(ivaPerc))
+            if (!AskYesNo(QStringLiteral("ATENÇÃO: A taxa de IVA introduzida (") + FormatPercent(Currency(ivaPerc), true)
                           + QStringLiteral(") ") + QStringLiteral("é diferente da taxa de IVA em vigor (")
-                          + FormatPercent(Currency(inForce)) + QStringLiteral(").") + QStringLiteral("\r\rContinua?")))
+                          + FormatPercent(Currency(inForce), true) + QStringLiteral(").") + QStringLiteral("\r\rContinua?")))
                 return false;
         }
     }

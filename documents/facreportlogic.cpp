@@ -253,7 +253,7 @@ QString ObservationText(const QString &obs, const QString &tipo, const std::vect
     text += payments.size() == 1 ? QStringLiteral("Meio de Pagamento: ") : QStringLiteral("Meios de Pagamento: ");
     QStringList parts;
     for (const PaymentRow &p : payments)
-        parts << p.methodName + QLatin1Char(' ') + FormatAmountUnit(p.currency, p.amount) + QStringLiteral(" em ")
+        parts << p.methodName + QLatin1Char(' ') + FormatAmountUnit(p.currency, p.amount, true) + QStringLiteral(" em ")
                      + p.date.toString(QStringLiteral("yyyy/MM/dd"));
     return text + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }

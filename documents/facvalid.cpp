@@ -76,13 +76,13 @@ void CheckPostValidation(SqlConnection &db, const FacValidationDoc &doc)
         s += CurrencyFromSql(row.value(0));
     const Currency t = doc.total;
     if (t > s)
-        throw EFACValidation(QString::fromUtf8("Os pagamentos que especificou (") + FormatAmountUnit(QString(), s)
+        throw EFACValidation(QString::fromUtf8("Os pagamentos que especificou (") + FormatAmountUnit(QString(), s, true)
                              + QString::fromUtf8(") totalizam um valor inferior ao total deste documento (")
-                             + FormatAmountUnit(QString(), t) + QLatin1Char(')'));
+                             + FormatAmountUnit(QString(), t, true) + QLatin1Char(')'));
     if (t < s)
-        throw EFACValidation(QString::fromUtf8("Os pagamentos que especificou (") + FormatAmountUnit(QString(), s)
+        throw EFACValidation(QString::fromUtf8("Os pagamentos que especificou (") + FormatAmountUnit(QString(), s, true)
                              + QString::fromUtf8(") têm um total superior ao total deste documento (")
-                             + FormatAmountUnit(QString(), t) + QLatin1Char(')'));
+                             + FormatAmountUnit(QString(), t, true) + QLatin1Char(')'));
 }
 
 void CheckCancelValidation(SqlConnection &db, const FacValidationDoc &doc)

@@ -126,7 +126,7 @@ int NextLetterRef(SqlConnection &db, const QString &companyFolder, int entity)
                || docs.exists(LetterFileName(entity, ref))))
         ++ref;
     if (ref > kMaxRef)
-        throw Exception(QStringLiteral("A entidade já tem o número máximo de documentos (9999)."));
+        throw EKTRefusal(QStringLiteral("A entidade já tem o número máximo de documentos (9999)."));
     return ref;
 }
 

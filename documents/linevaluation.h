@@ -9,7 +9,7 @@
 namespace tolmar {
 
 // A line or a price calculation was refused; the message is the one the user sees.
-TOLMAR_DECLARE_EXCEPTION(EValuationError, Exception)
+TOLMAR_DECLARE_EXCEPTION(EValuationError, EKTRefusal)
 
 // x rounded to three decimals, a tie going to the even neighbour (the processor's default
 // rounding): measured quantities are always kept this way.

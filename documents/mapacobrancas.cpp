@@ -20,7 +20,7 @@ rpt::Label &Text(rpt::Band &band, const QString &name, const QRectF &rect, qreal
 
 QString Eur(Currency value)
 {
-    return FormatAmountUnit(QStringLiteral("EUR"), value);
+    return FormatAmountUnit(QStringLiteral("EUR"), value, true);
 }
 
 constexpr qreal kRowHeight = 44;
@@ -90,9 +90,9 @@ void TMapaCobrancas::BuildDesign()
         {"Emitido", 498, 0, 200, Qt::AlignLeft,
          [](const CollectionRow &r) { return QStringLiteral("Emitido em ") + FormatShortDate(r.data); }},
         {"ValorCobrado", 0, 14, 160, Qt::AlignRight,
-         [](const CollectionRow &r) { return FormatAmountUnit(r.fmoeda, r.valor); }},
+         [](const CollectionRow &r) { return FormatAmountUnit(r.fmoeda, r.valor, true); }},
         {"ValorCobradoEUR", 164, 14, 160, Qt::AlignRight, [](const CollectionRow &r) { return Eur(r.valorEur); }},
-        {"Percent", 328, 14, 80, Qt::AlignRight, [](const CollectionRow &r) { return FormatAmountUnit(QString(), r.percent); }},
+        {"Percent", 328, 14, 80, Qt::AlignRight, [](const CollectionRow &r) { return FormatAmountUnit(QString(), r.percent, true); }},
         {"Factura", 0, 28, 300, Qt::AlignLeft,
          [](const CollectionRow &r) {
              return QStringLiteral("Factura ") + r.ftipo + QStringLiteral(" Número ") + QString::number(r.fnumero)
@@ -100,7 +100,7 @@ void TMapaCobrancas::BuildDesign()
                  + QStringLiteral(" Expira em ") + FormatShortDate(r.fexpira);
          }},
         {"ValorTotal", 412, 14, 140, Qt::AlignRight,
-         [](const CollectionRow &r) { return FormatAmountUnit(r.fmoeda, r.ftotal); }},
+         [](const CollectionRow &r) { return FormatAmountUnit(r.fmoeda, r.ftotal, true); }},
         {"ValorTotalEUR", 556, 14, 143, Qt::AlignRight, [](const CollectionRow &r) { return Eur(r.ftotalEur); }},
     };
     for (const Cell &cell : cells)

@@ -13,7 +13,7 @@ namespace tolmar {
 class TD;
 
 // A payment line that cannot be accepted (a date in the future, no payment method).
-TOLMAR_DECLARE_EXCEPTION(EFACPay, Exception)
+TOLMAR_DECLARE_EXCEPTION(EFACPay, EKTRefusal)
 
 // A payment method of DICFACPAY: its SAF-T code and its name.
 struct PaymentMethod

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 
 namespace tolmar {
@@ -16,7 +17,8 @@ class TKTConfig;
 
 // "Imprimir documento": which copies of the current document to print (Original, Segunda Via, a
 // number of duplicates) and, for measured products, in centimetres or metres. The choices are
-// kept in the program's store; every copy is its own print job.
+// kept in the program's store; every copy is its own print job. "Destino" chooses the printer, or
+// a PDF file, which is all there is on a computer without printers.
 class TPrintDocForm : public QDialog
 {
     Q_OBJECT
@@ -26,19 +28,30 @@ public:
                   TKTConfig *store = nullptr);
     ~TPrintDocForm() override;
 
-    // Where the copies go; the default printer unless replaced.
+    // Where the copies go when a printer is the destination: the chosen printer unless replaced.
     PrintSink printSink;
 
     QCheckBox *OriginalBox() const { return m_original; }
     QCheckBox *SecondCopyBox() const { return m_secondCopy; }
     QSpinBox *DuplicatesBox() const { return m_duplicates; }
     QComboBox *MeasuresBox() const { return m_measures; }
+    QComboBox *DestinationBox() const { return m_destination; }
+    QLabel *NoPrinterLabel() const { return m_noPrinter; }
+    // The destinations offered: these printers (the default one first), then "Ficheiro PDF", which
+    // is chosen when there is no printer. The constructor offers the printers installed.
+    void SetPrinters(const QStringList &names, const QString &defaultName);
+    bool PdfChosen() const;
 
     // "&Imprimir": prints and closes, or stays open when nothing was chosen.
     void PrintChosen();
 
     // A copy on the default printer.
     static void PrintOnDefaultPrinter(rpt::Report &report);
+    // A copy on the named printer.
+    static void PrintOnPrinter(rpt::Report &report, const QString &printerName);
+    // The file of the n-th copy (from 1) when the copies go to the PDF file chosen: the first is
+    // that file, the next ones carry their number ("FT 1.pdf", "FT 1 (2).pdf").
+    static QString PdfCopyPath(const QString &chosen, int copy);
 
 private:
     TD &m_td;
@@ -49,6 +62,8 @@ private:
     QCheckBox *m_secondCopy;
     QSpinBox *m_duplicates;
     QComboBox *m_measures;
+    QComboBox *m_destination;
+    QLabel *m_noPrinter;
 };
 
 } // namespace tolmar

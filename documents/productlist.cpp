@@ -57,9 +57,12 @@ ProductListSql BuildProductListSql(const ProductListFilter &filter)
         " LEFT JOIN PROMAR M ON (M.SERIE=X.MAR)"
         " LEFT JOIN PROPRC PP ON (PP.TBL=");
     const QString tail = QStringLiteral(" AND PP.PRO=X.SERIE AND PP.MOE='EUR') ");
+    // Until a table is chosen the list shows the prices of the table new prices are given, so a
+    // price typed on a new company's card (which has no price table yet) is seen.
+    const int table = filter.PriceTable() > 0 ? filter.PriceTable() : kNewPriceTable;
     sql.text = head + QStringLiteral("?") + tail;
-    sql.params << filter.PriceTable();
-    sql.logText = head + QString::number(filter.PriceTable()) + tail;
+    sql.params << table;
+    sql.logText = head + QString::number(table) + tail;
     int count = 0;
     if (!filter.Family().isEmpty()) {
         AddCondition(sql, count, QStringLiteral("X.FAM LIKE ?"),

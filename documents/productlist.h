@@ -38,7 +38,8 @@ struct ProductListSql
 };
 
 // The products list's select: every product with its stock balance, brand name, type caption and
-// its EUR price in the chosen table (one row per product), restricted to the family (its bracketed
+// its EUR price in the chosen table, or in the table new prices go to when none is chosen (one row
+// per product), restricted to the family (its bracketed
 // key in FAM) and to names or codes containing the search text, ordered by name and code.
 ProductListSql BuildProductListSql(const ProductListFilter &filter);
 

@@ -40,7 +40,7 @@ void WalkFamilies(SqlConnection &db, int parent, const QString &prefix, QHash<in
 // The chosen file with ".xlsx" when the user left it out; "" when cancelled.
 QString ChooseWorkbook(const QString &title, bool confirmOverwrite)
 {
-    QString path = KTSaveFileDialog(title, QStringLiteral("*.xlsx"), QStringLiteral("Excel Files|*.xlsx"),
+    QString path = KTSaveFileDialog(title, QStringLiteral("*.xlsx"), QStringLiteral("Ficheiros Excel|*.xlsx"),
                                     confirmOverwrite, QString());
     if (!path.isEmpty() && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");

@@ -172,9 +172,7 @@ QWidget *TSPREditForm::BuildGeneralPage()
     m_pricesModel = pricesModel;
     m_pricesModel->SetColumns({kTableCaption, QStringLiteral("PRECO"), QStringLiteral("MOE")},
                               {QStringLiteral("Tabela"), QStringLiteral("Preço Unit."), QStringLiteral("Moeda")});
-    m_pricesModel->SetDisplayFormat(QStringLiteral("PRECO"), [](const QVariant &value, int) {
-        return value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 2);
-    });
+    // "Preço Unit." shows money as every grid does: two decimals after a comma.
     m_pricesGrid = new QTableView;
     m_pricesGrid->setObjectName(QStringLiteral("PricesGrid"));
     m_pricesGrid->setModel(m_pricesModel);
@@ -254,6 +252,10 @@ void TSPREditForm::AddPrice()
 
 void TSPREditForm::PostAll()
 {
+    // The price being typed is stored before the product: storing the product reads its prices
+    // again, which would drop a price still in edit.
+    if (m_prices->Active() && tolmar::IsEditing(*m_prices))
+        m_prices->Post();
     TktDBISAMEditParent::PostAll();
     m_addedPrices.clear();
 }

@@ -10,6 +10,7 @@
 #include "parenteditrecord.h"
 #include "prompter.h"
 #include "sqlconnection.h"
+#include "typedcolumns.h"
 #include "sqltable.h"
 #include "stknewform.h"
 #include "td.h"
@@ -91,6 +92,8 @@ TSPRForm::TSPRForm(TD &td, bool administrator, QWidget *parent)
     ApplyRights();
     RebuildTree();
     SetCaption(QStringLiteral("Produtos"));
+    // Balances after a posting, a card saved, prices and brands: the list shows them as they are.
+    FollowTables({QStringLiteral("PRO"), QStringLiteral("STKSAL"), QStringLiteral("PROPRC"), QStringLiteral("PROMAR")});
     for (const auto &[field, caption] : ShownColumns())
         Query()->SetDisplayLabel(field, caption);
     BuildSQL();
@@ -236,6 +239,8 @@ void TSPRForm::BuildGridColumns()
     }
     if (const int stock = Query()->FieldIndex(QStringLiteral("HASSTK")); stock >= 0)
         view->setItemDelegateForColumn(stock, m_checkMarks);
+    // Prices as money is shown everywhere: "12,50".
+    ShowTypedColumns(view, *Query(), {{QStringLiteral("PRECO"), TFieldType::ftCurrency}});
     if (const int name = Query()->FieldIndex(QStringLiteral("NOME")); name >= 0)
         view->setColumnWidth(name, 280);
 }

@@ -39,6 +39,8 @@ TSTKForm::TSTKForm(TD &td, TDSTK &stock, QWidget *parent)
     SetObjectName(QStringLiteral("STK"));
     SetTableName(QStringLiteral("STK"));
     SetCaption(QStringLiteral("Stocks"));
+    // A posting that moves the product's stock shows here without "Actualizar".
+    FollowTables({QStringLiteral("STK")});
     for (const auto &[field, caption] : Columns())
         Query()->SetDisplayLabel(field, caption);
     acEdit()->setEnabled(false);

@@ -42,7 +42,7 @@ void RefuseStockMovementDelete(bool hasMovements)
         return;
     }
     if (AskYesNo(QStringLiteral("Confirma apagar movimento seleccionado?")))
-        throw Exception(QStringLiteral("Campo STK vazio."));
+        throw EKTRefusal(QStringLiteral("Campo STK vazio."));
 }
 
 StockMovementAmounts NewStockMovementAmounts(const NewStockMovement &movement)

@@ -114,7 +114,7 @@ TMOEForm::TMOEForm(TD &td, QWidget *parent)
       m_from(new QComboBox(this)), m_to(new QComboBox(this)), m_result(new QLabel(this))
 {
     if (!Globals().ControlDB || !Globals().ControlDB->IsAdmin())
-        throw Exception(QStringLiteral("Acesso negado"));
+        throw EKTRefusal(QStringLiteral("Acesso negado"));
     setObjectName(QStringLiteral("MOEForm"));
     setWindowTitle(QStringLiteral("Tabela de Moedas"));
     auto *layout = new QVBoxLayout(this);

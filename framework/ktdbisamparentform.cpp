@@ -3,9 +3,12 @@
 #include "ktlog2.h"
 #include "pagequery.h"
 #include "pageservices.h"
+#include "parenteditrecord.h"
 #include "prompter.h"
+#include "sqlconnection.h"
 
 #include <QTableView>
+#include <QTimer>
 
 namespace tolmar {
 
@@ -31,6 +34,53 @@ void TKTDBISAMParentForm::SetConnection(SqlConnection *db)
 {
     m_query->Close();
     m_query->SetConnection(db);
+    ListenForChanges();
+}
+
+void TKTDBISAMParentForm::FollowTables(const QStringList &tables)
+{
+    m_followed.clear();
+    for (const QString &table : tables)
+        m_followed.insert(table.toLower());
+    ListenForChanges();
+}
+
+void TKTDBISAMParentForm::ListenForChanges()
+{
+    disconnect(m_changes);
+    if (SqlConnection *db = m_query->Connection(); db && !m_followed.isEmpty())
+        m_changes = connect(db, &SqlConnection::TablesChanged, this,
+                            [this](const QSet<QString> &tables) { TablesWritten(tables); });
+}
+
+void TKTDBISAMParentForm::TablesWritten(const QSet<QString> &tables)
+{
+    if (!m_query->Active() || !tables.intersects(m_followed))
+        return;
+    // The main window shows a page by hosting its content panel.
+    if (!ContentPanel()->isVisible()) {
+        m_stale = true;
+        return;
+    }
+    // Many writes in a row (a posting) read the list once, after the writer is done.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        if (m_query->Active())
+            RunGuarded([this] { Refresh(); });
+    });
+}
+
+void TKTDBISAMParentForm::Activate()
+{
+    TKTDBParentForm::Activate();
+    if (m_stale) {
+        m_stale = false;
+        if (m_query->Active())
+            Refresh();
+    }
 }
 
 void TKTDBISAMParentForm::BuildSQL()

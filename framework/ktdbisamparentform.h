@@ -2,6 +2,8 @@
 
 #include "ktdbparentform.h"
 
+#include <QSet>
+
 namespace tolmar {
 
 class SqlConnection;
@@ -22,7 +24,11 @@ public:
 
     TPageQuery *Query() const { return m_query; }
     void SetConnection(SqlConnection *db);
+    // The page follows the data: once a write to one of these tables of its connection is durable
+    // the query runs again, at once while the page is shown, else when it is next activated.
+    void FollowTables(const QStringList &tables);
 
+    void Activate() override;
     void BuildSQL() override;
     void RunSQL() override;
     void PrepareView() override { TKTDBParentForm::PrepareView(); }
@@ -32,7 +38,14 @@ protected:
     bool CurrentRowValue(const QString &fieldName, QVariant *value) override;
 
 private:
+    void ListenForChanges();
+    void TablesWritten(const QSet<QString> &tables);
+
     TPageQuery *m_query = nullptr;
+    QSet<QString> m_followed; // lower case
+    QMetaObject::Connection m_changes;
+    bool m_stale = false;
+    bool m_refreshQueued = false;
 };
 
 // The message of a statement a list page could not read.

@@ -1,8 +1,13 @@
 #include "ktdialogs.h"
 
+#include "ktconfig.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace tolmar {
@@ -13,6 +18,48 @@ FileDialogServices &Services()
 {
     static FileDialogServices services = FileDialogServices::Desktop();
     return services;
+}
+
+struct FolderMemory
+{
+    TKTConfig *store = nullptr;
+    QHash<QString, QString> folders; // by kind
+};
+
+FolderMemory &Folders()
+{
+    static FolderMemory memory;
+    return memory;
+}
+
+QString KindOf(const QString &defaultSuffix)
+{
+    const QString kind = defaultSuffix.trimmed().toLower();
+    return kind.isEmpty() ? QStringLiteral("_") : kind;
+}
+
+QString FolderKey(const QString &kind)
+{
+    return QStringLiteral("dialogs\\pasta\\") + kind;
+}
+
+QString RememberedFolder(const QString &kind)
+{
+    FolderMemory &memory = Folders();
+    QString folder = memory.folders.value(kind);
+    if (folder.isEmpty() && memory.store)
+        folder = memory.store->ReadString(FolderKey(kind));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolder(const QString &defaultSuffix, const QString &chosen)
+{
+    const QString folder = QFileInfo(chosen).absolutePath();
+    const QString kind = KindOf(defaultSuffix);
+    FolderMemory &memory = Folders();
+    memory.folders.insert(kind, folder);
+    if (memory.store)
+        memory.store->WriteString(FolderKey(kind), folder);
 }
 
 QString BothCases(const QString &masks)
@@ -38,8 +85,11 @@ QString RunDialog(QFileDialog::AcceptMode mode, const QString &title, const QStr
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Never the program's working folder: the folder of that kind of file, or the documents.
+    const QString start = FileDialogStartPath(defaultSuffix, initialName);
+    dialog.setDirectory(QFileInfo(start).absolutePath());
     if (!initialName.isEmpty())
-        dialog.selectFile(initialName);
+        dialog.selectFile(start);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -87,12 +137,32 @@ void SetFileDialogServices(const FileDialogServices &services)
     Services() = services;
 }
 
+QString FileDialogStartPath(const QString &defaultSuffix, const QString &initialName)
+{
+    if (!initialName.isEmpty() && QDir::isAbsolutePath(initialName))
+        return initialName;
+    QString folder = RememberedFolder(KindOf(defaultSuffix));
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(initialName);
+}
+
+void SetFileDialogFolderStore(TKTConfig *store)
+{
+    Folders().store = store;
+    Folders().folders.clear();
+}
+
 QString KTOpenFileDialog(const QString &title, const QString &defaultExtension, const QString &filter,
                          const QString &initialName)
 {
     const QString name = Services().chooseOpen(title, VclFilterToQt(filter), DefaultSuffixOf(defaultExtension), initialName);
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return QString();
+    RememberFolder(DefaultSuffixOf(defaultExtension), name);
     return name;
 }
 
@@ -107,6 +177,7 @@ QString KTSaveFileDialog(const QString &title, const QString &defaultExtension, 
         if (!Services().askYesNo(question))
             return QString();
     }
+    RememberFolder(DefaultSuffixOf(defaultExtension), name);
     return name;
 }
 

@@ -5,6 +5,8 @@
 
 namespace tolmar {
 
+class TKTConfig;
+
 // A filter as the program's forms write it ("Description|*.a;*.b|Other|*.c") in Qt's form
 // ("Description (*.a *.b);;Other (*.c)"), each mask in both letter cases since Linux file names
 // keep theirs.
@@ -29,6 +31,14 @@ struct FileDialogServices
 };
 
 void SetFileDialogServices(const FileDialogServices &services);
+
+// Where the desktop's dialog starts for a kind of file (its default suffix): the folder a file of
+// that kind was last chosen in, else the user's documents folder (the home folder when there is
+// none). A relative or empty proposed name is placed in that folder; an absolute one stays.
+QString FileDialogStartPath(const QString &defaultSuffix, const QString &initialName);
+// The folders chosen are remembered in this store ("dialogs\pasta" + suffix), so the next run of
+// the program starts there too; without a store they are remembered until the program ends.
+void SetFileDialogFolderStore(TKTConfig *store);
 
 // Chooses an existing file to open; empty when cancelled.
 QString KTOpenFileDialog(const QString &title, const QString &defaultExtension, const QString &filter,

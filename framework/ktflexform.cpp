@@ -49,8 +49,15 @@ TKTFlexField *TKTFlexForm::AddField(const QString &name, const QString &fieldCla
     m_top += height;
     m_byName.insert(name, row);
     m_ordered.append(row);
-    row->SetCaptionWidth(m_captionWidth);
     row->SetCaption(caption);
+    const int fit = row->CaptionLabel()->fontMetrics().horizontalAdvance(caption) + 4;
+    if (fit > FittedCaptionWidth()) {
+        m_fittedCaptionWidth = fit;
+        for (const QPointer<TKTFlexField> &earlier : std::as_const(m_ordered))
+            if (earlier && earlier != row)
+                earlier->SetCaptionWidth(FittedCaptionWidth());
+    }
+    row->SetCaptionWidth(FittedCaptionWidth());
     row->SetHelpText(helpText);
     row->SetFieldClass(fieldClass);
     row->SetReadOnly(m_readOnly);

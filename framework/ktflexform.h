@@ -50,8 +50,12 @@ public:
     void SetRowHeight(int height) { m_rowHeight = height; }
     int RowWidth() const { return m_rowWidth; }
     void SetRowWidth(int width) { m_rowWidth = width; }
+    // The width asked for the captions; a caption that would not fit at the row's font widens the
+    // caption column of every row, so no caption is cut and the editors stay aligned.
     int CaptionWidth() const { return m_captionWidth; }
     void SetCaptionWidth(int width) { m_captionWidth = width; }
+    // The caption column the rows have: at least CaptionWidth.
+    int FittedCaptionWidth() const { return qMax(m_captionWidth, m_fittedCaptionWidth); }
     // Given to the rows added from now on.
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -97,6 +101,7 @@ private:
     int m_rowHeight = 25;
     int m_rowWidth = 180;
     int m_captionWidth = 75;
+    int m_fittedCaptionWidth = 0;
     bool m_readOnly = false;
     QPointer<TDataSource> m_dataSource;
     std::optional<QString> m_pendingSection;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -128,15 +129,28 @@ void TKTParamsForm::showEvent(QShowEvent *event)
 void TKTParamsForm::BuildRows()
 {
     const int rowWidth = kParamClientWidth - kParamRowMargin;
+    const int captionWidth = CaptionColumnWidth(rowWidth);
     int top = 0;
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        const QWidget *row = BuildRow(m_fields[i], static_cast<int>(i), top, rowWidth);
+        const QWidget *row = BuildRow(m_fields[i], static_cast<int>(i), top, rowWidth, captionWidth);
         top += row->height();
     }
     m_rows->resize(rowWidth, top);
 }
 
-QWidget *TKTParamsForm::BuildRow(FieldRow &field, int index, int top, int rowWidth)
+int TKTParamsForm::CaptionColumnWidth(int rowWidth) const
+{
+    const QFontMetrics metrics(font());
+    int width = kParamCaptionWidth;
+    // Captions wrap between words: only a word that does not fit widens the column.
+    for (const FieldRow &field : m_fields)
+        if (field.description.Type() != ParamType::Check)
+            for (const QString &word : field.description.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                width = qMax(width, metrics.horizontalAdvance(word + QLatin1Char(' ')) + 8);
+    return qMin(width, rowWidth / 2);
+}
+
+QWidget *TKTParamsForm::BuildRow(FieldRow &field, int index, int top, int rowWidth, int captionWidth)
 {
     const ParamField &d = field.description;
     const ParamType type = d.Type();
@@ -147,15 +161,20 @@ QWidget *TKTParamsForm::BuildRow(FieldRow &field, int index, int top, int rowWid
     CreateEditor(field, row);
     const int naturalDateWidth = field.editors.date ? field.editors.date->sizeHint().width() : 0;
     const int choices = static_cast<int>(RadioChoicesOf(d).size());
-    const ParamRowGeometry g = LayoutParamRow(type, rowWidth, choices, naturalDateWidth);
-    row->setGeometry(0, top, rowWidth, g.height);
+    ParamRowGeometry g = LayoutParamRow(type, rowWidth, choices, naturalDateWidth, captionWidth);
 
     // A check box carries the caption itself.
     auto *caption = new QLabel(type == ParamType::Check ? QString() : d.caption + QLatin1Char(' '), row);
     caption->setObjectName(QStringLiteral("Caption"));
-    caption->setGeometry(g.captionLeft, g.captionTop, g.captionWidth, g.captionHeight);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setWordWrap(true);
+    // A caption that wraps to more lines than the row holds makes its row taller.
+    if (const int needed = caption->heightForWidth(g.captionWidth); needed > g.captionHeight) {
+        g.height += needed - g.captionHeight;
+        g.captionHeight = needed;
+    }
+    row->setGeometry(0, top, rowWidth, g.height);
+    caption->setGeometry(g.captionLeft, g.captionTop, g.captionWidth, g.captionHeight);
 
     auto *separator = new QFrame(row);
     separator->setObjectName(QStringLiteral("Separator"));

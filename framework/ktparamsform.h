@@ -84,7 +84,10 @@ private:
     };
 
     void BuildRows();
-    QWidget *BuildRow(FieldRow &field, int index, int top, int rowWidth);
+    QWidget *BuildRow(FieldRow &field, int index, int top, int rowWidth, int captionWidth);
+    // The caption column: 100 pixels, or what the widest word of a caption needs at the dialog's
+    // font (at most half the row). Captions wrap between words, and a row grows with its caption.
+    int CaptionColumnWidth(int rowWidth) const;
     void CreateEditor(FieldRow &field, QWidget *row);
     void LoadValues();
     void LoadValue(const FieldRow &field);

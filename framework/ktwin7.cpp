@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QWidget>
 
 namespace tolmar {
@@ -103,6 +106,23 @@ void SetVistaFonts(QWidget *form)
         Walk(form);
     } catch (...) {
     }
+}
+
+void KeepTitleWhole(QWidget *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    // Room for the icon and the minimise, maximise and close buttons the title bar also holds.
+    constexpr int kTitleBarExtras = 140;
+    const int needed = QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kTitleBarExtras;
+    window->setMinimumWidth(qMax(window->minimumWidth(), needed));
+}
+
+void FitColumnsToCaptions(QTableView *view)
+{
+    QHeaderView *header = view->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        view->setColumnWidth(column, qMax(view->columnWidth(column), header->sectionSizeHint(column)));
 }
 
 } // namespace tolmar

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QTableView;
 class QWidget;
 
 namespace tolmar {
@@ -29,5 +30,11 @@ void SetVistaContentFonts(QFont &font);
 // Adapts a window's font and the fonts its controls set for themselves. Every own window calls it
 // when it is created.
 void SetVistaFonts(QWidget *form);
+
+// Captions are never cut at the desktop's font. A window at least as wide as its title needs in
+// the title bar (drawn bold, beside the window's buttons).
+void KeepTitleWhole(QWidget *window);
+// Every column at least as wide as its header caption.
+void FitColumnsToCaptions(QTableView *view);
 
 } // namespace tolmar

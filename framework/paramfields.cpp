@@ -93,9 +93,12 @@ QStringList RadioChoicesOf(const ParamField &field)
     return FromCommaText(field.Param(QStringLiteral("items")));
 }
 
-ParamRowGeometry LayoutParamRow(ParamType type, int rowWidth, int choiceCount, int naturalDateWidth)
+ParamRowGeometry LayoutParamRow(ParamType type, int rowWidth, int choiceCount, int naturalDateWidth,
+                                int captionWidth)
 {
     ParamRowGeometry g;
+    g.captionWidth = captionWidth;
+    g.separatorLeft = captionWidth;
     g.helpLeft = rowWidth - 25;
     g.editorLeft = g.separatorLeft + 4;
     g.editorWidth = rowWidth - 27 - g.separatorLeft - 4;

@@ -78,8 +78,10 @@ struct ParamRowGeometry
 };
 
 // Where the parts of a row go in a row `rowWidth` wide; a radio group's row grows with its
-// choices, and the group sits above the row's top.
-ParamRowGeometry LayoutParamRow(ParamType type, int rowWidth, int choiceCount, int naturalDateWidth);
+// choices, and the group sits above the row's top. The caption column is `captionWidth` wide
+// (wider than the usual 100 pixels only when a caption needs it).
+ParamRowGeometry LayoutParamRow(ParamType type, int rowWidth, int choiceCount, int naturalDateWidth,
+                                int captionWidth = kParamCaptionWidth);
 
 // A field's value in the settings object, as its editor takes it: text ("edit", "rxlookup"), a date
 // (null for day 0: no date), a choice index, a Boolean, money. Other types give nothing. Reading

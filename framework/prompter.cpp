@@ -101,6 +101,12 @@ void HandleApplicationError(const std::exception &e)
 {
     if (dynamic_cast<const EAbort *>(&e))
         return; // a refusal that was meant to be silent
+    if (const auto *refusal = dynamic_cast<const EKTRefusal *>(&e)) {
+        // The user is told why; a refusal is no fault, so nothing goes to the maker.
+        LogMain(QStringLiteral("Recusado: ") + refusal->message());
+        ShowMessage(refusal->message());
+        return;
+    }
     if (ErrorHandler()) {
         ErrorHandler()(e);
         return;

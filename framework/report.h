@@ -213,6 +213,10 @@ struct PdfInfo
     int resolution = 0; // dots per inch of the PDF; 0 keeps the writer's own
 };
 
+// Why painting on the printer (or the PDF writer) could not start, in Portuguese: no printer
+// installed, the printer unavailable, the file not writable.
+QString PrintStartFailureReason(const QPagedPaintDevice &device);
+
 class Report
 {
 public:

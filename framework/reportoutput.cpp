@@ -97,13 +97,31 @@ void Report::Render(QPagedPaintDevice &device)
     Render(device, layout);
 }
 
+QString PrintStartFailureReason(const QPagedPaintDevice &device)
+{
+    if (const auto *printer = dynamic_cast<const QPrinter *>(&device)) {
+        // Without a print system Qt turns a printer into a PDF writer without a file.
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+            return QStringLiteral("não foi possível escrever o ficheiro PDF \"") + printer->outputFileName()
+                + QStringLiteral("\".");
+        if (printer->outputFormat() == QPrinter::PdfFormat || printer->printerName().isEmpty() || !printer->isValid())
+            return QStringLiteral("não há nenhuma impressora instalada. Instale uma impressora ou imprima para um "
+                                  "ficheiro PDF.");
+        return QStringLiteral("a impressora \"") + printer->printerName()
+            + QStringLiteral("\" não está disponível. Verifique se está ligada e configurada, ou imprima para um "
+                             "ficheiro PDF.");
+    }
+    return QStringLiteral("o destino da impressão não está disponível.");
+}
+
 void Report::Render(QPagedPaintDevice &device, const Layout &layout) const
 {
     // The bands are placed from the sheet's corner: the margins are the report's own.
     device.setPageLayout(QPageLayout(pageSize, orientation, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
-        throw Exception(QStringLiteral("Não foi possível iniciar a impressão de \"%1\"").arg(title));
+        throw EKTRefusal(QStringLiteral("Não foi possível iniciar a impressão de \"%1\":\r").arg(title)
+                         + PrintStartFailureReason(device));
     for (int index = 0; index < layout.PageCount(); ++index) {
         if (index > 0)
             device.newPage();

@@ -19,6 +19,7 @@
 #include "ktdates.h"
 #include "ktdblinkib.h"
 #include "ktconfig.h"
+#include "ktdialogs.h"
 #include "ktcore.h"
 #include "ktexception.h"
 #include "ktflexclass.h"
@@ -56,7 +57,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -84,6 +88,12 @@ StartupServices StartupServices::Interactive()
 {
     StartupServices s;
     s.askYesCancel = [](const QString &text) { return YesCancelWarningBox(text)->exec() == QMessageBox::Yes; };
+    s.chooseDataFolder = [](const QString &proposed) {
+        // The proposed folder may not exist yet: the dialog opens on its parent, named in the title.
+        return QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Escolha ou crie a pasta da base de dados (sugestão: ") + proposed + QLatin1Char(')'),
+            QFileInfo::exists(proposed) ? proposed : QFileInfo(proposed).absolutePath());
+    };
     s.showError = [](const QString &text) {
         QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
     };
@@ -137,6 +147,7 @@ void AppStartup::InitUnits()
     SetProgressService(m_progress.get());
     SetPrompter(m_services.ui);
     GlobalsInit();
+    SetFileDialogFolderStore(Globals().ProgramConfig.get());
     // The pages before the main window's handlers, which offer only the commands that have one.
     Openers().RegisterPage(QStringLiteral("SPR"), [] {
         CompanySession *session = TMainForm::Instance() ? TMainForm::Instance()->Session() : nullptr;
@@ -253,7 +264,11 @@ bool AppStartup::FinishInterruptedUpdate()
 
 bool AppStartup::ReadDataFolder()
 {
-    m_dataFolder = GetDataFolder(ProgramFolder(), m_services.askYesCancel);
+    DataFolderQuestions questions;
+    questions.askYesCancel = m_services.askYesCancel;
+    questions.chooseFolder = m_services.chooseDataFolder;
+    questions.tell = m_services.showError;
+    m_dataFolder = GetDataFolder(ProgramFolder(), questions);
     if (m_dataFolder.isEmpty())
         return false;
     LogMain(QStringLiteral("Datadir is:") + m_dataFolder);
@@ -278,6 +293,9 @@ void AppStartup::InstallQtTranslators()
 {
     // Qt's own dialogs and buttons speak the program's language: European Portuguese first, the
     // Brazilian catalogue for what the older European one lacks (the last installed is asked first).
+    // Dates, calendars and decimal commas in the program's widgets follow Portugal, whatever the
+    // desktop's language.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const QString &catalogue : {QStringLiteral("qtbase_pt_BR"), QStringLiteral("qt_pt_PT")}) {
         auto translator = std::make_unique<QTranslator>();
@@ -395,6 +413,7 @@ void AppStartup::Finalize()
     // The open company outlives the data modules that work on it, which go after the logs end.
     std::unique_ptr<TEmpresa> company = std::move(Globals().Company);
     // The control database goes first, with the program-wide settings.
+    SetFileDialogFolderStore(nullptr);
     GlobalsFinalize();
     SetPrompter(Prompter::Desktop());
     DoneLocalisation();

@@ -26,6 +26,8 @@ struct StartupServices
 {
     // A warning with the buttons Yes and Cancel; true for Yes.
     std::function<bool(const QString &)> askYesCancel;
+    // The folder a new user chooses for the data, starting at the proposed one; empty: cancelled.
+    std::function<QString(const QString &proposed)> chooseDataFolder;
     // The box that shows an error no step handled, before the program ends.
     std::function<void(const QString &)> showError;
     // Runs the login dialog on the control database; a successful login leaves its CurrentUser set.

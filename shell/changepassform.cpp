@@ -43,7 +43,7 @@ void TchangePassForm::Confirm()
     if (const auto problem = ValidatePasswordChange(m_current->text(), m_new->text(), m_confirmation->text())) {
         QLineEdit *const fields[] = {m_current, m_new, m_confirmation};
         fields[static_cast<int>(problem->field)]->setFocus();
-        throw Exception(problem->message);
+        throw EKTRefusal(problem->message);
     }
     m_control.ChangePassword(m_current->text(), m_new->text());
     ShowMessage(QStringLiteral("A sua palavra-passe foi alterada com sucesso"));

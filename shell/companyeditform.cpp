@@ -73,7 +73,7 @@ bool TcompanyEditForm::eventFilter(QObject *watched, QEvent *event)
 void TcompanyEditForm::Confirm()
 {
     if (const QString problem = CompanyEditProblem(m_nome->text(), m_nif->text()); !problem.isEmpty())
-        throw Exception(problem);
+        throw EKTRefusal(problem);
     if (!AskYesNo(QStringLiteral("Gravar as alterações")))
         return;
     WriteCompanyRecord(m_control, m_id, m_nome->text(), m_nif->text());

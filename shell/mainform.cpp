@@ -626,7 +626,7 @@ void TMainForm::CommandHandler(const QString &)
     // Whatever link leads here (a typed one, an old page's), the accounts stay closed to whoever
     // may not see values.
     if (command == QLatin1String("CCO") && !SeesValues())
-        throw Exception(QStringLiteral("Acesso negado"));
+        throw EKTRefusal(QStringLiteral("Acesso negado"));
     if (command == QLatin1String("HOM") || command == QLatin1String("oview") || command == QLatin1String("CCO")) {
         HostPage(command);
     } else if (command == QLatin1String("ENT") || command == QLatin1String("FAC") || command == QLatin1String("SPR")
@@ -806,7 +806,7 @@ void TMainForm::GerarPDFs()
 {
     const std::unique_ptr<TIntegBase> integrator = m_session ? TIntegBase::CreateConfigured(*m_session) : nullptr;
     if (!integrator)
-        throw Exception(kNoIntegrationConfigured);
+        throw EKTRefusal(kNoIntegrationConfigured);
 }
 
 void TMainForm::xIntegClick()

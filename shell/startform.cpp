@@ -3,6 +3,7 @@
 #include "econtrol.h"
 #include "empresa.h"
 #include "globals.h"
+#include "installation.h"
 #include "ktappdata.h"
 #include "ktconfig.h"
 #include "ktexception.h"
@@ -296,7 +297,8 @@ void TStartForm::UpdateResult(const QString &answer)
 {
     m_answered = true;
     m_timer1->stop();
-    const UpdateStatus status = UpdateStatusFor(answer, AppInfo().version);
+    const UpdateStatus status =
+        UpdateStatusFor(answer, AppInfo().version, !Installation::Current().UpdateServer().trimmed().isEmpty());
     if (status.newVersion) {
         Beep();
         setFixedHeight(kHeightWithUpdate);
@@ -335,8 +337,17 @@ void TStartForm::NewCompanyPrompt()
     name = name.trimmed();
     if (name.isEmpty())
         return;
-    // The list shows the new company the next time it is filled.
-    m_control.CreateCompany(name, QStringLiteral("COMERCIAL"), QString(), nif);
+    const QString code = m_control.CreateCompany(name, QStringLiteral("COMERCIAL"), QString(), nif);
+    // The new company shows at once, chosen, so that "Entrar" enters it.
+    FillCompanies();
+    for (int row = 0; row < m_lv->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = m_lv->topLevelItem(row);
+        if (item->text(0) == code) {
+            m_lv->clearSelection();
+            m_lv->setCurrentItem(item);
+            item->setSelected(true);
+        }
+    }
 }
 
 void TStartForm::OpenWindow(const QString &name, const QString &code)

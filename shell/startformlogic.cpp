@@ -57,8 +57,12 @@ QString TakeSelectedCode(const QString &selected, bool showMessage, TKTConfig *p
     return selected;
 }
 
-UpdateStatus UpdateStatusFor(const QString &answer, const QString &runningVersion)
+const char *const kUpdatesNotChecked = "As actualizações não são verificadas (não está configurado o servidor de actualizações).";
+
+UpdateStatus UpdateStatusFor(const QString &answer, const QString &runningVersion, bool serverConfigured)
 {
+    if (answer == QLatin1String("UNKNOWN") && !serverConfigured)
+        return {QString::fromUtf8(kUpdatesNotChecked), QColor(0x80, 0x80, 0x80), false};
     if (answer == QLatin1String("UNKNOWN"))
         return {QStringLiteral("Ocorreu um erro ao verificar a existência de actualizações.(") + answer
                     + QLatin1Char(')'),

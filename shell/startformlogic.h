@@ -56,7 +56,10 @@ struct UpdateStatus
     QColor colour;        // invalid: the line keeps its colour
     bool newVersion = false;
 };
-UpdateStatus UpdateStatusFor(const QString &answer, const QString &runningVersion);
+// Without an update server nothing is asked: the "UNKNOWN" answer then only means that updates
+// are not checked, which is no error.
+UpdateStatus UpdateStatusFor(const QString &answer, const QString &runningVersion, bool serverConfigured = true);
+extern const char *const kUpdatesNotChecked;
 
 // The windows the start form opens belong to the administration. They register themselves here
 // from main(); a window not registered leaves its button disabled.

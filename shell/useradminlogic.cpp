@@ -19,7 +19,7 @@ constexpr int kMinFullName = 5;
 void RequireAdministrator(const TEControl &control)
 {
     if (!control.IsAdmin())
-        throw Exception(kAccessDenied);
+        throw EKTRefusal(kAccessDenied);
 }
 
 QString NormalizeUserName(const QString &typed)
@@ -101,7 +101,7 @@ QString TUserAdmin::CurrentUser() const
 void TUserAdmin::CheckChangeable(const QString &userName)
 {
     if (userName == kAdminUser)
-        throw Exception(QStringLiteral("O utilizador \"admin\" não pode ser alterado"));
+        throw EKTRefusal(QStringLiteral("O utilizador \"admin\" não pode ser alterado"));
 }
 
 void TUserAdmin::PostCurrent(const char *field, const QVariant &value)
@@ -154,7 +154,7 @@ void TUserAdmin::Save(const UserSaveInput &given)
     TSqlTable &u = Users();
     const bool found = !m_new && !m_edited.isEmpty() && u.FindKey({m_edited});
     if (const QString problem = ValidateUserSave(input, found); !problem.isEmpty())
-        throw Exception(problem);
+        throw EKTRefusal(problem);
     if (!m_new)
         CheckChangeable(m_edited);
 
@@ -224,7 +224,7 @@ QString CompanyEditProblem(const QString &nome, const QString &nif)
 void WriteCompanyRecord(TEControl &control, const QString &id, const QString &nome, const QString &nif)
 {
     if (const QString problem = CompanyEditProblem(nome, nif); !problem.isEmpty())
-        throw Exception(problem);
+        throw EKTRefusal(problem);
     TSqlTable &e = control.E();
     KeepCurrentRecord keep(e, QStringLiteral("id"));
     SeekCompany(control, id);

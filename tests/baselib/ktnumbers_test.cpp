@@ -116,6 +116,12 @@ TEST(KtNumbers, FormatAmountUnitAndPercent)
     EXPECT_EQ(FormatPercent(Currency(23)), QStringLiteral("23.00%"));
     EXPECT_EQ(FormatPercent(Currency(-12.345)), QStringLiteral("-12.35%"));
     EXPECT_EQ(FormatPercent(Currency()), QString());
+    // What the program shows: the Portuguese style.
+    EXPECT_EQ(FormatAmountUnit(QStringLiteral("EUR"), Currency(409.55), true), QStringLiteral("409,55 EUR"));
+    EXPECT_EQ(FormatAmountUnit(QStringLiteral("EUR"), Currency(1234.5), true), QStringLiteral("1.234,50 EUR"));
+    EXPECT_EQ(FormatAmountUnit(QString(), Currency(), true), QStringLiteral("0,00"));
+    EXPECT_EQ(FormatPercent(Currency(10), true), QStringLiteral("10,00%"));
+    EXPECT_EQ(FormatPercent(Currency(), true), QString());
 }
 
 TEST(KtNumbers, FormatFixedComma)

@@ -1,8 +1,10 @@
 #include "datafolder.h"
 #include "sandbox.h"
+#include "textcodec.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -108,4 +110,67 @@ TEST(DataFolder, YesWithoutDorvaskStartsNothing)
     asked.answer = true;
     EXPECT_EQ(GetDataFolder(SandboxProgramDir(), asked.fn()), QString());
     EXPECT_EQ(asked.count, 1);
+}
+
+// Without the configuration program (it is no part of the program here) a Yes lets the user choose
+// the folder: it is created owner-only, written into tolmar.ini, and the start goes on with it.
+TEST(DataFolder, YesWithoutDorvaskSetsUpTheChosenFolder)
+{
+    const QString prog = SandboxProgramDir();
+    WriteFile(prog + "/tolmar.ini", "pocketmode=false\r\ndatadir=\r\n");
+    const QString chosen = tolmar::test::SandboxDir() + "/dados/empresas";
+    QStringList told;
+    QString proposed;
+    DataFolderQuestions q;
+    q.askYesCancel = [](const QString &) { return true; };
+    q.chooseFolder = [&](const QString &p) {
+        proposed = p;
+        return chosen;
+    };
+    q.tell = [&told](const QString &text) { told << text; };
+    EXPECT_EQ(GetDataFolder(prog, q), chosen);
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+    EXPECT_EQ(proposed, ProposedDataFolder());
+    EXPECT_EQ(QFileInfo(chosen).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+    // The next start finds it without asking; the other lines stayed.
+    Asked asked;
+    EXPECT_EQ(GetDataFolder(prog, asked.fn()), chosen);
+    EXPECT_EQ(asked.count, 0);
+    QStringList lines;
+    ASSERT_TRUE(ReadTextLines(prog + "/tolmar.ini", lines));
+    EXPECT_EQ(lines, (QStringList{"pocketmode=false", "datadir=" + chosen}));
+}
+
+TEST(DataFolder, WhyTheProgramEndsIsSaidInPortuguese)
+{
+    const QString prog = SandboxProgramDir();
+    // A regular file where a folder should go: no folder can be made under it.
+    WriteFile(tolmar::test::SandboxDir() + "/ficheiro", "x");
+    struct Case
+    {
+        QString chosen;
+        const char *toldStart;
+    } cases[] = {
+        {QString(), "Não foi escolhida a pasta da base de dados."},
+        {tolmar::test::SandboxDir() + "/ficheiro/dados", "Não foi possível criar a pasta da base de dados \""},
+        {"dados", "A pasta da base de dados tem de ser indicada por inteiro"},
+    };
+    for (const Case &c : cases) {
+        QStringList told;
+        DataFolderQuestions q;
+        q.askYesCancel = [](const QString &) { return true; };
+        q.chooseFolder = [&c](const QString &) { return c.chosen; };
+        q.tell = [&told](const QString &text) { told << text; };
+        EXPECT_EQ(GetDataFolder(prog, q), QString()) << c.toldStart;
+        ASSERT_EQ(told.size(), 1) << c.toldStart;
+        EXPECT_TRUE(told.first().startsWith(QString::fromUtf8(c.toldStart))) << told.first().toStdString();
+        EXPECT_FALSE(QFile::exists(prog + "/tolmar.ini"));
+    }
+    // Cancelling the question itself needs no explanation.
+    QStringList told;
+    DataFolderQuestions q;
+    q.askYesCancel = [](const QString &) { return false; };
+    q.tell = [&told](const QString &text) { told << text; };
+    EXPECT_EQ(GetDataFolder(prog, q), QString());
+    EXPECT_TRUE(told.isEmpty());
 }

@@ -268,7 +268,7 @@ TEST_F(RecapTest, FormDefaultsMessagesAndReport)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains("Saldos Recapitulativos - Cliente"));
     EXPECT_TRUE(texts[0].contains("Entre 2025/02/01 e 2025/02/28"));
-    EXPECT_TRUE(LineWith(texts[0], "Zulu").endsWith("Zulu 1 000.00")) << LineWith(texts[0], "Zulu").toStdString();
+    EXPECT_TRUE(LineWith(texts[0], "Zulu").endsWith("Zulu 1.000,00")) << LineWith(texts[0], "Zulu").toStdString();
     EXPECT_FALSE(texts[0].contains("Alfa"));
 
     form.Valor()->setValue(100000);
@@ -313,9 +313,9 @@ TEST_F(AccountListingsTest, MovementsOpeningBalanceAndOneRunningBalance)
     form.ImprimirExecute();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains("Movimentos de conta corrente"));
-    EXPECT_TRUE(LineWith(texts[0], "SALDO ANTERIOR").startsWith("2025/01/31 SALDO ANTERIOR 70.00"))
+    EXPECT_TRUE(LineWith(texts[0], "SALDO ANTERIOR").startsWith("2025/01/31 SALDO ANTERIOR 70,00"))
         << LineWith(texts[0], "SALDO ANTERIOR").toStdString();
-    EXPECT_TRUE(LineWith(texts[0], "FT 3").endsWith("5.00 60.00")) << LineWith(texts[0], "FT 3").toStdString();
+    EXPECT_TRUE(LineWith(texts[0], "FT 3").endsWith("5,00 60,00")) << LineWith(texts[0], "FT 3").toStdString();
 }
 
 class CollectionsTest : public AccountListingsTest
@@ -373,9 +373,9 @@ TEST_F(CollectionsTest, GroupsByTheSettledDocumentsMonth)
     EXPECT_EQ(Occurrences(text, "Dívidas cobradas relativas ao mês"), 2);
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/01"));
     EXPECT_TRUE(text.contains("Dívidas cobradas relativas ao mês 2025/02"));
-    EXPECT_TRUE(text.contains("Total do mês 100.00 EUR"));
-    EXPECT_TRUE(text.contains("Total do mês 250.00 EUR"));
-    EXPECT_TRUE(text.contains("Total 350.00 EUR"));
+    EXPECT_TRUE(text.contains("Total do mês 100,00 EUR"));
+    EXPECT_TRUE(text.contains("Total do mês 250,00 EUR"));
+    EXPECT_TRUE(text.contains("Total 350,00 EUR"));
     EXPECT_EQ(report.ReportTotal(), Eur("350"));
     EXPECT_TRUE(report.RenderPageImage(0, 96).save(ArtifactPath("mapacobrancas.png")));
 }

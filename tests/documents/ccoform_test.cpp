@@ -78,11 +78,11 @@ TEST(ManualMovementRules, QuestionsNameTheAmountCurrencyAndSide)
     ManualMovement m;
     m.value = M("1234.5");
     m.currency = "EUR";
-    EXPECT_EQ(PostQuestion(m), "Confirma lançar 1 234.50 EUR a débito?");
+    EXPECT_EQ(PostQuestion(m), "Confirma lançar 1.234,50 EUR a débito?");
     m.debit = false;
     m.value = M("50");
     m.currency = "USD";
-    EXPECT_EQ(PostQuestion(m), "Confirma lançar 50.00 USD a crédito?");
+    EXPECT_EQ(PostQuestion(m), "Confirma lançar 50,00 USD a crédito?");
     EXPECT_EQ(CurrencyChangeQuestion("EUR", "USD"), "Confirma mudar moeda de EUR para USD?");
 }
 
@@ -288,12 +288,17 @@ TEST_F(AccountsWindowTest, DocumentMovementsStayWhereTheyAre)
     const qint64 supplier = Move(loja, "CL", "EUR", "0", "8", "FFO4", "fornecedor");
     TCCOForm &f = Open("!=CCO,dobj=" + Ent(loja));
 
+    // A document's movement is refused with the reason, without asking first.
     answers = {true, true, true};
     SelectMovement(invoice);
     f.acDeleteMovement()->trigger();
     SelectMovement(supplier);
     f.acDeleteMovement()->trigger();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+    EXPECT_EQ(messages, (QStringList{MovementDeleteRefusal(MovementKind::Document),
+                                     MovementDeleteRefusal(MovementKind::SupplierDocument)}));
+    EXPECT_TRUE(messages.first().contains("anule o documento")) << messages.first().toStdString();
+    messages.clear();
     SelectMovement(orphan);
     f.acDeleteMovement()->trigger();
     EXPECT_EQ(messages, (QStringList{"Erro interno: Documento \"FAC999999\" não encontrado."}));
@@ -389,7 +394,7 @@ TEST_F(AccountsWindowTest, ACreditInAnotherCurrencyOpensThatAccountAndShowsInThe
     EXPECT_EQ(conta, "Cliente / Loja do Bairro");
     EXPECT_EQ(initialSaldo, "90,00 EUR");
     EXPECT_EQ(creditSaldo, "-50,00 USD"); // the USD account does not exist yet
-    EXPECT_EQ(questions, (QStringList{"Confirma mudar moeda de EUR para USD?", "Confirma lançar 50.00 USD a crédito?"}));
+    EXPECT_EQ(questions, (QStringList{"Confirma mudar moeda de EUR para USD?", "Confirma lançar 50,00 USD a crédito?"}));
     EXPECT_EQ(posted, (QStringList{"Acerto de câmbio 50,00"}));
     EXPECT_EQ(balloons, (QStringList{"Sair: Movimento lançado."}));
     EXPECT_EQ(Balance(loja, "CL", "USD"), M("-50"));
@@ -459,7 +464,7 @@ TEST_F(AccountsWindowTest, DialogChecksLeaveTheValuesAndWarnAboutValueDates)
     EXPECT_EQ(messages, (QStringList{"A descrição não pode estar vazia.", "A Data valor não pode ser inferior á data."}));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(balloons, (QStringList{"DATA VALOR INVÁLIDA", "Aviso", "Movimento lançado."}));
-    EXPECT_EQ(questions, (QStringList{"Confirma lançar 12.50 EUR a débito?"}));
+    EXPECT_EQ(questions, (QStringList{"Confirma lançar 12,50 EUR a débito?"}));
     const QList<QVariantList> rows =
         Db().Select("SELECT DT, DT_VALOR, DEBITO FROM CCO WHERE PARENT = ? AND DESCR = 'Juros'", {Ent(loja)});
     ASSERT_EQ(rows.size(), 1);

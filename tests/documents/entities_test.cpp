@@ -446,7 +446,8 @@ TEST_F(EntitiesTest, OnlyUserRolesCanBeRenamed)
     TENTRolEditForm form(*td, &session->Accounts());
     ASSERT_TRUE(td->ENTROL().Locate("SERIE", "CL"));
     form.Editar()->click();
-    EXPECT_EQ(handled, QStringList{"Não pode alterar o tipo escolhido."});
+    EXPECT_EQ(messages, QStringList{"Não pode alterar o tipo escolhido."});
+    EXPECT_TRUE(handled.isEmpty());
 
     ASSERT_TRUE(td->ENTROL().Locate("SERIE", "XYZ"));
     bool codeReadOnly = false;

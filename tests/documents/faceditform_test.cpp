@@ -4,6 +4,7 @@
 #include "documentwindows.h"
 #include "faceditfixture.h"
 #include "faceditform.h"
+#include "facnewdocform.h"
 #include "globals.h"
 #include "ktconfig.h"
 #include "parenteditoradapter.h"
@@ -208,7 +209,8 @@ TEST_F(FacEditFormTest, TheDocumentCommandsSitOnTheEditor)
     for (const char *name : {"cancelDocument", "recalcBalance", "changeClient", "printPdf"})
         EXPECT_TRUE(Child<QAction>(name)->isVisible()) << name;
     Child<QPushButton>("printButton")->click();
-    EXPECT_EQ(handled, QStringList{"Não pode imprimir documentos antes de lançar."});
+    EXPECT_EQ(messages, QStringList{"Não pode imprimir documentos antes de lançar."});
+    EXPECT_TRUE(handled.isEmpty());
 
     answerYes = false;
     Child<QPushButton>("postButton")->click();
@@ -298,7 +300,7 @@ TEST_F(FacEditFormTest, SavingValidatesAndAsksTheLoadTimeOnce)
     doc.Edit();
     doc.FieldByName("DescontoPerc")->SetAsFloat(99.01);
     form->PostButton->click();
-    EXPECT_EQ(handled, QStringList{"Desconto inválido"});
+    EXPECT_EQ(messages, QStringList{"Desconto inválido"});
     EXPECT_EQ(doc.State(), TDataSetState::dsEdit);
     EXPECT_TRUE(questions.isEmpty());
 
@@ -314,7 +316,8 @@ TEST_F(FacEditFormTest, SavingValidatesAndAsksTheLoadTimeOnce)
     doc.FieldByName("Resumo")->SetAsString("segunda gravação");
     form->PostButton->click();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(handled.size(), 1);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(handled.isEmpty());
 }
 
 TEST_F(FacEditFormTest, ChoosingAVatTypeFetchesItsRateAfterTheTimer)
@@ -360,6 +363,45 @@ TEST_F(FacEditFormTest, RelatedDocumentsOpenThroughTheEditorChain)
     td->FACTable().Cancel();
     form->OpenRelatedDocument(related->topLevelItem(0));
     EXPECT_EQ(form->ResultLink(), "FAC" + QString::number(gr));
+}
+
+// A credit note's related documents follow its lines without "Actualizar".
+TEST_F(FacEditFormTest, ACreditNotesRelatedDocumentsFollowItsLines)
+{
+    const int invoice = PostedInvoice("FT", 7, "61.50");
+    const int nc = Draft("NC");
+    Open(nc).show();
+    auto *related = Child<QTreeWidget>("related");
+    EXPECT_EQ(related->topLevelItemCount(), 0);
+    picker->pick = invoice;
+    Trigger("insertInvoice");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(related->topLevelItemCount(), 1);
+    EXPECT_EQ(related->topLevelItem(0)->text(1), "FT 7 A");
+    EXPECT_EQ(related->topLevelItem(0)->data(0, Qt::UserRole).toInt(), invoice);
+
+    // The line deleted, the invoice is no longer related.
+    Db().Exec("DELETE FROM faclines WHERE Parent = ?", {nc});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(related->topLevelItemCount(), 0);
+    EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
+}
+
+// Captions are not cut at the desktop's font: the payments' columns and the new-document title.
+TEST_F(FacEditFormTest, CaptionsAreNotCut)
+{
+    Open(Draft("VD")).show();
+    auto *payments = Child<QTableView>("payments");
+    QHeaderView *header = payments->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << payments->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    form->close();
+
+    TFACNewDocForm dialog(Db(), nullptr);
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GT(dialog.minimumWidth(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()));
 }
 
 TEST_F(FacEditFormTest, ColumnWidthsAreKeptPerDocumentType)

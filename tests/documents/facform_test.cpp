@@ -377,6 +377,89 @@ TEST_F(FacPageTest, TheDialogsChoicesReachTheNewDocument)
     EXPECT_TRUE(handled.isEmpty()) << handled.join("\n").toStdString();
 }
 
+TEST_F(FacPageTest, IntroduzirAsksTheTypeForTheTabsEntityAndIsNotOfferedWithoutOne)
+{
+    RegisterDocumentWindows(*session);
+    QStringList opened;
+    session->Editors().Register("FAC", [&opened] { return std::make_unique<RecordingEditor>(&opened, "FAC"); });
+    const int before = Db().SelectValue("SELECT COUNT(*) FROM FAC").toInt();
+
+    // "Tudo" names no client: nothing to create a document for.
+    Open("!=FAC");
+    EXPECT_FALSE(page->Introduzir()->isEnabled());
+    page->Introduzir()->trigger();
+    EXPECT_FALSE(page->NovoDocMenu()->isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM FAC").toInt(), before);
+
+    // With a client's tab it offers the types; the one chosen is created for that client.
+    Open(EntLink(oficina));
+    ASSERT_TRUE(page->Introduzir()->isEnabled());
+    page->Introduzir()->trigger();
+    EXPECT_TRUE(page->NovoDocMenu()->isVisible());
+    WhenModalShows<TFACNewDocForm>([](TFACNewDocForm *dialog) { dialog->Sim()->click(); });
+    page->DocumentAction("GR")->trigger();
+    page->NovoDocMenu()->hide();
+    const QList<QVariantList> created =
+        Db().Select("SELECT Serie, Tipo, Entidade, Data IS NOT NULL FROM FAC WHERE Serie > ?", {draft});
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created.first().mid(1), (QVariantList{"GR", oficina, 1}));
+    EXPECT_EQ(opened, QStringList{"FAC" + created.first().value(0).toString()});
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM FAC WHERE Tipo IS NULL OR Entidade IS NULL").toInt(), 0);
+
+    page->TabControl1()->setCurrentIndex(0);
+    EXPECT_FALSE(page->Introduzir()->isEnabled());
+    EXPECT_TRUE(handled.isEmpty()) << handled.join("\n").toStdString();
+}
+
+TEST_F(FacPageTest, ApagarDeletesADraftAfterAQuestionAndSaysWhyAPostedOneStays)
+{
+    Db().Exec("INSERT INTO faclines (Parent, Descricao, Valor) VALUES (?, 'Rascunho', 5)", {draft});
+    Db().Exec("INSERT INTO FACPAY (PARENT, METODO, VALOR) VALUES (?, 'NU', 5)", {draft});
+    Open(EntLink(oficina));
+
+    // A posted document is refused before any question, with the reason.
+    ClickGridRow(page->grid2(), Listed().indexOf(rc));
+    page->Apagar()->trigger();
+    EXPECT_TRUE(questions.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("Não pode apagar um documento lançado.")) << messages.first().toStdString();
+    EXPECT_TRUE(Listed().contains(rc));
+
+    // A draft: "Não" keeps it, "Sim" deletes it with its lines and payments, and the list follows.
+    ClickGridRow(page->grid2(), Listed().indexOf(draft));
+    answerYes = false;
+    page->Apagar()->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().startsWith("Confirma apagar o rascunho seleccionado")) << questions.first().toStdString();
+    EXPECT_TRUE(Listed().contains(draft));
+    answerYes = true;
+    page->Apagar()->trigger();
+    EXPECT_EQ(Listed(), QList<int>{rc});
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM FAC WHERE Serie = ?", {draft}).toInt(), 0);
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM faclines WHERE Parent = ?", {draft}).toInt(), 0);
+    EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM FACPAY WHERE PARENT = ?", {draft}).toInt(), 0);
+    EXPECT_TRUE(handled.isEmpty()) << handled.join("\n").toStdString();
+}
+
+TEST_F(FacPageTest, ApagarRemovesARowWithoutTypeOrEntityAndKeepsADraftOthersReferTo)
+{
+    // What the old editor without a type left behind: a row of NULLs and a line without parent.
+    Db().Exec("INSERT INTO FAC DEFAULT VALUES");
+    const int blank = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    const int referred = AddDoc(loja, "FT", 0, false, now.date(), now.date(), "10");
+    Db().Exec("INSERT INTO FAC (Entidade, Tipo, Lancado, DocLink) VALUES (?, 'NC', 0, ?)", {loja, referred});
+    Open("!=FAC");
+    ClickGridRow(page->grid2(), Listed().indexOf(blank));
+    page->Apagar()->trigger();
+    EXPECT_FALSE(Listed().contains(blank));
+
+    ClickGridRow(page->grid2(), Listed().indexOf(referred));
+    page->Apagar()->trigger();
+    EXPECT_TRUE(Listed().contains(referred));
+    EXPECT_EQ(messages.value(0), "Não pode apagar este documento: outros documentos estão ligados a ele.");
+}
+
 TEST_F(FacPageTest, WithoutSelectableTemplatesTheDialogAcceptsTheNormalSeries)
 {
     RegisterDocumentWindows(*session);

@@ -397,7 +397,7 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
     const RefusalCase cases[] = {
         {"zero total", "FT", "2025-03-10", "Total = 0", Outcome::Refused, "Total de fatura inválido ()"},
         {"negative total", "PL", "2025-03-10", "Total = -1234.5", Outcome::Refused,
-         "Total de fatura inválido (-1 234.50)"},
+         "Total de fatura inválido (-1.234,50)"},
         {"zero rate", "FT", "2025-03-10", "IvaPerc = 0", Outcome::Refused,
          "A taxa de IVA não pode ser Zero - seleccione o IVA como \"Isento\" e especifique o motivo da isenção. Pode "
          "adicionar mais motivos de isenção de IVA no menu principal \"Tabelas\", opção \"Isenções (IVA)\""},
@@ -405,7 +405,7 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
          "O campo \"Motivo da isenção\" (IVA) é obrigatório"},
         {"negative rate", "FT", "2025-03-10", "IvaPerc = -1", Outcome::Refused, "Taxa de IVA inválida"},
         {"rate not in force", "ND", "2025-03-10", "IvaPerc = 21", Outcome::Question,
-         "ATENÇÃO: A taxa de IVA introduzida (21.00%) é diferente da taxa de IVA em vigor (23.00%).\r\rContinua?"},
+         "ATENÇÃO: A taxa de IVA introduzida (21,00%) é diferente da taxa de IVA em vigor (23,00%).\r\rContinua?"},
         {"credit note without reason", "NC", "2025-03-10", "ReasonCredit = ''", Outcome::Message,
          "Tem de preencher o campo \"Motivo do crédito\" nas notas de crédito"},
         {"two years back", "FT", "2023-12-31", "", Outcome::Message, "Ano de documento inválido"},
@@ -550,8 +550,8 @@ TEST_F(PostTest, AVatRateAppliesFromItsFirstDay)
     Draft("FT", "123.00");
     answerYes = false;
     EXPECT_FALSE(fac->PostDocument(false));
-    EXPECT_EQ(questions, QStringList{QString::fromUtf8("ATENÇÃO: A taxa de IVA introduzida (23.00%) é diferente da taxa "
-                                                       "de IVA em vigor (24.00%).\r\rContinua?")});
+    EXPECT_EQ(questions, QStringList{QString::fromUtf8("ATENÇÃO: A taxa de IVA introduzida (23,00%) é diferente da taxa "
+                                                       "de IVA em vigor (24,00%).\r\rContinua?")});
 }
 
 TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)

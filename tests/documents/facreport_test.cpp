@@ -84,7 +84,7 @@ TEST_F(FacReportTest, ATemplateHidingTheTotalValueHidesTheValueColumnNotTheDisco
     const QString text = PdfText(Export("sem_valores"));
     ASSERT_FALSE(text.isEmpty()) << "no PDF text";
     EXPECT_TRUE(text.contains("Desconto")) << text;
-    EXPECT_TRUE(text.contains("12.50%")) << text;
+    EXPECT_TRUE(text.contains("12,50%")) << text;
     EXPECT_FALSE(text.contains("Valor Total")) << text;
     EXPECT_FALSE(text.contains("20,00 EUR")) << text; // a line's value
     EXPECT_TRUE(text.contains("Artigo 002")) << text;

@@ -347,8 +347,8 @@ TEST(ObservationText, AReceiptListsItsMeansOfPayment)
     const std::vector<PaymentRow> two = {{"Numerário", Currency(10), "EUR", QDate(2025, 3, 10)},
                                          {"Cheque bancário", Currency(1234.5), "EUR", QDate(2025, 3, 11)}};
     EXPECT_EQ(ObservationText("Pago.", "RC", two),
-              "Pago.\nMeios de Pagamento: Numerário 10.00 EUR em 2025/03/10, Cheque bancário 1 234.50 EUR em 2025/03/11.");
-    EXPECT_EQ(ObservationText("", "RC", {two[0]}), "Meio de Pagamento: Numerário 10.00 EUR em 2025/03/10.");
+              "Pago.\nMeios de Pagamento: Numerário 10,00 EUR em 2025/03/10, Cheque bancário 1.234,50 EUR em 2025/03/11.");
+    EXPECT_EQ(ObservationText("", "RC", {two[0]}), "Meio de Pagamento: Numerário 10,00 EUR em 2025/03/10.");
     EXPECT_EQ(ObservationText("Nota", "RC", {}), "Nota");
     EXPECT_EQ(ObservationText("Nota", "FT", two), "Nota");
 }

@@ -106,11 +106,11 @@ TEST_F(FacValidTest, ReceiptsAndCashSalesMustBeSettledExactlyByTheirPayments)
     const QString none = QString::fromUtf8("Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\".");
     const std::vector<Case> cases = {
         {"VD", "10", {"4", "6"}, ""},
-        {"VD", "10", {"9.99"}, less.arg("9.99", "10.00")},
-        {"VD", "10", {"4", "6.01"}, more.arg("10.01", "10.00")},
+        {"VD", "10", {"9.99"}, less.arg("9,99", "10,00")},
+        {"VD", "10", {"4", "6.01"}, more.arg("10,01", "10,00")},
         {"VD", "10", {}, none},
-        {"RC", "1234.5", {"1000", "234.49"}, less.arg("1 234.49", "1 234.50")},
-        {"RC", "0", {"0.01"}, more.arg("0.01", "0.00")},
+        {"RC", "1234.5", {"1000", "234.49"}, less.arg("1.234,49", "1.234,50")},
+        {"RC", "0", {"0.01"}, more.arg("0,01", "0,00")},
         {"RC", "50", {}, none},
         {"RC", "0.3", {"0.1", "0.1", "0.1"}, ""}, // exact money: no binary rounding
         {"FT", "10", {}, ""},

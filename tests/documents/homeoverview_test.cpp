@@ -80,12 +80,12 @@ TEST_F(EntityOverviewTest, FullCardWithAccountsLinksAndEscapedTexts)
         head.arg("width=35% align=\"right\" nowrap", "Disponivel"), "</tr>",
         "<tr>",
         "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><a href=\"!=CCO,dobj=ENT" + n + ",account=CL|EUR\">Cliente</a></td>",
-        "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1 434.50 EUR</td>",
-        "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1 234.50 EUR</td>",
+        "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1.434,50 EUR</td>",
+        "<td valign=\"top\"  bgcolor=\"#FFFFFF\"><font color=\"#00AA00\">1.234,50 EUR</td>",
         "</tr>", "<tr>",
         "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><a href=\"!=CCO,dobj=ENT" + n + ",account=FO|USD\">Fornecedor</a></td>",
-        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10.00 USD</td>",
-        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10.00 USD</td>",
+        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10,00 USD</td>",
+        "<td valign=\"top\"  bgcolor=\"#EAEAEA\"><font color=\"#AA0000\">-10,00 USD</td>",
         "</tr>", "</table><br>",
         "</td>",
         "<td width=\"50%\" valign=\"top\">",
@@ -128,7 +128,7 @@ TEST_F(EntityOverviewTest, ZeroClientBalanceAndAnEntityWithoutAccountsOrContacts
 {
     session->Accounts().Select(Ent(), "CL", "EUR");
     const QString zero = Page();
-    EXPECT_EQ(zero.count("<font color=\"#00AA00\">0.00 EUR</td>"), 2) << zero;
+    EXPECT_EQ(zero.count("<font color=\"#00AA00\">0,00 EUR</td>"), 2) << zero;
 
     const int bare = AddEntity("Nada");
     const QString page = tc->DOBJString("ENT" + QString::number(bare), "oview");
@@ -191,15 +191,15 @@ TEST_F(HomePageTest, AccountTotalsByKindWithEuroTotals)
     const QStringList cells = totals.split('\n');
     const QString right = "<td valign=\"top\" width=35% align=\"right\" nowrap bgcolor=\"#%1\">%2</td>";
     // Clients: two currencies, euro totals with USD at 2 per euro.
-    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "150.00 EUR"))) << totals;
-    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "130.00 EUR")));
-    EXPECT_TRUE(cells.contains(right.arg("EFEFEF", "40.00 USD")));
-    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "<b>170.00 EUR</b>")));
-    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "<b>150.00 EUR</b>")));
+    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "150,00 EUR"))) << totals;
+    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "130,00 EUR")));
+    EXPECT_TRUE(cells.contains(right.arg("EFEFEF", "40,00 USD")));
+    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "<b>170,00 EUR</b>")));
+    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "<b>150,00 EUR</b>")));
     // Suppliers and staff: the all-zero supplier row is left out; banks: only the zero total.
-    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "-30.00 EUR")));
+    EXPECT_TRUE(cells.contains(right.arg("FFFFFF", "-30,00 EUR")));
     EXPECT_EQ(totals.count("Totais EUR"), 3);
-    EXPECT_EQ(totals.count("<b>0.00 EUR</b>"), 2);
+    EXPECT_EQ(totals.count("<b>0,00 EUR</b>"), 2);
     EXPECT_EQ(totals.count("Colaborador"), 1);
     EXPECT_EQ(totals.count("Fornecedior"), 0);
     EXPECT_TRUE(totals.contains("<b>Dividas de terceiros</b>"));

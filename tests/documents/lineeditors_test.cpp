@@ -227,9 +227,10 @@ TEST_F(LineEditorTest, ComercialSaveRefusesNegativeValues)
         editor.show();
         Lines().FieldByName("Quant")->SetAsFloat(1);
         Lines().FieldByName(c.field)->SetValue(-1);
-        handled.clear();
+        messages.clear();
         editor._btnPost->click();
-        EXPECT_EQ(handled, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(handled.isEmpty());
         EXPECT_EQ(Lines().State(), TDataSetState::dsInsert) << "the line stays in the editor";
         Lines().Cancel();
     }

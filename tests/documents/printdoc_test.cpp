@@ -2,10 +2,13 @@
 #include "facreportfixture.h"
 
 #include "ktconfig.h"
+#include "ktdialogs.h"
 #include "printdocform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,6 +45,7 @@ TEST_F(PrintDocTest, EveryCopyIsItsOwnJobWithItsLabel)
     store.WriteBool("printdoc\\original", true);
     store.WriteInteger("printdoc\\duplicados", 2);
     TPrintDocForm form(*td, *fac, "GR 9", nullptr, &store);
+    form.SetPrinters({"Escritório"}, "Escritório");
     form.printSink = Sink();
     EXPECT_TRUE(form.OriginalBox()->isChecked());
     EXPECT_FALSE(form.SecondCopyBox()->isChecked());
@@ -81,6 +85,7 @@ TEST_F(PrintDocTest, NothingChosenIsRefusedAndTheDialogStaysOpen)
     Draft("FT", {"10.00"});
     store.WriteBool("printdoc\\original", true);
     TPrintDocForm form(*td, *fac, QString(), nullptr, &store);
+    form.SetPrinters({"Escritório"}, "Escritório");
     form.printSink = Sink();
     form.OriginalBox()->setChecked(false);
     form.findChild<QPushButton *>("imprimir")->click();
@@ -106,6 +111,47 @@ TEST_F(PrintDocTest, MeasuresPrintInMetresOnlyWhileTheCopiesPrint)
     EXPECT_EQ(store.ReadInteger("printdoc\\unitmedidas"), 1);
     EXPECT_FALSE(td->PrintInMetres());
     EXPECT_EQ(fac->GetGridCell(0, 5), centimetres);
+}
+
+TEST_F(PrintDocTest, WithoutAPrinterTheCopiesGoToAPdfFile)
+{
+    Config().WriteBool("fac\\originais", true);
+    Draft("FT", {"10.00"});
+    store.WriteBool("printdoc\\original", true);
+    store.WriteInteger("printdoc\\duplicados", 1);
+    TPrintDocForm form(*td, *fac, QString(), nullptr, &store);
+    form.SetPrinters({}, QString());
+    form.printSink = Sink(); // a printer is never asked
+    EXPECT_TRUE(form.PdfChosen());
+    EXPECT_EQ(form.DestinationBox()->currentText(), "Ficheiro PDF");
+    EXPECT_FALSE(form.NoPrinterLabel()->isHidden());
+
+    const QString chosen = SandboxDir() + "/FT rascunho.pdf";
+    QStringList asked;
+    FileDialogServices dialogs;
+    dialogs.chooseSave = [&](const QString &title, const QString &filter, const QString &, const QString &initial) {
+        asked << title + "|" + filter + "|" + QFileInfo(initial).fileName();
+        return chosen;
+    };
+    SetFileDialogServices(dialogs);
+    form.findChild<QPushButton *>("imprimir")->click();
+    SetFileDialogServices(FileDialogServices::Desktop());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(jobs.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith("Imprimir para PDF|")) << asked.first().toStdString();
+    EXPECT_TRUE(asked.first().endsWith("|FT rascunho.pdf")) << asked.first().toStdString();
+    EXPECT_TRUE(PdfText(chosen).contains("ORIGINAL"));
+    const QString second = TPrintDocForm::PdfCopyPath(chosen, 2);
+    EXPECT_EQ(second, SandboxDir() + "/FT rascunho (2).pdf");
+    EXPECT_TRUE(PdfText(second).contains("DUPLICADO"));
+
+    // With a printer the PDF file stays on offer, after the printers.
+    form.SetPrinters({"Armazém", "Escritório"}, "Escritório");
+    EXPECT_EQ(form.DestinationBox()->itemText(0), "Impressora: Escritório");
+    EXPECT_EQ(form.DestinationBox()->itemText(2), "Ficheiro PDF");
+    EXPECT_FALSE(form.PdfChosen());
+    EXPECT_TRUE(form.NoPrinterLabel()->isHidden());
 }
 
 } // namespace

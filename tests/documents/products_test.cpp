@@ -25,6 +25,9 @@
 #include "xlsxrows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLocale>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUrl>
 
@@ -152,7 +156,7 @@ TEST_F(ProductsTest, TheLogShowsTheStatementWithItsValuesQuoted)
     EXPECT_TRUE(sql.logText.contains("WHERE (FAM LIKE '%[12]%') AND ((NOME LIKE '%d''a%') OR (CODE LIKE '%d''a%'))"))
         << sql.logText.toStdString();
     EXPECT_FALSE(sql.text.contains("d'a"));
-    EXPECT_EQ(sql.params, (QVariantList{0, "%[12]%", "%d'a%", "%d'a%"}));
+    EXPECT_EQ(sql.params, (QVariantList{kNewPriceTable, "%[12]%", "%d'a%", "%d'a%"})); // no table chosen
 }
 
 TEST_F(ProductsTest, TheSameValueAgainDoesNotReadTheListAgain)
@@ -170,9 +174,14 @@ TEST_F(ProductsTest, TheSameValueAgainDoesNotReadTheListAgain)
 
 TEST_F(ProductsTest, PricesComeFromTheChosenTableInEurosOneRowPerProduct)
 {
+    // Before a table is chosen: the table new prices go to.
     Page();
-    EXPECT_TRUE(Price("ESM1").isNull());
+    EXPECT_DOUBLE_EQ(Price("ESM1").toDouble(), 2.5);
     EXPECT_TRUE(Price("VER1").isNull());
+    page->Precos()->setCurrentIndex(page->Precos()->findData(2));
+    page->PriceTableChanged();
+    EXPECT_TRUE(Price("ESM1").isNull());
+    EXPECT_DOUBLE_EQ(Price("VER1").toDouble(), 7);
     page->Precos()->setCurrentIndex(page->Precos()->findData(1));
     page->PriceTableChanged();
     EXPECT_EQ(Listed(), (QStringList{"ESM1", "MO", "TAG", "VER1"}));
@@ -422,3 +431,79 @@ TEST_F(FamilyLinksTest, TheFamiliesListShowsRootFamiliesAndRefusesDeletingOneInU
 }
 
 } // namespace
+
+// --- a new company: no price table yet --------------------------------------------------------------
+
+namespace {
+
+class NewCompanyPricesTest : public TDTest
+{
+protected:
+    void SetUp() override
+    {
+        TDTest::SetUp();
+        RecordApplicationErrors();
+        Db().Exec("INSERT INTO PRO (SERIE, CODE, UN, NOME, MAR, FAM, TIPO, HASSTK) VALUES (7, 'PRG', 'UN', 'Prego', 1, "
+                  "'', 'P', 0)");
+    }
+    // The price cell of the first row typed as a user types it: the grid's editor, then "Gravar".
+    static void TypePrice(TSPREditForm &card, double value, const QString &startsWith)
+    {
+        QTableView *grid = card.PricesGrid();
+        const QModelIndex cell = grid->model()->index(0, 1);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget *editor = grid->indexWidget(cell);
+        if (!editor)
+            editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            EXPECT_EQ(line->text(), startsWith); // the editor starts from what the cell shows
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
+            spin->setValue(value);
+        else if (auto *line = editor->findChild<QLineEdit *>(); line || qobject_cast<QLineEdit *>(editor))
+            (line ? line : qobject_cast<QLineEdit *>(editor))->setText(QString::number(value, 'f', 2).replace('.', ','));
+        else
+            FAIL() << editor->metaObject()->className();
+        // The click takes the focus from the editor first, as the mouse does.
+        card._btnPost->setFocus();
+        card._btnPost->click();
+    }
+};
+
+} // namespace
+
+TEST_F(NewCompanyPricesTest, APriceTypedOnTheCardIsWhatTheCardAndTheListShow)
+{
+    ASSERT_EQ(Db().SelectValue("SELECT COUNT(*) FROM PROTBL").toInt(), 0);
+    {
+        TSPREditForm card(*td, true);
+        card.Params().WriteString("id", "7");
+        card.show();
+        QApplication::setActiveWindow(&card);
+        card.Adicionar()->click();
+        ASSERT_EQ(card.PricesGrid()->model()->rowCount(), 1);
+        TypePrice(card, 12.5, "0,00");
+        EXPECT_EQ(card.PricesGrid()->model()->index(0, 1).data().toString(), "12,50");
+    }
+    EXPECT_EQ(Db().Select("SELECT TBL, MOE, PRECO FROM PROPRC WHERE PRO = 7"), (QList<QVariantList>{{1, "EUR", 12.5}}));
+
+    // Reopened, the card shows it...
+    TSPREditForm again(*td, true);
+    again.Params().WriteString("id", "7");
+    again.show();
+    ASSERT_EQ(again.PricesGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(again.PricesGrid()->model()->index(0, 1).data().toString(), "12,50");
+    again.close();
+
+    // ...and so does the list, before any table is chosen: the prices new rows are given.
+    TSPRForm list(*td, true);
+    const QAbstractItemModel *rows = list.Query();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_DOUBLE_EQ(list.Query()->Value(0, "PRECO").toDouble(), 12.5);
+    const int price = list.Query()->FieldIndex("PRECO");
+    auto *shown = qobject_cast<QStyledItemDelegate *>(list.grid()->itemDelegateForColumn(price));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->displayText(list.Query()->index(0, price).data(Qt::EditRole), QLocale()), "12,50");
+    EXPECT_TRUE(handled.isEmpty()) << handled.join('\n').toStdString();
+}

@@ -35,10 +35,14 @@ protected:
     void ChooseFile(const QString &path)
     {
         FileDialogServices s;
-        s.chooseSave = [path](const QString &, const QString &, const QString &, const QString &) { return path; };
+        s.chooseSave = [this, path](const QString &, const QString &filter, const QString &, const QString &) {
+            filters << filter;
+            return path;
+        };
         s.askYesNo = [](const QString &) { return true; };
         SetFileDialogServices(s);
     }
+    QStringList filters; // as the desktop's dialog shows them
 };
 
 TEST_F(SpreadsheetExportsTest, EmailsOfEntitiesOneLineEach)
@@ -54,6 +58,8 @@ TEST_F(SpreadsheetExportsTest, EmailsOfEntitiesOneLineEach)
     ChooseFile(path);
     answerYes = false;
     ExportEntityEmailsToExcel(*td);
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters.first().startsWith("Ficheiros Excel (")) << filters.first().toStdString();
     EXPECT_EQ(questions.value(0), "Quer abrir o ficheiro exportado?\r\r(" + path + ".xlsx)");
     EXPECT_EQ(ReadRows(path + ".xlsx"), QString("['Nome', 'EMail', 'Entidade', 'EntName']\n"
                                                 "['Geral', 'geral@ana.pt', %1, 'Ana Lda']\n"

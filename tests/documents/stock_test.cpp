@@ -194,7 +194,7 @@ TEST_F(StockTest, MovementsAreNeverDeleted)
     } cases[] = {
         {"!=STK,PRO=2", true, {"Não há movimentos para apagar."}, {}, {}},
         {"!=STK,PRO=1", false, {}, {"Confirma apagar movimento seleccionado?"}, {}},
-        {"!=STK,PRO=1", true, {}, {"Confirma apagar movimento seleccionado?"}, {"Campo STK vazio."}},
+        {"!=STK,PRO=1", true, {"Campo STK vazio."}, {"Confirma apagar movimento seleccionado?"}, {}},
     };
     for (const Case &c : cases) {
         TSTKForm &page = StockPage(c.link);
@@ -339,6 +339,42 @@ TEST_F(StockTest, AMovementAddedInTheDialogIsListedAndMovesTheBalance)
     EXPECT_EQ(page.grid()->currentIndex().row(), 3);
     page.ContentPanel()->resize(900, 300);
     page.ContentPanel()->grab().save(ArtifactPath("stock-page.png"));
+}
+
+// What a posting writes shows in the open stock and product lists without "Actualizar"; a list
+// that is not shown reads again when it is shown next.
+TEST_F(StockTest, OpenListsFollowThePostingsWithoutActualizar)
+{
+    TSTKForm &page = StockPage("!=STK,PRO=1");
+    page.show();
+    products = std::make_unique<TSPRForm>(*td, true);
+    products->show();
+    const auto productBalance = [this] {
+        for (int row = 0; row < products->Query()->rowCount(); ++row)
+            if (products->Query()->Value(row, "CODE").toString() == "ESM1")
+                return CurrencyFromSql(products->Query()->Value(row, "SALDO"));
+        return M("-999");
+    };
+    const auto post = [this](const QString &link, const QString &text) {
+        // As posting does: the ledger writes inside the document's transaction.
+        SqlTransaction posting(Db());
+        session->Stock().SelectProduct(1);
+        session->Stock().AddMovement(link, text, "EUR", M("6"), M("-2"), 0, now.date());
+        posting.Commit();
+    };
+    post("FAC124", "Factura 124");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Listed(page, "DESCR").last(), "Factura 124");
+    EXPECT_EQ(productBalance(), Balance(1));
+
+    page.hide();
+    post("FAC125", "Factura 125");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Listed(page, "DESCR").last(), "Factura 124"); // not shown: not read
+    StockPage("!=STK,PRO=1");
+    EXPECT_EQ(Listed(page, "DESCR").last(), "Factura 125");
+    EXPECT_EQ(productBalance(), Balance(1));
+    EXPECT_TRUE(handled.isEmpty()) << handled.join('\n');
 }
 
 TEST_F(StockTest, CancellingTheDialogPostsNothing)

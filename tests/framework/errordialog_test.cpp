@@ -143,3 +143,28 @@ TEST_F(ErrorDialog, KTShowErrorDialogRunsTheDialogModally)
     KTShowErrorDialog(failure, QStringLiteral("-> "));
     EXPECT_EQ(runnerText, QStringLiteral("-> Sem ligação"));
 }
+
+// A refusal (the user's mistake, a rule of the program) is told in a message box; only a fault
+// reaches the application's error handler, which reports it and shows the error dialog.
+TEST_F(ErrorDialog, ARefusalIsAMessageAndOnlyAFaultReachesTheErrorHandler)
+{
+    QStringList messages;
+    QStringList handled;
+    Prompter p;
+    p.message = [&messages](const QString &text) { messages << text; };
+    SetPrompter(p);
+    SetApplicationErrorHandler([&handled](const std::exception &e) { handled << QString::fromUtf8(e.what()); });
+
+    HandleApplicationError(EKTRefusal(QStringLiteral("Acesso negado")));
+    TOLMAR_DECLARE_EXCEPTION(EDemoRefusal, EKTRefusal)
+    HandleApplicationError(EDemoRefusal(QStringLiteral("Não pode imprimir documentos antes de lançar.")));
+    HandleApplicationError(EAbort(QStringLiteral("silent")));
+    EXPECT_EQ(messages, (QStringList{"Acesso negado", "Não pode imprimir documentos antes de lançar."}));
+    EXPECT_TRUE(handled.isEmpty());
+
+    HandleApplicationError(EDemoFailure(QStringLiteral("disco cheio")));
+    HandleApplicationError(std::runtime_error("bad_alloc"));
+    EXPECT_EQ(handled, (QStringList{"disco cheio", "bad_alloc"}));
+    EXPECT_EQ(messages.size(), 2);
+    SetApplicationErrorHandler(nullptr);
+}

@@ -1,6 +1,8 @@
 #include "ktdialogs.h"
+#include "ktconfig.h"
 #include "sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -95,4 +97,33 @@ TEST_F(FileDialogs, OpenNeedsAnExistingFile)
     EXPECT_EQ(KTOpenFileDialog("Abrir", "*.pdf", "PDF|*.pdf", ""), script.chosen);
     script.chosen.clear();
     EXPECT_EQ(KTOpenFileDialog("Abrir", "*.pdf", "PDF|*.pdf", ""), QString()); // cancelled
+}
+
+// The desktop's dialog starts in the folder last used for that kind of file, else in the user's
+// documents (never the program's working folder); the folders are kept in the program's store.
+TEST_F(FileDialogs, DialogsStartWhereThatKindOfFileWasLastChosen)
+{
+    TKTConfig store(QStringLiteral("TOLMAR"));
+    SetFileDialogFolderStore(&store);
+    const QString documents = SandboxDir() + "/home/Documents";
+    QDir().mkpath(documents);
+    qputenv("XDG_DOCUMENTS_DIR", documents.toUtf8());
+    const QString start = FileDialogStartPath("pdf", "FT 1.pdf");
+    EXPECT_TRUE(start == documents + "/FT 1.pdf" || start == QDir::homePath() + "/FT 1.pdf") << start.toStdString();
+    EXPECT_EQ(FileDialogStartPath("pdf", "/srv/outro/FT 2.pdf"), "/srv/outro/FT 2.pdf");
+
+    QDir().mkpath(SandboxDir() + "/faturas");
+    script.chosen = SandboxDir() + "/faturas/FT 1.pdf";
+    SetFileDialogServices(script.services());
+    EXPECT_EQ(KTSaveFileDialog("Imprimir para PDF", "*.pdf", "Adobe PDF|*.pdf", true, "FT 1.pdf"), script.chosen);
+    EXPECT_EQ(FileDialogStartPath("PDF", "FT 2.pdf"), SandboxDir() + "/faturas/FT 2.pdf");
+    EXPECT_EQ(FileDialogStartPath("pdf", QString()), SandboxDir() + "/faturas");
+    EXPECT_NE(FileDialogStartPath("xlsx", "lista.xlsx"), SandboxDir() + "/faturas/lista.xlsx");
+    EXPECT_EQ(store.ReadString("dialogs\\pasta\\pdf"), SandboxDir() + "/faturas");
+
+    // The next run of the program reads it from the store.
+    SetFileDialogFolderStore(&store);
+    EXPECT_EQ(FileDialogStartPath("pdf", "FT 3.pdf"), SandboxDir() + "/faturas/FT 3.pdf");
+    SetFileDialogFolderStore(nullptr);
+    qunsetenv("XDG_DOCUMENTS_DIR");
 }

@@ -306,3 +306,19 @@ TEST_F(FlexFormTest, RowFollowsAndWritesItsDataSetField)
     table.Cancel();
     form->SetDataSource(nullptr);
 }
+
+// A caption wider than the caption column at the row's font widens the column of every row, so
+// it is never cut and the editors stay in line.
+TEST_F(FlexFormTest, ACaptionThatDoesNotFitWidensTheColumnOfEveryRow)
+{
+    TKTFlexField *nif = form->AddField("emp_id", "EDIT", "NIF");
+    EXPECT_EQ(nif->CaptionWidth(), 75);
+    TKTFlexField *postal = form->AddField("emp_cp", "EDIT", "Código postal da sede");
+    const int needed = postal->CaptionLabel()->fontMetrics().horizontalAdvance("Código postal da sede");
+    EXPECT_GE(postal->CaptionLabel()->width(), needed);
+    EXPECT_EQ(nif->CaptionWidth(), postal->CaptionWidth());
+    EXPECT_EQ(nif->Editor()->GetControl()->x(), postal->Editor()->GetControl()->x());
+    TKTFlexField *city = form->AddField("emp_loc", "EDIT", "Localidade");
+    EXPECT_EQ(city->CaptionWidth(), postal->CaptionWidth());
+    EXPECT_EQ(form->CaptionWidth(), 75); // what was asked stays asked
+}

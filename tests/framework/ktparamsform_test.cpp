@@ -219,6 +219,28 @@ TEST_F(ParamsForm, RowsAreLaidOutOneBelowTheOther)
     EXPECT_EQ(messages, QStringList{"O nome como está na ficha"});
 }
 
+// Captions are not cut at the desktop's font: the caption column widens for the widest one (up to
+// half the row) and a caption that still wraps makes its row taller.
+TEST_F(ParamsForm, CaptionsAreNeverCut)
+{
+    TKTParamsForm form("Listagem", values, kPrefix);
+    form.AddField("cp", "Código postal da sede", "edit", "", "");
+    form.AddField("nif", "Contribuinte/Identificação", "edit", "", "");
+    form.AddField("nota", "Observações que o cliente pediu que constem de todos os documentos emitidos", "edit", "", "");
+    Show(form);
+    for (int i = 0; i < form.FieldCount(); ++i) {
+        const auto *caption = form.Row(i)->findChild<QLabel *>(QStringLiteral("Caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << i;
+        EXPECT_LE(caption->geometry().bottom(), form.Row(i)->height()) << i;
+        // No single word is wider than the column.
+        for (const QString &word : caption->text().split(' ', Qt::SkipEmptyParts))
+            EXPECT_LE(caption->fontMetrics().horizontalAdvance(word), caption->width()) << word.toStdString();
+    }
+    EXPECT_GT(form.Row(2)->height(), 30);
+    EXPECT_EQ(form.Row(2)->y(), form.Row(0)->height() + form.Row(1)->height());
+}
+
 TEST_F(ParamsForm, CurrencyWithoutDecimalsShowsTwo)
 {
     values.WriteString(kPrefix + "total", "1234.5");

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tolmar::rpt;
 
 namespace {
@@ -309,6 +311,37 @@ TEST(ReportPrint, PrintsEveryPageAsOneJob)
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Factura Nº 7"));
     const QString text = RunTool(QStringLiteral("pdftotext"), {"-layout", path, "-"});
     EXPECT_TRUE(text.contains(QStringLiteral("Página 2 de 2"))) << text.toStdString();
+}
+
+// A printer that cannot start says why, as a refusal the user reads in a message box.
+TEST(ReportPrint, APrintThatCannotStartSaysWhy)
+{
+    SampleReport sample;
+    struct Case
+    {
+        std::function<void(QPrinter &)> setUp;
+        const char *reason;
+    } cases[] = {
+        // No print system: Qt's printer is a PDF writer without a file.
+        {[](QPrinter &p) { p.setOutputFormat(QPrinter::PdfFormat); }, "não há nenhuma impressora instalada"},
+        {[](QPrinter &p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(tolmar::test::SandboxDir() + "/sem/pasta/doc.pdf");
+         },
+         "não foi possível escrever o ficheiro PDF"},
+    };
+    for (const Case &c : cases) {
+        QPrinter printer(QPrinter::HighResolution);
+        c.setUp(printer);
+        try {
+            sample.report.Print(printer);
+            ADD_FAILURE() << c.reason;
+        } catch (const tolmar::EKTRefusal &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível iniciar a impressão de \"Factura Nº 7\":\r")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(ReportPreview, ShowsThePagesMaximised)

@@ -230,7 +230,7 @@ TEST_F(IntegCreateTest, AReceiptIsPaidWholeOnItsDateAndPosted)
     EXPECT_EQ(Count("CCO WHERE LINK = ?", {"FAC" + QString::number(rc)}), 1);
     EXPECT_EQ(integ->storedPdfs.last(), pdfFolder + "RC1.pdf");
     const QString text = PdfText(pdfFolder + "RC1.pdf");
-    EXPECT_TRUE(text.contains("Meio de Pagamento: Outros meios aqui não assinalados 123.00 EUR em 2025/03/10.")) << text;
+    EXPECT_TRUE(text.contains("Meio de Pagamento: Outros meios aqui não assinalados 123,00 EUR em 2025/03/10.")) << text;
 
     const QList<QVariantList> lines =
         Db().Select("SELECT IFNULL(Precunit, 0), Valor, IFNULL(DocLink, 0) FROM faclines WHERE Parent = ? ORDER BY Serie",

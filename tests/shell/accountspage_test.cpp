@@ -1,5 +1,6 @@
 // The main window's "CCO" command hosts the current-account window of the open company; the
 // account links of an entity's overview and the "Contas Correntes" action lead to it.
+#include "errorreporter.h"
 #include "mainformfixture.h"
 
 #include "ccoform.h"
@@ -10,6 +11,7 @@
 #include "sqlconnection.h"
 #include "td.h"
 
+#include <QDir>
 #include <QAction>
 #include <QLabel>
 #include <QTabBar>
@@ -108,7 +110,10 @@ TEST_F(AccountsPageTest, AUserWhoMayNotSeeValuesReachesTheAccountsByNoRoad)
     // ...and a link typed by hand is refused before any account is shown.
     tc->Link("!=CCO,dobj=" + entity + ",account=CL|EUR");
     Dispatch();
-    EXPECT_EQ(errors, QStringList{"Acesso negado"});
+    // A refusal, not a fault: a message box, no error dialog and no error report.
+    EXPECT_EQ(messages, QStringList{"Acesso negado"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(QDir(ErrorReportsFolder()).entryList({"*.kterror"}, QDir::Files).isEmpty());
     EXPECT_EQ(f.HostedModule(), shown);
     EXPECT_EQ(f.findChild<TCCOForm *>(), nullptr);
     EXPECT_FALSE(f.Action("Moedas")->isVisible());

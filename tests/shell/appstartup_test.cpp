@@ -13,7 +13,9 @@
 #include "sandbox.h"
 #include "startform.h"
 
+#include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QFile>
@@ -306,6 +308,56 @@ TEST(AppStartup, NoDataFolderAsksAndEndsWithCodeOne)
     TKTConfig program(QStringLiteral("TOLMAR"));
     program.Load();
     EXPECT_EQ(program.ReadString(QStringLiteral("globals\\current")), QStringLiteral("0"));
+}
+
+// A new user without tolmar.ini answers Yes and chooses a folder: the start goes on to the login
+// on a control database created there.
+TEST(AppStartup, YesAndAChosenFolderGoOnToTheLogin)
+{
+    WriteInstallation(SandboxProgramDir());
+    Scripted ui;
+    ui.answer = true;
+    StartupServices services = ui.services();
+    const QString chosen = SandboxDir() + "/meus-dados";
+    services.chooseDataFolder = [&chosen](const QString &) { return chosen; };
+    AppStartup startup(services);
+    EXPECT_EQ(startup.Run(), 0); // the login was cancelled
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_EQ(ui.loginsShown, 1);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(chosen + "/econtrol.db"));
+    EXPECT_TRUE(LogMessages().contains("Datadir is:" + chosen));
+    Installation::Reload();
+}
+
+TEST(AppStartup, YesWithoutAChosenFolderSaysWhyItEnds)
+{
+    Scripted ui;
+    ui.answer = true;
+    StartupServices services = ui.services();
+    services.chooseDataFolder = [](const QString &) { return QString(); };
+    AppStartup startup(services);
+    EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors.first().startsWith("Não foi escolhida a pasta da base de dados.")) << ui.errors.first().toStdString();
+}
+
+// Whatever the desktop's language, dialogs show dates and amounts the Portuguese way.
+TEST(AppStartup, WidgetsShowDatesAndDecimalsInPortuguese)
+{
+    const QLocale before;
+    Scripted ui;
+    AppStartup startup(ui.services());
+    EXPECT_EQ(startup.Run(), AppStartup::kExitNoDataFolder);
+    QDateEdit date(QDate(2026, 12, 18));
+    date.setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    EXPECT_TRUE(date.text().contains("dezembro")) << date.text().toStdString();
+    QDoubleSpinBox amount;
+    amount.setDecimals(2);
+    amount.setMaximum(1000);
+    amount.setValue(409.55);
+    EXPECT_EQ(amount.text(), "409,55");
+    QLocale::setDefault(before);
 }
 
 TEST(AppStartup, TheNoDataFolderQuestionHasPortugueseButtons)

@@ -51,7 +51,7 @@ TEST_F(HomeFormTest, RendersTotalsAndDueInvoicesAndPrints)
     AddCompanyData();
     home.RecalcularAction()->trigger();
     const QString html = home.Html();
-    EXPECT_TRUE(html.contains("1 234.50 EUR")) << html.toStdString();
+    EXPECT_TRUE(html.contains("1.234,50 EUR")) << html.toStdString();
     EXPECT_TRUE(html.contains("Facturas por regularizar (clientes)"));
     EXPECT_TRUE(home.View()->toPlainText().contains("Cliente Sete"));
 

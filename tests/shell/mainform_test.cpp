@@ -373,9 +373,11 @@ TEST_F(MainFormTest, ErrorsOfEntriesReachTheSinkAndTheProgramGoesOn)
     f.RefreshAvailability();
     f.Action("Moedas")->trigger();
     f.Action("mnuGerarPDFs")->trigger();
-    EXPECT_EQ(errors, QStringList({"Moedas falhou", "Não há integração configurada."}));
+    // The fault reaches the error dialog; the refusal is a message.
+    EXPECT_EQ(errors, QStringList({"Moedas falhou"}));
+    EXPECT_EQ(messages, QStringList({"Não há integração configurada."}));
     const QStringList log = ScopedLogs::Messages();
-    EXPECT_EQ(log.filter("Erro não controlado durante a execução do programa").size(), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("Erro não controlado durante a execução do programa").size(), 1) << log.join('\n').toStdString();
 }
 
 // --- Links and hosting --------------------------------------------------------------------------

@@ -223,8 +223,20 @@ TEST_F(StartFormTest, Label1BlinksUntilTheAnswer)
     EXPECT_FALSE(form->Timer1()->isActive());
 }
 
+TEST_F(StartFormTest, WithoutAnUpdateServerTheFormSaysUpdatesAreNotChecked)
+{
+    LogIn(true);
+    Show();
+    Answer("UNKNOWN");
+    EXPECT_EQ(form->Label1()->text(), QString::fromUtf8(kUpdatesNotChecked));
+    EXPECT_FALSE(form->Label1()->text().contains("erro"));
+    EXPECT_EQ(form->height(), TStartForm::kHeight);
+}
+
 TEST_F(StartFormTest, UpdateResultCases)
 {
+    // A server is set: its silence is an error worth telling.
+    WriteInstallation("UpdateServer=http://127.0.0.1:9\r\n");
     LogIn(true);
     const QString running = AppInfo().version;
     struct Case
@@ -499,8 +511,15 @@ TEST_F(StartFormTest, TheFourthFrameClickCreatesACompany)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first(), QVariantList({"GAMALDA", "Gama Lda", "COMERCIAL", "501234567"}));
     EXPECT_TRUE(QFile::exists(control->CompanyFolder("GAMALDA") + TEmpresa::kDatabaseFile));
-    EXPECT_TRUE(ListedCodes().isEmpty()); // the list is not read again
+    // The list shows it at once, chosen, ready to be entered.
+    EXPECT_EQ(ListedCodes(), QStringList{"GAMALDA"});
+    ASSERT_EQ(form->LV()->selectedItems().size(), 1);
+    EXPECT_EQ(form->LV()->selectedItems().first()->text(0), "GAMALDA");
     EXPECT_TRUE(form->isVisible());
+    Answer("UNKNOWN");
+    QTest::mouseClick(form->Button1(), Qt::LeftButton);
+    ASSERT_TRUE(Globals().Company);
+    EXPECT_EQ(Globals().CompanyCode, "GAMALDA");
 }
 
 TEST_F(StartFormTest, NewCompanyStopsOnCancelOrBlankAndAsksOnEveryLaterClick)

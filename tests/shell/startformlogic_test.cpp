@@ -74,6 +74,11 @@ TEST(UpdateStatusFor, TheThreeAnswers)
     EXPECT_EQ(unknown.text, "Ocorreu um erro ao verificar a existência de actualizações.(UNKNOWN)");
     EXPECT_FALSE(unknown.colour.isValid());
     EXPECT_FALSE(unknown.newVersion);
+    // Without a server nothing was asked: no error, updates are just not checked.
+    const UpdateStatus unchecked = UpdateStatusFor("UNKNOWN", "1.2.3.4", false);
+    EXPECT_EQ(unchecked.text, "As actualizações não são verificadas (não está configurado o servidor de actualizações).");
+    EXPECT_EQ(unchecked.colour, QColor(0x80, 0x80, 0x80));
+    EXPECT_FALSE(unchecked.newVersion);
 
     const UpdateStatus current = UpdateStatusFor("1.2.3.4", "1.2.3.4");
     EXPECT_EQ(current.text, "A aplicação está actualizada");

@@ -175,7 +175,7 @@ TEST_F(AdminWindowsTest, UserAdministrationFromTheStartForm)
         QTest::mouseClick(f.Desactivar(), Qt::LeftButton);
         QTest::mouseClick(f.LevelRestricted(), Qt::LeftButton);
         QTest::mouseClick(f.Editar(), Qt::LeftButton);
-        const QString locked = "error:O utilizador \"admin\" não pode ser alterado";
+        const QString locked = "message:O utilizador \"admin\" não pode ser alterado";
         EXPECT_EQ(shown, QStringList({locked, locked, locked}));
         EXPECT_TRUE(f.LevelAdmin()->isChecked()); // the refused choice is not left showing
         EXPECT_FALSE(f.EditBox()->isVisible());
@@ -201,7 +201,7 @@ TEST_F(AdminWindowsTest, UserAdministrationFromTheStartForm)
             EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
         f.Nome()->setText("Rita");
         QTest::mouseClick(f.Gravar(), Qt::LeftButton);
-        EXPECT_EQ(shown, QStringList({"error:O Nome tem de ter pelo menos 5 caracteres"}));
+        EXPECT_EQ(shown, QStringList({"message:O Nome tem de ter pelo menos 5 caracteres"}));
         EXPECT_TRUE(f.EditBox()->isVisible());
         f.Nome()->setText("Rita Santos");
         QTest::mouseClick(f.Gravar(), Qt::LeftButton);
@@ -219,7 +219,7 @@ TEST_F(AdminWindowsTest, UserAdministrationFromTheStartForm)
         QTest::keyClicks(f.Password(), "ab");
         QTest::keyClicks(f.Confirmation(), "ab");
         QTest::mouseClick(f.Gravar(), Qt::LeftButton);
-        EXPECT_EQ(shown, QStringList({"error:A palavra-passe tem de ter pelo menos 3 caracteres"}));
+        EXPECT_EQ(shown, QStringList({"message:A palavra-passe tem de ter pelo menos 3 caracteres"}));
         QTest::keyClicks(f.Password(), "c");
         QTest::keyClicks(f.Confirmation(), "c");
         QTest::mouseClick(f.Gravar(), Qt::LeftButton);
@@ -277,8 +277,8 @@ TEST_F(AdminWindowsTest, ChangingOnesOwnPassword)
         EXPECT_FALSE(f.isVisible());
     });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(shown, QStringList({"error:Introduza a sua palavra-passe actual",
-                                  "error:Reintroduza a nova palavra-passe no campo \"confirmação\"",
+    EXPECT_EQ(shown, QStringList({"message:Introduza a sua palavra-passe actual",
+                                  "message:Reintroduza a nova palavra-passe no campo \"confirmação\"",
                                   "error:A sua palavra-passe actual está incorrecta",
                                   "message:A sua palavra-passe foi alterada com sucesso"}));
     EXPECT_FALSE(control->Login("rita", "Rita1234"));
@@ -326,7 +326,7 @@ TEST_F(AdminWindowsTest, EditingACompanyFromTheStartForm)
         EXPECT_FALSE(f.isVisible());
     });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(shown, QStringList({"error:Preencha o nome da empresa", "error:Preencha o NIF da empresa",
+    EXPECT_EQ(shown, QStringList({"message:Preencha o nome da empresa", "message:Preencha o NIF da empresa",
                                   "ask:Gravar as alterações", "ask:Gravar as alterações"}));
     EXPECT_EQ(control->Database().Select("SELECT Nome, NIF, tipo FROM E WHERE id = 'ALFA'"),
               QList<QVariantList>({{"Alfa, Lda", "500000002", "RORN"}}));
