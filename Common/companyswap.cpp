@@ -262,7 +262,7 @@ void CompanySwap::CompleteInterrupted(TEControl &control, const QString &code)
     CompanyLock folderLock;
     const QString folder = swap.m_dataFolder + code;
     if (Exists(folder) && !folderLock.Acquire(folder))
-        throw Exception(QStringLiteral("Foram encontrados ficheiros abertos na empresa - certifique-se que não tem a empresa aberta."));
+        throw EKTRefusal(QStringLiteral("Foram encontrados ficheiros abertos na empresa - certifique-se que não tem a empresa aberta."));
     LogMain(QStringLiteral("restore: finishing the interrupted restore of ") + code);
     swap.Complete();
 }

@@ -240,7 +240,7 @@ void TEControl::ChangePassword(const QString &oldPassword, const QString &newPas
     if (m_currentUser.isEmpty() || !u.FindKey({m_currentUser}))
         throw Exception(QStringLiteral("erro interno, \"un\""));
     if (!PasswordMatches(u.FieldByName(QStringLiteral("pw"))->AsString(), m_currentUser, oldPassword.trimmed()))
-        throw Exception(QStringLiteral("A sua palavra-passe actual está incorrecta"));
+        throw EKTRefusal(QStringLiteral("A sua palavra-passe actual está incorrecta"));
     u.Edit();
     u.FieldByName(QStringLiteral("pw"))->SetAsString(PasswordForm(m_currentUser, newPassword.trimmed()));
     u.Post();
@@ -295,7 +295,7 @@ QString TEControl::MakeCompanyId(const QString &name) const
     }
     code = code.left(8);
     if (code.isEmpty())
-        throw Exception(QStringLiteral("Nome de empresa inválido"));
+        throw EKTRefusal(QStringLiteral("Nome de empresa inválido"));
     if (!FolderExists(code))
         return code;
     for (int n = 1;; ++n) {
@@ -352,7 +352,7 @@ void TEControl::CheckDuplicateNif()
         "ORDER BY MIN(id) LIMIT 1"));
     if (rows.isEmpty())
         return;
-    throw Exception(QStringLiteral("Tem ") + rows.first().at(1).toString() + QStringLiteral(" empresas com o mesmo NIF (")
+    throw EKTRefusal(QStringLiteral("Tem ") + rows.first().at(1).toString() + QStringLiteral(" empresas com o mesmo NIF (")
                     + rows.first().at(0).toString() + QStringLiteral("), corrija o problema antes de entrar."));
 }
 
@@ -368,7 +368,7 @@ std::unique_ptr<TEmpresa> TEControl::OpenCompany(const QString &code, bool check
     const QString &nif = row->nif;
     const QString &tipo = row->tipo;
     if (checks && nif.trimmed().isEmpty())
-        throw Exception(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
+        throw EKTRefusal(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
 
     // A restore that a kill interrupted is finished first. A registered company whose folder is
     // missing is never built anew: its documents are somewhere else, and an empty company in their

@@ -221,7 +221,7 @@ RestorePlan CheckArchive(const ZipReader &reader, const QString &file)
 void CheckRestoredDatabase(const QString &staging, const CompanySchema &schema, const QString &file)
 {
     const auto refuse = [&file](const QString &reason) {
-        throw Exception(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (") + reason
+        throw EKTRefusal(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (") + reason
                         + QLatin1Char(')'));
     };
     const auto engineText = [](const Exception &e) {
@@ -452,7 +452,7 @@ QString BackupService::RestoreBackup(const QString &file)
     try {
         reader = std::make_unique<ZipReader>(file);
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (")
+        throw EKTRefusal(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (")
                         + e.message() + QLatin1Char(')'));
     }
     const RestorePlan plan = CheckArchive(*reader, file);
@@ -461,7 +461,7 @@ QString BackupService::RestoreBackup(const QString &file)
     const QString dataFolder = m_control.DataFolder();
     const qint64 freeBytes = m_env.freeSpace ? m_env.freeSpace(dataFolder) : -1;
     if (freeBytes >= 0 && freeBytes < plan.unpacked + kSpaceMargin)
-        throw Exception(QStringLiteral("Não há espaço livre suficiente em ") + dataFolder
+        throw EKTRefusal(QStringLiteral("Não há espaço livre suficiente em ") + dataFolder
                         + QStringLiteral(" para repor a cópia de segurança (são precisos ")
                         + QString::number((plan.unpacked + kSpaceMargin + (1 << 20) - 1) >> 20) + QStringLiteral(" MB)."));
 

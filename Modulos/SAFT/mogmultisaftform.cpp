@@ -19,7 +19,7 @@ namespace tolmar {
 TMOGMultiSaftForm::TMOGMultiSaftForm(TD &td, QWidget *parent, SaftBuildServices services)
     : QDialog(parent), m_td(td), m_services(std::move(services))
 {
-    setWindowTitle(QStringLiteral("MOGMultiSaftForm"));
+    setWindowTitle(QStringLiteral("Criar SAF-T com múltiplos documentos de transporte"));
     auto *layout = new QVBoxLayout(this);
     m_label1 = new QLabel(
         QStringLiteral("Esta rotina permite criar um único ficheiro SAF-T com vários documentos de transporte para "

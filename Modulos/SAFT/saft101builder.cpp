@@ -58,7 +58,7 @@ void Saft101Builder::BuildFile(const QString &fileName)
     m_master.Clear();
     m_productMap.clear();
     if (m_start.year() != m_end.year())
-        throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
+        throw ESaftRefusal(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings());
     CheckProducerSettings(Installation::Current());
     RunUnderPanel(6, [&] { Build(fileName); });

@@ -232,7 +232,7 @@ void Tsaft2013Form::CreateForDocuments(const QString &keys)
 {
     m_selection = ParseSelectionKeys(keys);
     if (m_selection.isEmpty())
-        throw ESaftError(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
+        throw ESaftRefusal(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
     CheckProducerSettings(Installation::Current());
     SqlConnection &db = m_td.Company().Database();
     // The keys are whole numbers, so the clause holds no caller text.
@@ -250,7 +250,7 @@ void Tsaft2013Form::CreateForDocuments(const QString &keys)
     const QDate end = period.isEmpty() ? QDate() : ReadDate(period.first().at(1));
     // None of the chosen documents is posted: there is nothing to write.
     if (!start.isValid() || !end.isValid())
-        throw ESaftError(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
+        throw ESaftRefusal(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
 
     const QString fileName =
         KTSaveFileDialog(kTitle, QStringLiteral("*.xml"), QStringLiteral("SAF-T PT XML|*.xml"), false, proposed);

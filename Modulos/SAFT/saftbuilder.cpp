@@ -83,16 +83,20 @@ void SaftBuilder::BuildFile(const QString &fileName)
     const auto currencies = m_td.CacheCurrencies();
     m_master.Clear();
     if (m_start.year() != m_end.year())
-        throw ESaftError(QStringLiteral("O periodo de datas só pode incluir um ano."));
+        throw ESaftRefusal(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings());
     CheckProducerSettings(Installation::Current());
 
     m_stage.clear();
     m_item.clear();
     bool failed = false;
+    bool refused = false;
     QString message;
     try {
         RunUnderPanel(5, [&] { Build(fileName); });
+    } catch (const EKTRefusal &e) {
+        failed = refused = true;
+        message = e.message();
     } catch (const Exception &e) {
         failed = true;
         message = e.message();
@@ -100,9 +104,13 @@ void SaftBuilder::BuildFile(const QString &fileName)
         failed = true;
         message = QString::fromUtf8(e.what());
     }
-    if (failed)
-        throw ESaftError(QStringLiteral("Ocorreu um erro ao gerar o SAFT em [") + m_stage + QLatin1Char(':') + m_item
-                         + QStringLiteral("]: ") + message);
+    if (!failed)
+        return;
+    const QString where = QStringLiteral("Ocorreu um erro ao gerar o SAFT em [") + m_stage + QLatin1Char(':') + m_item
+                          + QStringLiteral("]: ") + message;
+    if (refused)
+        throw ESaftRefusal(where);
+    throw ESaftError(where);
 }
 
 void SaftBuilder::RunUnderPanel(int steps, const std::function<void()> &build)

@@ -54,7 +54,7 @@ namespace {
 void CheckRate(const SaftDoc &doc)
 {
     if (!doc.InEuros() && !(doc.exchangeRate > 0))
-        throw ESaftError(QStringLiteral("O documento ") + doc.Number() + QStringLiteral(" em ") + doc.currency
+        throw ESaftRefusal(QStringLiteral("O documento ") + doc.Number() + QStringLiteral(" em ") + doc.currency
                          + QStringLiteral(" não tem câmbio"));
 }
 

@@ -10,8 +10,11 @@
 
 namespace tolmar {
 
-// A refusal or a fault of the SAF-T build; its message is the one the user sees.
+// A fault of the SAF-T build; its message is the one the user sees.
 TOLMAR_DECLARE_EXCEPTION(ESaftError, Exception)
+// What the user must correct before a file can be made (an empty or invalid setting, a period, a
+// selection, a document's missing data): told in a message, not reported as a fault.
+TOLMAR_DECLARE_EXCEPTION(ESaftRefusal, EKTRefusal)
 
 // The number with exactly two decimals and a point, no grouping, a leading minus when negative:
 // 1234.5 gives "1234.50", 0 gives "0.00".

@@ -221,7 +221,7 @@ SaftCustomer SaftMasterFiles::MakeCustomer(const QString &id, const SaftEntityRo
     c.taxId = CustomerTaxId(row.taxNumber);
     c.companyName = row.name.trimmed();
     if (c.companyName.isEmpty())
-        throw ESaftError(QStringLiteral("O Cliente #") + QString::number(row.serie) + QStringLiteral(" não tem nome"));
+        throw ESaftRefusal(QStringLiteral("O Cliente #") + QString::number(row.serie) + QStringLiteral(" não tem nome"));
     c.contact = row.contact.isEmpty() ? QStringLiteral("Desconhecido") : row.contact;
     c.address = DeriveSaftAddress(row.address, row.zipcode, row.country, false);
     ReadPhones(row.serie, c);
@@ -344,7 +344,7 @@ void SaftMasterFiles::AddTax(SaftXmlWriter &line, const QString &vatType, Curren
     WriteSaftTax(line, code, rate);
     if (code == QLatin1String("ISE")) {
         if (exemption.code.isEmpty())
-            throw ESaftError(QStringLiteral("A coluna \"Código AT\", na tabela de insenções de IVA, na isenção \"")
+            throw ESaftRefusal(QStringLiteral("A coluna \"Código AT\", na tabela de insenções de IVA, na isenção \"")
                              + exemption.reason + QStringLiteral("\" não está preenchida"));
         line.TextElement(QStringLiteral("TaxExemptionReason"), exemption.reason.left(60));
         line.TextElement(QStringLiteral("TaxExemptionCode"), exemption.code);

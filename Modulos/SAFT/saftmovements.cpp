@@ -55,7 +55,7 @@ QDateTime StartTime(SaftBuild &build, const SaftDoc &doc)
     if (IsSet(doc.transportStart))
         return doc.transportStart;
     if (!build.Selection().isEmpty())
-        throw ESaftError(QStringLiteral("A data de início de transporte no documento ") + doc.tipo + QLatin1Char(' ')
+        throw ESaftRefusal(QStringLiteral("A data de início de transporte no documento ") + doc.tipo + QLatin1Char(' ')
                          + QString::number(doc.numero) + QLatin1Char(' ') + doc.sufixo
                          + QStringLiteral(" tem de estar preenchida."));
     // A period file keeps older documents that only have the loading time as text.

@@ -24,7 +24,7 @@ QString Hint(const QString &key)
     const QString hint = Hint(p.key);
     if (!hint.isEmpty())
         message += QLatin1Char('\r') + hint;
-    throw ESaftError(message);
+    throw ESaftRefusal(message);
 }
 
 bool AllDigits(const QString &text)
@@ -88,16 +88,16 @@ void ValidateCompanyFields(TKTConfig &settings)
         if (value.isEmpty())
             ThrowEmpty(p);
         if (value.size() > p.limit)
-            throw ESaftError(QStringLiteral("O campo \"") + p.caption + QStringLiteral("\" não pode ter mais do que ")
+            throw ESaftRefusal(QStringLiteral("O campo \"") + p.caption + QStringLiteral("\" não pode ter mais do que ")
                              + QString::number(p.limit) + QStringLiteral(" caracteres"));
     }
     if (!IsValidRegistry(settings.ReadString(QStringLiteral("emp_id"))))
-        throw ESaftError(QStringLiteral(
+        throw ESaftRefusal(QStringLiteral(
             "O campo Registo \"Obtém-se pela concatenação da Conservatória do Registo Comercial com o número do "
             "registo comercial separados pelo carácter espaço. Nos casos em que não existe o registo comercial, deve "
             "ser indicado o NIF.\""));
     if (!IsValidPostalCode(settings.ReadString(QStringLiteral("emp_postalcode")).trimmed()))
-        throw ESaftError(QStringLiteral("Código postal inválido. Introduza só o código no formato \"9999-999\""));
+        throw ESaftRefusal(QStringLiteral("Código postal inválido. Introduza só o código no formato \"9999-999\""));
 }
 
 void CheckCompanyFieldsFilled(const TKTConfig &settings)
@@ -118,7 +118,7 @@ void CheckProducerSettings(const Installation &installation)
             missing << QStringLiteral("\"") + name + QStringLiteral("\" (") + meaning + QLatin1Char(')');
     if (missing.isEmpty())
         return;
-    throw ESaftError(QStringLiteral("Não é possível criar o ficheiro SAF-T: falta ")
+    throw ESaftRefusal(QStringLiteral("Não é possível criar o ficheiro SAF-T: falta ")
                      + missing.join(QStringLiteral(" e "))
                      + QStringLiteral(" no ficheiro installation.ini, na pasta do programa."));
 }

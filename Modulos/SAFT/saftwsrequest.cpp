@@ -180,7 +180,7 @@ SaftWsRequest BuildRequest(TD &td)
     SaftDocQuery query(build, QStringLiteral(" AND (TIPO='GT' OR TIPO='GR') "));
     SaftDoc doc;
     if (!query.Start(QString()) || !query.Next(doc))
-        throw ESaftError(QStringLiteral("O documento actual não é um documento de transporte lançado"));
+        throw ESaftRefusal(QStringLiteral("O documento actual não é um documento de transporte lançado"));
 
     const QList<QVariantList> client = td.Company().Database().Select(
         QStringLiteral("SELECT Contrib, Morada, Zipcode, CodPais FROM ENT WHERE Serie = ?"), {doc.entity});

@@ -203,7 +203,7 @@ TEST_F(Saft2013FormTest, AFileForChosenDocumentsRefusesWhatItCannotWrite)
         try {
             f->CreateForDocuments(c.keys);
             ADD_FAILURE() << "no refusal for " << c.keys;
-        } catch (const ESaftError &e) {
+        } catch (const ESaftRefusal &e) {
             EXPECT_EQ(e.message(), c.message) << c.keys;
         }
     }

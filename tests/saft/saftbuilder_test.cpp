@@ -114,6 +114,8 @@ protected:
             b->BuildFile(File());
         } catch (const ESaftError &e) {
             return e.message();
+        } catch (const ESaftRefusal &e) {
+            return "refused: " + e.message();
         }
         return {};
     }
@@ -385,11 +387,12 @@ TEST_F(SaftBuilderTest, AFailureNamesItsStageAndItemAndLeavesTheOldFileAlone)
          "Ocorreu um erro ao gerar o SAFT em [MOG:GT 1/3]: Documento 77 não encontrado"},
         {{FakeInvoices({{424242, "Zé", "", ""}})},
          "Ocorreu um erro ao gerar o SAFT em [Invoices:FT 1/1]: O cliente #424242 não foi encontrado"},
+        // What the user must correct stays a refusal, named where it was met.
         {{FakeInvoices({{client, "Ana", "", ""}, {nameless, "", "", ""}})},
-         "Ocorreu um erro ao gerar o SAFT em [Invoices:FT 1/2]: O Cliente #" + QString::number(nameless)
+         "refused: Ocorreu um erro ao gerar o SAFT em [Invoices:FT 1/2]: O Cliente #" + QString::number(nameless)
              + " não tem nome"},
         {{FakeInvoices({{client, "Ana", "", "", {{1, "ISE", Currency(0), 9}}}})},
-         "Ocorreu um erro ao gerar o SAFT em [Invoices:FT 1/1]: A coluna \"Código AT\", na tabela de insenções de IVA, "
+         "refused: Ocorreu um erro ao gerar o SAFT em [Invoices:FT 1/1]: A coluna \"Código AT\", na tabela de insenções de IVA, "
          "na isenção \"Isenção sem código\" não está preenchida"},
     };
     for (const Case &c : cases) {
@@ -419,7 +422,7 @@ TEST_F(SaftBuilderTest, ChecksBeforeTheBuildRefuseWithTheirOwnMessage)
         try {
             b->BuildFile(File());
             ADD_FAILURE() << "no refusal";
-        } catch (const ESaftError &e) {
+        } catch (const ESaftRefusal &e) {
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_TRUE(OutputFiles().isEmpty());
@@ -447,7 +450,7 @@ TEST_F(SaftBuilderTest, AnInstallationWithoutTheProducersNumbersMakesNoFile)
             try {
                 BuildJanuary(older);
                 ADD_FAILURE() << "no refusal";
-            } catch (const ESaftError &e) {
+            } catch (const ESaftRefusal &e) {
                 EXPECT_EQ(e.message(), expected);
             }
             EXPECT_TRUE(OutputFiles().isEmpty());

@@ -12,7 +12,7 @@ QString Refusal(const std::function<void()> &check)
 {
     try {
         check();
-    } catch (const ESaftError &e) {
+    } catch (const ESaftRefusal &e) {
         return e.message();
     }
     return {};

@@ -21,7 +21,7 @@ TEST_F(MainFormTest, TheTransportEntriesOpenTheirFormsOverTheOpenCompany)
     ASSERT_TRUE(multi->isEnabled());
     ASSERT_TRUE(result->isEnabled());
 
-    EXPECT_EQ(TitleOfWindowOpenedBy<TMOGMultiSaftForm>(multi), "MOGMultiSaftForm");
+    EXPECT_EQ(TitleOfWindowOpenedBy<TMOGMultiSaftForm>(multi), "Criar SAF-T com múltiplos documentos de transporte");
 
     // The result's file is chosen first: a refused one ends with its message, no form shown.
     const QString txt = SandboxDir() + "/resultado.txt";

@@ -60,7 +60,7 @@ TEST_F(MogTest, TheMultiDocumentFileHoldsExactlyTheTickedDocuments)
     services.processEvents = [] {};
     TMOGMultiSaftForm f(*td, nullptr, services);
     f.show();
-    EXPECT_EQ(f.windowTitle(), "MOGMultiSaftForm");
+    EXPECT_EQ(f.windowTitle(), "Criar SAF-T com múltiplos documentos de transporte");
     ASSERT_EQ(f.CL()->count(), 3);
     EXPECT_EQ(f.Keys(), (QList<qint64>{third, third - 1, first}));
     EXPECT_TRUE(f.Button2()->isEnabled());
