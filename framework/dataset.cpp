@@ -529,6 +529,14 @@ bool TDataSet::CurrentIdentity(qint64 *id) const
     return row != nullptr;
 }
 
+bool TDataSet::CurrentRecord(TStoreRow *row) const
+{
+    const TStoreRow *current = CurrentRow();
+    if (current && row)
+        *row = *current;
+    return current != nullptr;
+}
+
 bool TDataSet::HeldIdentity(qint64 *id) const
 {
     if (m_pending && m_pendingKeep && !m_masterMoved) {
@@ -970,6 +978,42 @@ void TDataSet::SetFilter(const QString &where, const QVariantList &params)
     m_filterSql = where;
     m_filterParams = params;
     ReopenView(false);
+}
+
+void TDataSet::SetView(const TViewChoice &choice, TLanding landing)
+{
+    if (Active() && m_state != TDataSetState::dsBrowse)
+        Post();
+    m_indexName = choice.indexName;
+    m_indexFieldNames.clear();
+    m_ranged = choice.ranged;
+    m_rangeStart = choice.ranged ? choice.rangeStart : QVariantList();
+    m_rangeEnd = choice.ranged ? choice.rangeEnd : QVariantList();
+    m_filterSql = choice.filter;
+    m_filterParams = choice.filterParams;
+    if (!Active())
+        return;
+    if (landing == TLanding::Keep) {
+        ReopenView(true);
+        return;
+    }
+    m_masterMoved = false;
+    m_pending = false;
+    m_pendingRow = TStoreRow();
+    BuildSpec();
+    DoOpenView(m_spec);
+    InvalidateCounts();
+    if (landing == TLanding::First)
+        m_window.LoadFirst();
+    else
+        m_window.LoadLast();
+    WindowMoved();
+    if (landing == TLanding::First)
+        m_bof = true;
+    else
+        m_eof = true;
+    emit DataSetChanged();
+    ScrollDone();
 }
 
 void TDataSet::SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields)

@@ -220,7 +220,7 @@ TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAs
     table.Last();
     table.reads = 0;
     TDataSetModel model;
-    model.SetLastPageAlone(true);
+    model.SetHoldAround(true);
     model.SetDataSet(&table);
     const int nome = model.ColumnOfField("NOME");
     EXPECT_LT(table.reads, 300) << "the model read the rows before the last page";
@@ -250,6 +250,16 @@ TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAs
     EXPECT_EQ(model.CurrentRow(), 0);
     EXPECT_EQ(model.data(model.index(0, nome)).toString(), "n0");
     EXPECT_TRUE(model.canFetchMore({}));
+
+    // A record in the middle: the pages around it, read where it lies.
+    table.reads = 0;
+    ASSERT_TRUE(table.FindKey({6000}));
+    QApplication::processEvents();
+    EXPECT_LT(table.reads, 300) << "the model read the records before the page";
+    ASSERT_GE(model.CurrentRow(), 0);
+    EXPECT_EQ(model.data(model.index(model.CurrentRow(), nome)).toString(), "n5999");
+    EXPECT_EQ(model.data(model.index(0, nome)).toString(), QString("n%1").arg(5999 - model.CurrentRow()));
+    EXPECT_EQ(view.currentIndex().row(), model.CurrentRow());
 }
 
 TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)
