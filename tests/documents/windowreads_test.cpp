@@ -9,6 +9,8 @@
 #include "kthistory.h"
 #include "sessionfixture.h"
 #include "sqlreads.h"
+#include "statementbuilder.h"
+#include "companysession.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -263,6 +265,43 @@ TEST_F(WindowReadsTest, AnEntitysDocumentsAreFoundThroughTheIndex)
     SqlReads reads(Db());
     const int count = Db().SelectValue("SELECT COUNT(*) FROM FAC WHERE Entidade = ?", {7}).toInt();
     EXPECT_GT(count, 0);
+    EXPECT_EQ(reads.ScanSteps(), 0) << reads.Report().toStdString();
+    EXPECT_EQ(reads.Sorts(), 0) << reads.Report().toStdString();
+}
+
+// The statement of one client for one month reads that month's movements and one answer about
+// what came before, through the ledger's key: not every entity, not the client's whole history.
+TEST_F(WindowReadsTest, TheStatementOfOneClientForOneMonthReadsThatMonth)
+{
+    const int client = 7;
+    // Two years of the client's movements, a few a day, and as many of other clients.
+    Db().Exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                      "INSERT INTO CCO (PARENT, TIPO, MOE, DT, DESCR, DEBITO, CREDITO, SALDO) "
+                      "SELECT 'ENT' || CASE WHEN i % 2 = 0 THEN %2 ELSE 1 + i % 50 END, 'CL', 'EUR', "
+                      "date('2023-03-10', '+' || (i / 8) || ' days'), 'FT ' || i, 10, 0, i * 10 FROM n")
+                  .arg(2 * kDocuments)
+                  .arg(client));
+    StatementOptions options;
+    options.ent1 = options.ent2 = client;
+    options.data1 = QDate(2024, 6, 1);
+    options.data2 = QDate(2024, 6, 30);
+    options.type = "CL";
+    QList<StatementRow> printed;
+    StatementRunHooks hooks;
+    hooks.print = [&printed](const StatementEntity &, const QList<StatementRow> &rows) { printed = rows; };
+
+    SqlReads reads(Db());
+    const StatementRunResult result = RunStatements(Db(), session->Accounts(), options, hooks);
+    EXPECT_EQ(result.printed, 1);
+    const int inMonth = Db().SelectValue("SELECT COUNT(*) FROM CCO WHERE PARENT = ? AND DT BETWEEN '2024-06-01' AND '2024-06-30'",
+                                         {"ENT" + QString::number(client)}).toInt();
+    ASSERT_GT(inMonth, 0);
+    ASSERT_EQ(printed.size(), inMonth + 1);
+    EXPECT_EQ(printed.first().nome, "(saldo anterior)");
+    EXPECT_EQ(printed.first().saldo, printed.at(1).saldo - printed.at(1).debito + printed.at(1).credito);
+    // The month, the entity and the account's balance: a few statements, the month's rows.
+    EXPECT_LT(reads.Statements(), 12) << reads.Report().toStdString();
+    EXPECT_LT(reads.RowsReturned(), inMonth + 20) << reads.Report().toStdString();
     EXPECT_EQ(reads.ScanSteps(), 0) << reads.Report().toStdString();
     EXPECT_EQ(reads.Sorts(), 0) << reads.Report().toStdString();
 }
