@@ -24,7 +24,7 @@ SqlReads::~SqlReads()
 
 void SqlReads::Reset()
 {
-    m_statements = m_rows = m_scanSteps = m_sorts = 0;
+    m_statements = m_rows = m_scanSteps = m_sorts = m_transactions = 0;
     m_log.clear();
 }
 
@@ -39,6 +39,11 @@ int SqlReads::OnTrace(unsigned type, void *self, void *statement, void *extra)
             return 0;
         ++reads->m_statements;
         reads->m_rowsOfCurrent = 0;
+        if (sqlite3_get_autocommit(sqlite3_db_handle(stmt))) {
+            const char *sql = sqlite3_sql(stmt);
+            if (sqlite3_strnicmp(sql, "BEGIN", 5) == 0 || !sqlite3_stmt_readonly(stmt))
+                ++reads->m_transactions;
+        }
         // A prepared statement keeps its figures from earlier runs: only this run's count.
         sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
         sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 1);

@@ -26,6 +26,9 @@ public:
     qint64 RowsReturned() const { return m_rows; }
     qint64 ScanSteps() const { return m_scanSteps; }
     qint64 Sorts() const { return m_sorts; }
+    // Transactions that wrote, each of which the disk syncs on commit: those begun, and the writes
+    // run on their own outside one.
+    qint64 Transactions() const { return m_transactions; }
     // The statements run so far, one a line, with what each read: for failure messages.
     QString Report() const { return m_log.join(QLatin1Char('\n')); }
     void Reset();
@@ -38,6 +41,7 @@ private:
     qint64 m_rows = 0;
     qint64 m_scanSteps = 0;
     qint64 m_sorts = 0;
+    qint64 m_transactions = 0;
     qint64 m_rowsOfCurrent = 0;
     QStringList m_log;
 };
