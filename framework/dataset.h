@@ -293,6 +293,21 @@ private:
     std::optional<std::pair<quint64, quint64>> m_readMoment;
 
     TLookupCache m_lookups;
+    // Counts what may change another record's calculated values: the view, the current record
+    // (a page's calculation may read it) and its fields.
+    quint64 m_changes = 0;
+    // The looked-up and calculated values of the other record last worked out for a grid, which
+    // reads a row's cells one after another: the record, the stored values they came from, the
+    // lookups' state and the count above then, and the values.
+    struct OtherRecord
+    {
+        qint64 id = -1;
+        QVariantList stored;
+        quint64 lookups = 0;
+        quint64 changes = 0;
+        QVariantList values;
+    };
+    OtherRecord m_otherComputed;
 
     QString m_indexName;
     QString m_indexFieldNames;

@@ -262,6 +262,45 @@ TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAs
     EXPECT_EQ(view.currentIndex().row(), model.CurrentRow());
 }
 
+// A row's calculated cells are worked out together, once, and again only when the record, the
+// view or the current record changes.
+TEST(DataSetModelLarge, ARowsCalculatedCellsAreWorkedOutOnce)
+{
+    LargeTable large(100);
+    CountingTable &table = *large.table;
+    table.Close();
+    for (const char *name : {"C1", "C2", "C3"}) {
+        TFieldDef calc;
+        calc.name = name;
+        calc.kind = TFieldKind::Calculated;
+        calc.type = TFieldType::ftString;
+        table.AddField(calc);
+    }
+    int calculations = 0;
+    QString suffix = "a";
+    table.OnCalcFields = [&](TDataSet &d) {
+        ++calculations;
+        for (const char *name : {"C1", "C2", "C3"})
+            d.FieldByName(name)->SetAsString(d.FieldByName("NOME")->AsString() + name + suffix);
+    };
+    table.Open();
+    TDataSetModel model;
+    model.SetDataSet(&table);
+    const auto text = [&model](int row, const char *field) { return model.data(model.index(row, model.ColumnOfField(field))).toString(); };
+    calculations = 0;
+    EXPECT_EQ(text(5, "C1"), "n5C1a");
+    EXPECT_EQ(text(5, "C2"), "n5C2a");
+    EXPECT_EQ(text(5, "C3"), "n5C3a");
+    EXPECT_EQ(calculations, 1);
+    EXPECT_EQ(text(6, "C3"), "n6C3a");
+    EXPECT_EQ(calculations, 2);
+
+    // The current record moves: what a calculation read may have changed.
+    suffix = "b";
+    table.Next();
+    EXPECT_EQ(text(6, "C3"), "n6C3b");
+}
+
 TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)
 {
     LargeTable large(100);
