@@ -148,25 +148,28 @@ void ModelPage(QSqlQueryModel &model)
         benchmark::DoNotOptimize(model.data(model.index(i, 2)));
 }
 
+// The model reads what the dataset reads at a time: a page of 64 rows (a query model unbounded
+// fetches 256 at once).
+const QString kModelPage = QStringLiteral(" LIMIT 64");
+
 void ModelOpenPage(benchmark::State &state, int size)
 {
     const QSqlDatabase db = Data(size).db->Database();
     for (auto _ : state) {
         QSqlQueryModel model;
-        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db);
+        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder + kModelPage, db);
         ModelPage(model);
     }
 }
 
+// The last record as a grid that ends there shows it: the last page, read backwards by the index.
 void ModelLast(benchmark::State &state, int size)
 {
     const QSqlDatabase db = Data(size).db->Database();
     for (auto _ : state) {
         QSqlQueryModel model;
-        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db);
-        while (model.canFetchMore())
-            model.fetchMore();
-        benchmark::DoNotOptimize(model.data(model.index(model.rowCount() - 1, 1)));
+        model.setQuery(QStringLiteral("SELECT * FROM ART ORDER BY CODIGO DESC, rowid DESC") + kModelPage, db);
+        benchmark::DoNotOptimize(model.data(model.index(0, 1)));
     }
 }
 
@@ -192,7 +195,7 @@ void ModelAfterWrite(benchmark::State &state, int size)
     int k = 0;
     for (auto _ : state) {
         Write(db, k++);
-        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder, db.Database());
+        model.setQuery(QStringLiteral("SELECT * FROM ART") + kOrder + kModelPage, db.Database());
         ModelPage(model);
     }
 }

@@ -1,7 +1,9 @@
 // The home page of a large company: the program building the page's text (account totals, the
 // due client invoices with their ageing) against the bare queries it runs, read to the last column
 // through plain SQLite on the same file, interleaved in one process so that machine noise hits
-// both. The viewer's load of the built text is timed once, apart.
+// both; then the page shown, as the start of the main window shows it: the program's text in its
+// viewer against a bare program that runs the same queries, writes the same HTML (links, amounts,
+// ageing) and shows it in a QTextBrowser of the same size, interleaved as well.
 //
 // The company is seeded with plain SQL: entities with client, supplier and bank accounts in two
 // currencies, and posted invoices of which a fifth are due and unpaid.
@@ -24,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -104,6 +108,49 @@ public:
             "SELECT DISTINCT FAC.Serie, FAC.Entidade, FAC.Tipo, FAC.Numero, FAC.SUFIXO, FAC.Expira, FAC.Saldo, FAC.Moeda, "
             "FAC.MOESALDO, FAC.Total, ENT.Nome FROM FAC JOIN ENT ON ENT.Serie = FAC.Entidade "
             "WHERE FAC.Expira <= ? AND FAC.Saldo > 0 AND FAC.Tipo = 'FT' ORDER BY FAC.Serie");
+    }
+
+    // The page's HTML from the same queries: the totals, the due invoices with their links and
+    // amounts, the ageing in euros.
+    QString Html(const QDate &today)
+    {
+        QString html = QStringLiteral("<html><head></head><body><table border=\"0\" width=\"100%\"><tr>");
+        for (const auto &q : m_totals) {
+            html += QStringLiteral("<td><table width=\"100%\"><tr><td>Tipo</td><td>Saldo</td><td>Disponivel</td></tr>");
+            for (bool row = q->Run(); row; row = q->Step())
+                html += QStringLiteral("<tr><td>") + q->Text(0) + QStringLiteral("</td><td align=\"right\">")
+                    + QString::number(q->Double(2), 'f', 2) + QLatin1Char(' ') + q->Text(1)
+                    + QStringLiteral("</td><td align=\"right\">") + QString::number(q->Double(2) - q->Double(3), 'f', 2)
+                    + QLatin1Char(' ') + q->Text(1) + QStringLiteral("</td></tr>");
+            html += QStringLiteral("</table></td>");
+        }
+        html += QStringLiteral("</tr></table><table border=\"0\" width=\"100%\" cellspacing=\"1\"><tr>"
+                               "<td bgcolor=\"#DADADA\">Factura</td><td bgcolor=\"#DADADA\">Entidade</td>"
+                               "<td bgcolor=\"#DADADA\">Atraso</td><td bgcolor=\"#DADADA\">Total</td>"
+                               "<td bgcolor=\"#DADADA\">Saldo</td><td bgcolor=\"#DADADA\">EUR</td></tr>");
+        double buckets[6] = {};
+        int n = 0;
+        for (bool row = m_due->Run({today}); row; row = m_due->Step(), ++n) {
+            const int late = static_cast<int>(QDate::fromString(m_due->Text(5), Qt::ISODate).daysTo(today));
+            const double saldo = m_due->Double(6);
+            buckets[late <= 30 ? 0 : late <= 60 ? 1 : late <= 90 ? 2 : late <= 120 ? 3 : 4] += saldo;
+            buckets[5] += saldo;
+            html += (n % 2 ? QStringLiteral("<tr bgcolor=\"#EFEFEF\">") : QStringLiteral("<tr>"))
+                + QStringLiteral("<td align=\"center\" height=\"22\"><a href=\"eFAC") + m_due->Text(0) + QStringLiteral("\">")
+                + m_due->Text(3) + QLatin1Char(' ') + m_due->Text(4).toHtmlEscaped()
+                + QStringLiteral("</a></td><td><a href=\"eENT") + m_due->Text(1) + QStringLiteral("\">")
+                + m_due->Text(10).toHtmlEscaped() + QStringLiteral("</a></td><td align=\"center\" nowrap><a href=\"iExpirou a ")
+                + m_due->Text(5) + QStringLiteral("\">") + QString::number(late)
+                + QStringLiteral("</a></td><td align=\"right\" nowrap>") + QString::number(m_due->Double(9), 'f', 2)
+                + QLatin1Char(' ') + m_due->Text(7) + QStringLiteral("</td><td align=\"right\" nowrap>")
+                + QString::number(saldo, 'f', 2) + QLatin1Char(' ') + m_due->Text(8)
+                + QStringLiteral("</td><td align=\"right\" nowrap><b>") + QString::number(saldo, 'f', 2)
+                + QStringLiteral("</b></td></tr>");
+        }
+        html += QStringLiteral("</table><table width=\"100%\"><tr>");
+        for (const double bucket : buckets)
+            html += QStringLiteral("<td align=\"right\"><b>") + QString::number(bucket, 'f', 2) + QStringLiteral("</b></td>");
+        return html + QStringLiteral("</tr></table></body></html>");
     }
 
     // Answers the due invoices read.
@@ -201,12 +248,44 @@ int Run(int documents, int entities, int rounds)
         std::printf("  %-24s %10.1f\n", "bare queries", plain);
         std::printf("  %-24s %10.2f\n", "program/bare", plain > 0 ? program / plain : 0);
 
-        // What the user waits for on top: the viewer laying the text out, once.
+        // What the user waits for at the start: the page shown, laid out in its viewer.
         THtmlView view;
-        QElapsedTimer shown;
-        shown.start();
-        view.SetPage(page.Render(now));
-        std::printf("  %-24s %10.1f   (text and viewer, once)\n", "home page shown", shown.nsecsElapsed() / 1e6);
+        QTextBrowser browser;
+        for (QWidget *w : {static_cast<QWidget *>(&view), static_cast<QWidget *>(&browser)}) {
+            w->resize(1000, 700);
+            w->show();
+        }
+        QCoreApplication::processEvents();
+        QList<double> programShown, bareShown;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer t;
+            const auto showProgram = [&] {
+                t.start();
+                view.SetPage(page.Render(now));
+                view.document()->size(); // laid out whole
+                QCoreApplication::processEvents();
+                programShown << t.nsecsElapsed() / 1e6;
+            };
+            const auto showBare = [&] {
+                t.start();
+                browser.setHtml(bare.Html(today));
+                browser.document()->size();
+                QCoreApplication::processEvents();
+                bareShown << t.nsecsElapsed() / 1e6;
+            };
+            if (round % 2 == 0) {
+                showProgram();
+                showBare();
+            } else {
+                showBare();
+                showProgram();
+            }
+        }
+        const double shownProgram = Median(programShown);
+        const double shownBare = Median(bareShown);
+        std::printf("  %-24s %10.1f\n", "program: page shown", shownProgram);
+        std::printf("  %-24s %10.1f\n", "bare: HTML shown", shownBare);
+        std::printf("  %-24s %10.2f\n", "shown program/bare", shownBare > 0 ? shownProgram / shownBare : 0);
         if (dueRows == 0 || program <= 0)
             result = 1;
     }

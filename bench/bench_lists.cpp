@@ -7,6 +7,7 @@
 //     back to "Tudo"; each followed by the page read again.
 // Prints the median of each step, program and bare, and their ratio; the ratio must not grow with
 // the company.
+#include "barepage.h"
 #include "benchprogram.h"
 #include "companysession.h"
 #include "datasetmodel.h"
@@ -110,52 +111,6 @@ int ReadPage(TFACForm &page)
     return cells;
 }
 
-// The bare peer: one query for the page (the last documents in the order, with the entity's name)
-// and every value read.
-class BarePage
-{
-public:
-    explicit BarePage(const QString &path)
-    {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        m_db.setDatabaseName(path);
-        m_db.open();
-    }
-    ~BarePage()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("bare"));
-    }
-    // The last page of every document, of one type, or of one entity in its order.
-    int Read(const QString &type, int entity = 0)
-    {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        QString sql = QStringLiteral("SELECT F.*, E.Nome FROM FAC F LEFT JOIN ENT E ON E.Serie = F.Entidade ");
-        if (!type.isEmpty())
-            sql += QStringLiteral("WHERE F.Tipo = ? ORDER BY F.Serie DESC");
-        else if (entity > 0)
-            sql += QStringLiteral("WHERE F.Entidade = ? ORDER BY F.Entidade DESC, F.Data DESC");
-        else
-            sql += QStringLiteral("ORDER BY F.Serie DESC");
-        query.prepare(sql + QStringLiteral(" LIMIT %1").arg(kPageRows));
-        if (!type.isEmpty())
-            query.addBindValue(type);
-        else if (entity > 0)
-            query.addBindValue(entity);
-        query.exec();
-        int cells = 0;
-        while (query.next())
-            for (int column = 0; column < query.record().count(); ++column)
-                cells += query.value(column).isValid() ? 1 : 0;
-        return cells;
-    }
-
-private:
-    QSqlDatabase m_db;
-};
-
 void Report(const char *step, int documents, const std::vector<double> &program, const std::vector<double> &bare)
 {
     const double p = Median(program);
@@ -187,7 +142,7 @@ void Run(const QString &folder, int documents)
             ReadPage(*page);
         };
         const std::vector<double> programOpen = Time(open, [&] { page.reset(); });
-        const std::vector<double> bareOpen = Time([&] { bare.Read(QString()); });
+        const std::vector<double> bareOpen = Time([&] { bare.LastDocuments(kPageRows, QString()); });
         Report("first page", documents, programOpen, bareOpen);
 
         const std::vector<double> programFilter = TimeToggling([&](bool invoices) {
@@ -195,7 +150,7 @@ void Run(const QString &folder, int documents)
             ReadPage(*page);
         });
         const std::vector<double> bareFilter =
-            TimeToggling([&](bool invoices) { bare.Read(invoices ? QStringLiteral("FT") : QString()); });
+            TimeToggling([&](bool invoices) { bare.LastDocuments(kPageRows, invoices ? QStringLiteral("FT") : QString()); });
         Report("type tab changed", documents, programFilter, bareFilter);
         page->TypeTabs()->setCurrentIndex(0);
 
@@ -208,7 +163,7 @@ void Run(const QString &folder, int documents)
             ReadPage(*page);
         });
         const std::vector<double> bareEntity =
-            TimeToggling([&](bool entityTab) { bare.Read(QString(), entityTab ? kEntity : 0); });
+            TimeToggling([&](bool entityTab) { bare.LastDocuments(kPageRows, QString(), entityTab ? kEntity : 0); });
         Report("entity tab changed", documents, programEntity, bareEntity);
         page.reset();
     }

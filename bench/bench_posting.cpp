@@ -1,5 +1,6 @@
-// Posting speed: the program posting invoices of five lines unattended (logging on, as it runs)
-// against the fair bare limit of this machine, interleaved in one process in batches so that
+// Posting speed: the program posting invoices of five lines unattended (logging on, as it runs),
+// and as the editor's "Lançar" does (every other document of the side-by-side run), against the
+// fair bare limit of this machine, interleaved in one process in batches so that
 // machine noise hits both; then the program at several company sizes, from snapshots of
 // companies grown to that size.
 //
@@ -43,13 +44,15 @@ const QString kAdminPassword = QStringLiteral("bench-admin");
 struct Comparison
 {
     PostingCost program;
+    PostingCost editor;
     PostingCost bare;
     QStringList differences;
 };
 
 // Both sides post `documents` drafts, each on its own copy of the snapshot, alternating batches
 // (and which side goes first) so that a slow moment of the machine falls on both.
-Comparison Compare(const QString &snapshot, const QString &code, int documents, const QString &work)
+Comparison Compare(const QString &snapshot, const QString &code, int documents, const QString &work,
+                   bool withEditor = false)
 {
     const QString programData = work + QStringLiteral("/program");
     const QString bareData = work + QStringLiteral("/bare");
@@ -66,9 +69,14 @@ Comparison Compare(const QString &snapshot, const QString &code, int documents, 
             const QDate today = QDate::currentDate();
             const QList<qint64> programDrafts = WriteDrafts(program.Handle(), n, today);
             const QList<qint64> bareDrafts = WriteDrafts(bare.Handle(), n, today);
+            // Every other document of the program's goes through the editor's "Lançar".
             const auto postProgram = [&] {
-                for (const qint64 serie : programDrafts)
-                    program.Post(serie, result.program);
+                for (int i = 0; i < programDrafts.size(); ++i) {
+                    if (withEditor && i % 2 == 1)
+                        program.PostFromEditor(programDrafts.at(i), result.editor);
+                    else
+                        program.Post(programDrafts.at(i), result.program);
+                }
             };
             const auto postBare = [&] {
                 for (const qint64 serie : bareDrafts) {
@@ -101,10 +109,15 @@ void PrintCost(const char *label, const PostingCost &cost)
 void PrintComparison(const Comparison &c)
 {
     PrintCost("program", c.program);
+    if (c.editor.documents > 0)
+        PrintCost("editor", c.editor);
     PrintCost("bare limit", c.bare);
     std::printf("  %-16s %9.3f %11.1f %11.1f\n", "program/bare", c.bare.PerSecond() > 0 ? c.program.PerSecond() / c.bare.PerSecond() : 0,
                 c.bare.CpuMs() > 0 ? c.program.CpuMs() / c.bare.CpuMs() : 0,
                 c.bare.WallMs() > 0 ? c.program.WallMs() / c.bare.WallMs() : 0);
+    if (c.editor.documents > 0 && c.bare.CpuMs() > 0)
+        std::printf("  %-16s %9s %11.1f %11.1f\n", "editor/bare", "", c.editor.CpuMs() / c.bare.CpuMs(),
+                    c.bare.WallMs() > 0 ? c.editor.WallMs() / c.bare.WallMs() : 0);
     if (c.differences.isEmpty())
         std::printf("  rows left: the same in both companies\n");
     for (const QString &difference : c.differences)
@@ -141,7 +154,7 @@ int Run(int documents, int more, const QList<int> &sizes)
                 "compiled/doc", "fsyncs/doc");
     std::printf("side by side, %d documents each, batches of %d, company of %d documents\n", documents, kBatch,
                 kSeedDocuments);
-    PrintComparison(Compare(seed, code, documents, work));
+    PrintComparison(Compare(seed, code, documents, work, true));
 
     QString snapshot = seed;
     QList<Comparison> bySize;

@@ -1,7 +1,8 @@
 // Account statements written as PDF files: the program's statement run (the ledger's rows, the
 // report layer's layout, one PDF per entity) against a bare QPdfWriter loop painting the same
-// texts at fixed places, on the same company in the same process. Prints files per second of
-// each and their ratio.
+// texts at fixed places, on the same company in the same process, the two sides interleaved in
+// batches of entities (and which goes first alternating) so that the machine's other work weighs on
+// both. Prints files per second of each and their ratio.
 //
 // Usage: bench_statements [entities [movements]]   (default 500 200)
 #include "benchcompany.h"
@@ -26,6 +27,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -69,24 +71,23 @@ void Seed(const QString &databasePath, int entities, int movements, const QDate 
 
 // The bare peer: the same rows read with plain SQLite and their texts painted at fixed places,
 // one PDF per entity, a new page every 60 rows.
-int BareStatements(const QString &databasePath, const QString &folder, int entities, const QDate &from,
-                   const QDate &to)
+int BareStatements(const QString &databasePath, const QString &folder, int firstEntity, int lastEntity,
+                   const QDate &from, const QDate &to)
 {
     RawDatabase db(databasePath);
     RawStatement rows(db.Handle(), "SELECT DT, DESCR, DEBITO, CREDITO, SALDO FROM CCO WHERE PARENT = ? AND TIPO = 'CL' "
-                                   "AND MOE = 'EUR' ORDER BY DT, _key");
+                                   "AND MOE = 'EUR' AND DT >= ? AND DT <= ? ORDER BY DT, _key");
     int files = 0;
-    for (int e = 1; e <= entities; ++e) {
+    for (int e = firstEntity; e <= lastEntity; ++e) {
         QPdfWriter writer(folder + QStringLiteral("/bare-%1.pdf").arg(e));
         writer.setCreator(QStringLiteral("TOLMARIN"));
         writer.setResolution(72);
         QPainter painter(&writer);
         painter.setFont(QFont(QStringLiteral("Arial"), 8));
         int line = 0;
-        for (bool row = rows.Run({QStringLiteral("ENT") + QString::number(e)}); row; row = rows.Step()) {
-            const QDate dt = QDate::fromString(rows.Text(0), Qt::ISODate);
-            if (dt < from || dt > to)
-                continue;
+        for (bool row = rows.Run({QStringLiteral("ENT") + QString::number(e), from.toString(Qt::ISODate),
+                                  to.toString(Qt::ISODate)});
+             row; row = rows.Step()) {
             if (line == 60) {
                 writer.newPage();
                 line = 0;
@@ -140,13 +141,36 @@ int Run(int entities, int movements)
             report.ExportPdf(StatementFileName(programOut, entity.serie, from, to),
                              rpt::PdfInfo{report.title, QStringLiteral("TOLMARIN"), QString(), 72});
         };
-        QElapsedTimer t;
-        t.start();
-        const StatementRunResult result = RunStatements(session.Company().Database(), session.Accounts(), options, hooks);
-        const double programS = t.elapsed() / 1000.0;
-        t.restart();
-        const int bareFiles = BareStatements(CompanyDatabasePath(data, code), bareOut, entities, from, to);
-        const double bareS = t.elapsed() / 1000.0;
+        constexpr int kBatch = 50;
+        double programS = 0;
+        double bareS = 0;
+        int printed = 0;
+        int bareFiles = 0;
+        for (int first = 1, round = 0; first <= entities; first += kBatch, ++round) {
+            const int last = std::min(entities, first + kBatch - 1);
+            options.ent1 = first;
+            options.ent2 = last;
+            const auto program = [&] {
+                QElapsedTimer t;
+                t.start();
+                printed += RunStatements(session.Company().Database(), session.Accounts(), options, hooks).printed;
+                programS += t.nsecsElapsed() / 1e9;
+            };
+            const auto bare = [&] {
+                QElapsedTimer t;
+                t.start();
+                bareFiles += BareStatements(CompanyDatabasePath(data, code), bareOut, first, last, from, to);
+                bareS += t.nsecsElapsed() / 1e9;
+            };
+            if (round % 2 == 0) {
+                program();
+                bare();
+            } else {
+                bare();
+                program();
+            }
+        }
+        const StatementRunResult result{false, printed};
 
         const double programRate = result.printed / programS;
         const double bareRate = bareFiles / bareS;

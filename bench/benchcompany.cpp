@@ -163,8 +163,10 @@ void FillCompany(const QString &databasePath, int documents)
 
 QStringList DifferentRows(const QString &databasePath, const QString &otherPath)
 {
+    // The load time the editor asks on the way to posting is a moment of the posting too.
     static const QStringList kMoment = {QStringLiteral("signature"), QStringLiteral("signtext"), QStringLiteral("dt_sys"),
-                                        QStringLiteral("dt_status"), QStringLiteral("DT_INSERT")};
+                                        QStringLiteral("dt_status"), QStringLiteral("DT_INSERT"),
+                                        QStringLiteral("hr_carga")};
     RawDatabase a(databasePath), b(otherPath);
     QStringList differences;
     QStringList tables;

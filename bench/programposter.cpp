@@ -1,5 +1,8 @@
 #include "programposter.h"
 
+#include "faceditsession.h"
+#include "prompter.h"
+
 #include "benchcompany.h"
 #include "benchprogram.h"
 #include "companysession.h"
@@ -105,6 +108,28 @@ void ProgramPoster::Post(qint64 serie, PostingCost &cost)
     CostProbe probe(cost, *m_counter);
     if (!m_session->Invoicing().PostDocument(true))
         throw std::runtime_error("the program did not post draft " + std::to_string(serie));
+}
+
+void ProgramPoster::PostFromEditor(qint64 serie, PostingCost &cost)
+{
+    TSqlTable &documents = m_session->Data().FACTable();
+    documents.Refresh();
+    if (!documents.Locate(QStringLiteral("Serie"), serie))
+        throw std::runtime_error("the program does not find draft " + std::to_string(serie));
+    Prompter answers = CurrentPrompter();
+    answers.askYesNo = [](const QString &) { return true; };
+    answers.beep = [] {};
+    const Prompter before = CurrentPrompter();
+    SetPrompter(answers);
+    FACEditSession editor(m_session->Data(), m_session->Invoicing());
+    bool posted = false;
+    {
+        CostProbe probe(cost, *m_counter);
+        posted = editor.Post();
+    }
+    SetPrompter(before);
+    if (!posted)
+        throw std::runtime_error("the editor did not post draft " + std::to_string(serie));
 }
 
 QString BuildCompany(const QString &dataFolder, const QString &adminPassword, int posted)

@@ -59,6 +59,9 @@ public:
     const StatementCounter &Counter() const { return *m_counter; }
     // Makes the draft current, as opening it does, and posts it; only the posting is measured.
     void Post(qint64 serie, PostingCost &cost);
+    // The same draft posted as the editor's "Lançar" does: its checks, the load time asked and
+    // answered on the way, the posting with the user's questions (answered yes).
+    void PostFromEditor(qint64 serie, PostingCost &cost);
 
 private:
     std::unique_ptr<CompanySession> m_session;

@@ -145,17 +145,23 @@ void FACEditSession::ValidateHeader() const
         throw EFACEditError(failure);
 }
 
-void FACEditSession::AskLoadDateTime()
+bool FACEditSession::SetLoadDateTime()
 {
     TSqlTable &doc = m_td.FACTable();
     if (IsPosted() || !F(doc, "hr_carga")->AsString().isEmpty())
-        return;
+        return false;
     const QDateTime now = m_td.Now();
     const QString text = AskYesNo(loadDateTimeQuestion(now)) ? loadDateTimeText(now) : QStringLiteral(" ");
     bool started = false;
     StartEdit(started);
     F(doc, "hr_carga")->SetAsString(text);
-    doc.Post();
+    return true;
+}
+
+void FACEditSession::AskLoadDateTime()
+{
+    if (SetLoadDateTime())
+        m_td.FACTable().Post();
 }
 
 void FACEditSession::AfterSave()
@@ -180,8 +186,49 @@ bool FACEditSession::Post()
         ShowMessage(QStringLiteral("Não pode lançar documentos de valor Zero."));
         return false;
     }
-    AskLoadDateTimeBeforeOutput();
-    return m_fac.PostDocument(false);
+    // The load time answered now is written with the posted document, in its one transaction;
+    // when posting stops or fails, the answer is stored on its own, as it always was.
+    bool answered = false;
+    if (DocTypeIsOneOf(type, {"VD", "GR", "GT", "PL", "FT"})) {
+        try {
+            answered = SetLoadDateTime();
+        } catch (const std::exception &e) {
+            LogMain(QStringLiteral("Data/hora de carga não definida: ") + ExceptionMessage(e));
+            if (IsEditing())
+                m_td.FACTable().Cancel();
+        }
+    }
+    const QString answer = answered ? F(m_td.FACTable(), "hr_carga")->AsString() : QString();
+    bool posted = false;
+    try {
+        posted = m_fac.PostDocument(false);
+    } catch (...) {
+        StoreLoadDateTime(answer);
+        throw;
+    }
+    if (!posted)
+        StoreLoadDateTime(answer);
+    return posted;
+}
+
+void FACEditSession::StoreLoadDateTime(const QString &answer)
+{
+    if (answer.isEmpty())
+        return;
+    try {
+        TSqlTable &doc = m_td.FACTable();
+        if (!IsEditing()) {
+            if (!F(doc, "hr_carga")->AsString().isEmpty())
+                return; // written already
+            doc.Edit();
+            F(doc, "hr_carga")->SetAsString(answer);
+        }
+        doc.Post();
+    } catch (const std::exception &e) {
+        LogMain(QStringLiteral("Data/hora de carga não definida: ") + ExceptionMessage(e));
+        if (IsEditing())
+            m_td.FACTable().Cancel();
+    }
 }
 
 void FACEditSession::AskLoadDateTimeBeforeOutput()

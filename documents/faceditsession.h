@@ -107,6 +107,11 @@ public:
     bool CanOpenRelated() const;
 
 private:
+    // Asks the load time of a draft that has none and puts it in the record being edited, not yet
+    // stored; false when nothing was asked.
+    bool SetLoadDateTime();
+    // The load time answered before a posting that did not happen, stored on its own.
+    void StoreLoadDateTime(const QString &answer);
     void StartEdit(bool &started);
     void FinishEdit(bool started);
 

@@ -95,6 +95,7 @@ TFACForm::TFACForm(TD &td, TKTConfig *store, QWidget *parent)
     , m_store(store)
     , m_fac(std::make_unique<TSqlTable>(td.DB(), QStringLiteral("FAC")))
     , m_lines(std::make_unique<TSqlTable>(td.DB(), QStringLiteral("faclines")))
+    , m_money(td.DB())
 {
     setObjectName(QStringLiteral("FACForm"));
     SetCaption(QStringLiteral("Facturação"));
@@ -224,8 +225,6 @@ void TFACForm::BuildGrid()
          QStringLiteral("Saldo"), QStringLiteral("IVA Cx."), QStringLiteral("Código AT"), QStringLiteral("Proj"),
          QStringLiteral("Resumo"), QStringLiteral("Tipo Integração"), QStringLiteral("ID Integração"),
          QStringLiteral("ID")});
-    // The list opens at its last document: the grid reads that page, not every document before it.
-    GridModel()->SetLastPageAlone(true);
     QTableView *grid = grid2();
     grid->setItemDelegateForColumn(2, new TypeColourDelegate(grid));
     grid->setColumnWidth(4, 220);
@@ -245,8 +244,8 @@ void TFACForm::CalcFields(TDataSet &fac)
     const Currency total = money("Total");
     const Currency saldo = money("Saldo");
     set("_Numero", FacNumberText(text("Numero"), text("SUFIXO")));
-    set("_Total", total.isZero() ? QString() : m_td.FormatAmountWithCode(text("Moeda"), total));
-    set("_Saldo", m_td.FormatAmountWithCode(text("MOESALDO"), saldo));
+    set("_Total", total.isZero() ? QString() : m_money.FormatWithCode(text("Moeda"), total));
+    set("_Saldo", m_money.FormatWithCode(text("MOESALDO"), saldo));
     set("_Atraso", OverdueText(fac.FieldByName(QStringLiteral("Lancado"))->AsBoolean(), text("Tipo").trimmed(), saldo,
                                fac.FieldByName(QStringLiteral("Expira"))->AsDate(), m_td.Now().date()));
 }
@@ -288,17 +287,20 @@ void TFACForm::ApplyTab()
 
     const int index = TabControl1()->currentIndex();
     const bool entityTab = index > 0;
+    m_moneyCache.reset();
+    m_moneyCache.emplace(m_money);
     if (m_fac->Active()) {
+        // Order, range and filter change together: the documents are read once, at the last.
+        TViewChoice view;
         if (entityTab) {
-            m_fac->SetIndexName(QStringLiteral("porEntidade"));
-            m_fac->SetRange({TabEntity()}, {TabEntity()});
-        } else {
-            m_fac->SetIndexName(QString());
-            m_fac->CancelRange();
+            view.indexName = QStringLiteral("porEntidade");
+            view.ranged = true;
+            view.rangeStart = view.rangeEnd = {TabEntity()};
         }
         const FacFilterSql filter = FacTypeCondition(m_type);
-        m_fac->SetFilter(filter.where, filter.params);
-        m_fac->Last();
+        view.filter = filter.where;
+        view.filterParams = filter.params;
+        m_fac->SetView(view, TLanding::Last);
     }
 
     m_facFilterText = FacFilterText(entityTab, TabControl1()->tabText(index), m_type);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "currencybook.h"
 #include "dbparentform.h"
 
 #include <QHash>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QSplitter;
@@ -97,6 +99,10 @@ private:
     QHash<QString, QAction *> m_documentActions;
     QString m_type;
     QString m_facFilterText;
+    // The grid's amounts: the currencies are read once each time the page shows or changes tab,
+    // not twice for every row painted.
+    CurrencyBook m_money;
+    std::optional<CurrencyBook::CacheScope> m_moneyCache;
 };
 
 // The documents window of the open company, for the main window's "FAC" command; null while no

@@ -43,6 +43,10 @@ QList<StatementRow> BuildStatementRows(const QList<StatementMovement> &movements
 // The account's movements in the ledger's order.
 QList<StatementMovement> ReadStatementMovements(SqlConnection &db, const QString &parent, const QString &type,
                                                 const QString &currency);
+// The statement of the account over [from, to] as BuildStatementRows gives it, reading only the
+// period's movements and whether any came before, through the ledger's key.
+QList<StatementRow> ReadStatementRows(SqlConnection &db, const QString &parent, const QString &type,
+                                      const QString &currency, const QDate &from, const QDate &to);
 
 // "extracto-12-20250101-20251231.pdf" in the folder.
 QString StatementFileName(const QString &folder, int entity, const QDate &from, const QDate &to);
@@ -79,7 +83,7 @@ struct StatementOptions
     QString type;
 };
 
-// The loop over the company's entities in number order: each one in range with the role gets its
+// The loop over the company's entities of the range in number order: each one with the role gets its
 // account selected in the ledger (creating its empty balance row when missing) and, when the
 // period holds movements, its rows handed to print. After every entity, progress is told and
 // stop() is asked; true ends the run.

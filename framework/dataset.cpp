@@ -167,6 +167,7 @@ void TDataSet::SetFieldValue(int index, const QVariant &value)
     if (SameValue(m_buffer.at(index), coerced) && m_buffer.at(index).isValid() == coerced.isValid())
         return;
     m_buffer[index] = coerced;
+    ++m_changes;
     if (m_calculating)
         return;
     if (!calculated) {
@@ -206,6 +207,7 @@ void TDataSet::ClearBuffer()
 
 void TDataSet::LoadBuffer()
 {
+    ++m_changes;
     if (const TStoreRow *row = CurrentRow())
         m_buffer = Typed(row->values);
     else
@@ -509,16 +511,23 @@ QVariant TDataSet::RowValue(const TStoreRow &row, int fieldIndex)
     const TField &field = *m_fields[static_cast<size_t>(fieldIndex)];
     if (fieldIndex < m_storedFieldCount)
         return CoerceToFieldType(field.DataType(), row.values.value(fieldIndex));
-    // Looked-up and calculated values of another record are worked out on a buffer of its own;
-    // the current record's buffer is put back whatever happens.
+    // Looked-up and calculated values of another record are worked out on a buffer of its own,
+    // all of them at once for the cells of the row that follow; the current record's buffer is put
+    // back whatever happens.
+    OtherRecord &known = m_otherComputed;
+    if (known.id == row.id && known.stored.constData() == row.values.constData() && known.stored.size() == row.values.size()
+        && known.lookups == m_lookups.Generation() && known.changes == m_changes)
+        return known.values.value(fieldIndex);
+    known.id = -1;
     QVariantList other = Typed(row.values);
     const auto keep = qScopeGuard([this, saved = m_buffer]() mutable { m_buffer = std::move(saved); });
     m_buffer = std::move(other);
     const QScopedValueRollback<bool> otherRecord(m_otherRecord, true);
     ComputeLookups();
-    if (field.FieldKind() == TFieldKind::Calculated)
-        CalculateFields();
-    return FieldValue(fieldIndex);
+    CalculateFields();
+    const QVariant value = FieldValue(fieldIndex);
+    known = {row.id, row.values, m_lookups.Generation(), m_changes, m_buffer};
+    return value;
 }
 
 bool TDataSet::CurrentIdentity(qint64 *id) const
@@ -527,6 +536,14 @@ bool TDataSet::CurrentIdentity(qint64 *id) const
     if (row && id)
         *id = row->id;
     return row != nullptr;
+}
+
+bool TDataSet::CurrentRecord(TStoreRow *row) const
+{
+    const TStoreRow *current = CurrentRow();
+    if (current && row)
+        *row = *current;
+    return current != nullptr;
 }
 
 bool TDataSet::HeldIdentity(qint64 *id) const
@@ -792,6 +809,7 @@ void TDataSet::StoreRolledBack()
 
 void TDataSet::BuildSpec()
 {
+    ++m_changes;
     m_order = ResolveOrder(m_indexName, m_indexFieldNames, DoIndexDefs(), DoPrimaryOrder());
     m_spec = TViewSpec();
     m_spec.orderFields = m_order.fields;
@@ -970,6 +988,42 @@ void TDataSet::SetFilter(const QString &where, const QVariantList &params)
     m_filterSql = where;
     m_filterParams = params;
     ReopenView(false);
+}
+
+void TDataSet::SetView(const TViewChoice &choice, TLanding landing)
+{
+    if (Active() && m_state != TDataSetState::dsBrowse)
+        Post();
+    m_indexName = choice.indexName;
+    m_indexFieldNames.clear();
+    m_ranged = choice.ranged;
+    m_rangeStart = choice.ranged ? choice.rangeStart : QVariantList();
+    m_rangeEnd = choice.ranged ? choice.rangeEnd : QVariantList();
+    m_filterSql = choice.filter;
+    m_filterParams = choice.filterParams;
+    if (!Active())
+        return;
+    if (landing == TLanding::Keep) {
+        ReopenView(true);
+        return;
+    }
+    m_masterMoved = false;
+    m_pending = false;
+    m_pendingRow = TStoreRow();
+    BuildSpec();
+    DoOpenView(m_spec);
+    InvalidateCounts();
+    if (landing == TLanding::First)
+        m_window.LoadFirst();
+    else
+        m_window.LoadLast();
+    WindowMoved();
+    if (landing == TLanding::First)
+        m_bof = true;
+    else
+        m_eof = true;
+    emit DataSetChanged();
+    ScrollDone();
 }
 
 void TDataSet::SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields)

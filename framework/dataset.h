@@ -23,6 +23,20 @@ namespace tolmar {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// An order, a range on it and a filter, chosen together (TDataSet::SetView).
+struct TViewChoice
+{
+    QString indexName; // empty: the primary order
+    bool ranged = false;
+    QVariantList rangeStart, rangeEnd;
+    QString filter; // as SetFilter takes it
+    QVariantList filterParams;
+};
+
+// Where the cursor lands when the view changes: on the record it was on (or the one that took its
+// place), on the first record or on the last.
+enum class TLanding { Keep, First, Last };
+
 // A cursor over records in one of two stores (a table or query of a database, or a memory table),
 // with the record states the editors and data modules work with: browse, edit and insert, old
 // values while editing, hooks around inserting, posting and deleting, index orders, key searches,
@@ -92,6 +106,8 @@ public:
     QVariant RowValue(const TStoreRow &row, int fieldIndex);
     // The identity of the current record; false when there is none.
     bool CurrentIdentity(qint64 *id) const;
+    // The current record as the store handed it over; false when there is none.
+    bool CurrentRecord(TStoreRow *row) const;
     // The identity of the record the cursor holds, without reading it again when a refresh or a
     // post only marked it for reading; false when there is none or it cannot be told unread.
     bool HeldIdentity(qint64 *id) const;
@@ -131,6 +147,9 @@ public:
     // An extra condition in the store's own terms (SQL stores: a WHERE clause with "?" values).
     void SetFilter(const QString &where, const QVariantList &params = {});
     QString Filter() const { return m_filterSql; }
+    // A new order, range and filter at once: the view is built and read again once, and the cursor
+    // lands where asked (a page that switches tabs pays for one view, not three).
+    void SetView(const TViewChoice &choice, TLanding landing);
 
     // Shows only the records whose detailFields equal masterFields of the master's current record.
     void SetMasterSource(TDataSet *master, const QStringList &masterFields, const QStringList &detailFields);
@@ -274,6 +293,21 @@ private:
     std::optional<std::pair<quint64, quint64>> m_readMoment;
 
     TLookupCache m_lookups;
+    // Counts what may change another record's calculated values: the view, the current record
+    // (a page's calculation may read it) and its fields.
+    quint64 m_changes = 0;
+    // The looked-up and calculated values of the other record last worked out for a grid, which
+    // reads a row's cells one after another: the record, the stored values they came from, the
+    // lookups' state and the count above then, and the values.
+    struct OtherRecord
+    {
+        qint64 id = -1;
+        QVariantList stored;
+        quint64 lookups = 0;
+        quint64 changes = 0;
+        QVariantList values;
+    };
+    OtherRecord m_otherComputed;
 
     QString m_indexName;
     QString m_indexFieldNames;

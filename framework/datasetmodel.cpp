@@ -4,6 +4,9 @@
 #include "prompter.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -127,8 +130,72 @@ namespace {
 constexpr int kFetch = 64;
 // Rows from the top of the run at which the grid asks for the page before it.
 constexpr int kTopEdge = 8;
+// The most rows a grid that holds the records around its current one keeps, as the dataset's own
+// window does: a long scroll drops what it left far behind.
+constexpr int kHeldLimit = 1024;
 
 } // namespace
+
+int TDataSetModel::RowOfId(qint64 id) const
+{
+    const auto at = m_placeOfId.constFind(id);
+    return at == m_placeOfId.cend() ? -1 : static_cast<int>(at.value() - m_firstPlace);
+}
+
+void TDataSetModel::HoldOnly(std::vector<TStoreRow> rows, bool announce)
+{
+    if (announce)
+        beginResetModel();
+    m_held = std::move(rows);
+    m_placeOfId.clear();
+    m_firstPlace = 0;
+    for (size_t row = 0; row < m_held.size(); ++row)
+        m_placeOfId.insert(m_held[row].id, static_cast<qint64>(row));
+    if (announce) {
+        endResetModel();
+        m_resetInside = true;
+    }
+}
+
+void TDataSetModel::DropFront(int count, bool announce)
+{
+    count = qMin(count, static_cast<int>(m_held.size()));
+    if (count <= 0)
+        return;
+    const QScopedValueRollback<bool> trimming(m_trimming, true);
+    if (announce)
+        beginRemoveRows(QModelIndex(), 0, count - 1);
+    for (int row = 0; row < count; ++row)
+        m_placeOfId.remove(m_held[static_cast<size_t>(row)].id);
+    m_held.erase(m_held.begin(), m_held.begin() + count);
+    m_firstPlace += count;
+    m_moreBefore = true;
+    if (m_currentRow >= 0)
+        m_currentRow = m_currentRow >= count ? m_currentRow - count : -1;
+    if (announce) {
+        endRemoveRows();
+        emit RowsShiftedAtTop(-count);
+    }
+}
+
+void TDataSetModel::DropBack(int count, bool announce)
+{
+    const int size = static_cast<int>(m_held.size());
+    count = qMin(count, size);
+    if (count <= 0)
+        return;
+    const QScopedValueRollback<bool> trimming(m_trimming, true);
+    if (announce)
+        beginRemoveRows(QModelIndex(), size - count, size - 1);
+    for (int row = size - count; row < size; ++row)
+        m_placeOfId.remove(m_held[static_cast<size_t>(row)].id);
+    m_held.resize(static_cast<size_t>(size - count));
+    m_fetchedAll = false;
+    if (m_currentRow >= size - count)
+        m_currentRow = -1;
+    if (announce)
+        endRemoveRows();
+}
 
 bool TDataSetModel::FetchPage(bool announce)
 {
@@ -151,32 +218,37 @@ bool TDataSetModel::FetchPage(bool announce)
     if (announce)
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
     for (const TStoreRow &row : rows) {
-        m_rowOfId.insert(row.id, static_cast<int>(m_held.size()));
+        m_placeOfId.insert(row.id, m_firstPlace + static_cast<qint64>(m_held.size()));
         m_held.push_back(row);
     }
     if (announce)
         endInsertRows();
+    if (m_holdAround)
+        DropFront(static_cast<int>(m_held.size()) - kHeldLimit, announce);
     return true;
 }
 
 int TDataSetModel::FindCurrentRow(bool announce)
 {
     TDataSet *ds = SourceActive() ? DataSet() : nullptr;
-    qint64 id = 0;
-    if (!ds || !ds->CurrentIdentity(&id))
+    TStoreRow current;
+    if (!ds || !ds->CurrentRecord(&current))
         return -1;
-    // As a query model does: fetch forward until the record is held; but a record at the view's
-    // end is not worth every record before it.
-    bool lastPageTried = false;
-    for (;;) {
-        const auto at = m_rowOfId.constFind(id);
-        if (at != m_rowOfId.cend())
-            return at.value();
-        if (m_lastPageAlone && !lastPageTried && !m_fetchedAll) {
-            lastPageTried = true;
+    const qint64 id = current.id;
+    if (const int row = RowOfId(id); row >= 0)
+        return row;
+    if (m_holdAround) {
+        // The page around the record, read where it lies; at the view's end the last page alone.
+        if (ds->Eof()) {
             if (const int row = HoldLastPageWith(id, announce); row >= 0)
                 return row;
         }
+        return HoldAround(current, announce);
+    }
+    // As a query model does: fetch forward until the record is held.
+    for (;;) {
+        if (const int row = RowOfId(id); row >= 0)
+            return row;
         if (FetchPage(announce))
             continue;
         if (!m_moreBefore)
@@ -185,12 +257,15 @@ int TDataSetModel::FindCurrentRow(bool announce)
         if (announce)
             beginResetModel();
         m_held.clear();
-        m_rowOfId.clear();
+        m_placeOfId.clear();
+        m_firstPlace = 0;
         m_moreBefore = false;
         m_fetchedAll = false;
         FetchPage(false);
-        if (announce)
+        if (announce) {
             endResetModel();
+            m_resetInside = true;
+        }
     }
 }
 
@@ -203,17 +278,28 @@ int TDataSetModel::HoldLastPageWith(qint64 id, bool announce)
     const auto found = std::find_if(rows.begin(), rows.end(), [id](const TStoreRow &row) { return row.id == id; });
     if (found == rows.end())
         return -1;
-    if (announce)
-        beginResetModel();
-    m_held.assign(rows.begin(), rows.end());
-    m_rowOfId.clear();
-    for (size_t row = 0; row < m_held.size(); ++row)
-        m_rowOfId.insert(m_held[row].id, static_cast<int>(row));
+    const int at = static_cast<int>(found - rows.begin());
+    HoldOnly(std::vector<TStoreRow>(rows.begin(), rows.end()), announce);
     m_fetchedAll = true;
     m_moreBefore = rows.size() == kFetch;
-    if (announce)
-        endResetModel();
-    return static_cast<int>(found - rows.begin());
+    return at;
+}
+
+int TDataSetModel::HoldAround(const TStoreRow &record, bool announce)
+{
+    TRowRequest request;
+    request.kind = TRowRequest::Before;
+    request.limit = kFetch;
+    request.anchor = record;
+    const QList<TStoreRow> before = DataSet()->ReadRows(request);
+    request.kind = TRowRequest::From;
+    const QList<TStoreRow> from = DataSet()->ReadRows(request);
+    std::vector<TStoreRow> rows(before.begin(), before.end());
+    rows.insert(rows.end(), from.begin(), from.end());
+    HoldOnly(std::move(rows), announce);
+    m_moreBefore = before.size() == kFetch;
+    m_fetchedAll = from.size() < kFetch;
+    return RowOfId(record.id);
 }
 
 void TDataSetModel::FetchPageBefore()
@@ -232,12 +318,15 @@ void TDataSetModel::FetchPageBefore()
     const int added = static_cast<int>(rows.size());
     beginInsertRows(QModelIndex(), 0, added - 1);
     m_held.insert(m_held.begin(), rows.begin(), rows.end());
-    m_rowOfId.clear();
-    for (size_t row = 0; row < m_held.size(); ++row)
-        m_rowOfId.insert(m_held[row].id, static_cast<int>(row));
+    m_firstPlace -= added;
+    for (int row = 0; row < added; ++row)
+        m_placeOfId.insert(m_held[static_cast<size_t>(row)].id, m_firstPlace + row);
     if (m_currentRow >= 0)
         m_currentRow += added;
     endInsertRows();
+    emit RowsShiftedAtTop(added);
+    if (m_holdAround)
+        DropBack(static_cast<int>(m_held.size()) - kHeldLimit, true);
 }
 
 bool TDataSetModel::MoveDataSetToRow(int row)
@@ -297,7 +386,8 @@ void TDataSetModel::Reset()
     beginResetModel();
     m_columns.clear();
     m_held.clear();
-    m_rowOfId.clear();
+    m_placeOfId.clear();
+    m_firstPlace = 0;
     m_reportedFailure.clear();
     TDataSet *ds = SourceActive() ? DataSet() : nullptr;
     const QStringList names = !m_chosenFields.isEmpty() ? m_chosenFields : ds ? ds->FieldNames() : QStringList();
@@ -312,7 +402,10 @@ void TDataSetModel::Reset()
     m_fetchedAll = ds == nullptr;
     m_moreBefore = false;
     try {
-        FetchPage(false);
+        // A grid that holds the records around its current one reads them there at once, unless the
+        // record is the first.
+        if (!m_holdAround || !ds || ds->Bof())
+            FetchPage(false);
         m_currentRow = FindCurrentRow(false);
     } catch (...) {
         m_fetchedAll = true;
@@ -326,6 +419,7 @@ void TDataSetModel::Reset()
 void TDataSetModel::RecordMoved()
 {
     const int before = m_currentRow;
+    m_resetInside = false;
     try {
         m_currentRow = FindCurrentRow(true);
     } catch (...) {
@@ -343,8 +437,10 @@ void TDataSetModel::RecordMoved()
         emit dataChanged(index(before, 0), index(before, last));
     if (m_currentRow >= 0 && m_currentRow != before)
         emit dataChanged(index(m_currentRow, 0), index(m_currentRow, last));
-    if (m_currentRow != before)
+    // A reset lost the view's current row: it is chosen again even when the number is the same.
+    if (m_currentRow != before || m_resetInside)
         emit CurrentRowChanged(m_currentRow);
+    m_resetInside = false;
 }
 
 void TDataSetModel::RecordValuesChanged(TField *field)
@@ -453,13 +549,16 @@ public:
         if (m_selection)
             connect(m_selection, &QItemSelectionModel::currentRowChanged, this, &ViewLink::ViewMoved);
         connect(model, &TDataSetModel::CurrentRowChanged, this, &ViewLink::SelectCurrent);
+        connect(model, &TDataSetModel::RowsShiftedAtTop, this, &ViewLink::KeepShownRows);
         SelectCurrent();
     }
 
 private:
     void ViewMoved(const QModelIndex &current)
     {
-        if (m_syncing || !current.isValid() || !m_model)
+        // Rows the model drops may take the view's current row with them: the selection then moves
+        // by itself, which must not move the dataset.
+        if (m_syncing || !current.isValid() || !m_model || m_model->Trimming())
             return;
         if (!m_model->DataSet() || !m_model->DataSource()->Active() || m_model->CurrentRow() == current.row())
             return;
@@ -489,6 +588,24 @@ private:
         const QModelIndex target = m_model->index(row, before.isValid() ? before.column() : 0);
         m_selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_view->scrollTo(target);
+    }
+
+    // Rows put in front of (or dropped from) what the view shows: it scrolls as many, so the user
+    // keeps looking at the same records.
+    void KeepShownRows(int rows)
+    {
+        if (!m_view || rows == 0)
+            return;
+        QScrollBar *bar = m_view->verticalScrollBar();
+        if (!bar)
+            return;
+        m_view->doItemsLayout(); // the scroll range follows the new row count now
+        int step = 1;
+        if (m_view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+            auto *table = qobject_cast<QTableView *>(m_view.data());
+            step = table ? table->verticalHeader()->defaultSectionSize() : m_view->sizeHintForRow(0);
+        }
+        bar->setValue(bar->value() + rows * qMax(1, step));
     }
 
     QPointer<QAbstractItemView> m_view;

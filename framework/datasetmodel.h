@@ -14,17 +14,20 @@ class QAbstractItemView;
 namespace tolmar {
 
 // The records of a data source's dataset as a read-only table for grids. Rows are fetched a page
-// at a time from the start of the view as the grid scrolls (canFetchMore/fetchMore), and far
-// enough to hold the dataset's current record, so a large table is only read where the grid
-// looks. A grid that starts at the view's end (a page that moves to its last record) may ask for
-// the last page alone (SetLastPageAlone); the records before it then come a page at a time as the
-// grid reaches the top of what is held. Looked-up and calculated values come through TDataSet::RowValue without moving the
-// dataset; the record being edited shows its pending values. Display texts: money with two
-// decimals in the Portuguese style ("0,00" for zero), dates in the short date format, booleans as
-// a check state with no text; EditRole gives the raw value; numbers are right-aligned. The model
-// is reset when the records in view change; the current record's row is repainted when it moves
-// or a field of it changes. A failure while reading a value goes to the application's error
-// handler once (not once per repaint) and the cell shows nothing.
+// at a time as the grid scrolls (canFetchMore/fetchMore), so a large table is only read where the
+// grid looks. By default the rows run from the view's start and are fetched as far as the dataset's
+// current record (lists such as a combo box's want every record from the start). A list page's
+// grid holds the records around the current one instead (SetHoldAround): the page around it is
+// read directly, wherever it lies, the records before come a page at a time as the grid reaches
+// the top of what is held, and a long scroll drops what it left far behind, so the rows held and
+// the cost of each step stay the same on a table of any size. Looked-up and calculated values come
+// through TDataSet::RowValue without moving the dataset; the record being edited shows its pending
+// values. Display texts: money with two decimals in the Portuguese style ("0,00" for zero), dates
+// in the short date format, booleans as a check state with no text; EditRole gives the raw value;
+// numbers are right-aligned. The model is reset when the records in view change; the current
+// record's row is repainted when it moves or a field of it changes. A failure while reading a
+// value goes to the application's error handler once (not once per repaint) and the cell shows
+// nothing.
 class TDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -54,11 +57,13 @@ public:
     // A value of a record in view, without moving the dataset.
     QVariant Value(int row, const QString &fieldName) const;
 
-    // Whether a current record among the view's last ones is held with the last page alone rather
-    // than with every record before it (off at creation: lists such as a combo box's want every
-    // record from the start).
-    void SetLastPageAlone(bool on) { m_lastPageAlone = on; }
+    // Whether the rows held are those around the current record rather than every record from the
+    // view's start up to it (off at creation).
+    void SetHoldAround(bool on) { m_holdAround = on; }
 
+    // Rows are being dropped to keep the run short: a view's current row that moves with them is
+    // no choice of the user's.
+    bool Trimming() const { return m_trimming; }
     // The dataset's current record as a row; -1 when there is none.
     int CurrentRow() const { return m_currentRow; }
     // Moves the dataset to the record shown in a row; false when the row is not a record.
@@ -74,6 +79,9 @@ public:
 
 signals:
     void CurrentRowChanged(int row);
+    // Rows were put before the first held (a positive count) or dropped from the front (negative):
+    // a view keeps showing the same records by scrolling as many rows.
+    void RowsShiftedAtTop(int rows);
 
 private:
     struct Column
@@ -93,8 +101,15 @@ private:
     int FindCurrentRow(bool announce);
     // Holds the view's last page alone when the record is on it; its row, or -1.
     int HoldLastPageWith(qint64 id, bool announce);
+    // Holds the pages before and from the record; its row, or -1.
+    int HoldAround(const TStoreRow &record, bool announce);
     // Puts the page of records before the first held ahead of the rows.
     void FetchPageBefore();
+    // The held rows become these (inside a reset when announced).
+    void HoldOnly(std::vector<TStoreRow> rows, bool announce);
+    void DropFront(int count, bool announce);
+    void DropBack(int count, bool announce);
+    int RowOfId(qint64 id) const;
     QVariant ReadValue(int row, int fieldIndex) const;
     void ReportFailure() const;
 
@@ -107,9 +122,14 @@ private:
     QHash<QString, DisplayFormat> m_formats;     // by field name in upper case
     QList<Column> m_columns;
     std::vector<TStoreRow> m_held;       // the records fetched so far: a run of the view's records
-    QHash<qint64, int> m_rowOfId;
+    // Each held record's place in the run as first fetched; a row is its place less the place of
+    // the first held, so pages put in front or dropped never renumber the others.
+    QHash<qint64, qint64> m_placeOfId;
+    qint64 m_firstPlace = 0;
     bool m_fetchedAll = true;
-    bool m_lastPageAlone = false;
+    bool m_holdAround = false;
+    bool m_resetInside = false;          // a fetch for the current record reset the model
+    bool m_trimming = false;
     bool m_moreBefore = false;           // the run does not start at the view's start
     mutable bool m_beforeRequested = false;
     int m_currentRow = -1;

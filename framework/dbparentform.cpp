@@ -108,6 +108,9 @@ TDBParentForm::TDBParentForm(QWidget *parent)
     m_popup->addAction(m_consultar);
     m_popup->addAction(m_apagar);
 
+    // A list page may stand anywhere in a table of any size: its grid holds the records around the
+    // current one.
+    m_model->SetHoldAround(true);
     m_grid->setModel(m_model);
     SyncViewWithDataSet(m_grid, m_model);
     SetUpListGrid(m_grid, m_popup);

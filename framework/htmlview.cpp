@@ -1,5 +1,7 @@
 #include "htmlview.h"
 
+#include <QCoreApplication>
+
 #include <QMouseEvent>
 #include <QRegularExpression>
 
@@ -70,7 +72,34 @@ THtmlView::THtmlView(QWidget *parent) : QTextBrowser(parent)
 void THtmlView::SetPage(const QString &html)
 {
     m_pressed.clear();
+    // The page is laid out once, at the width it keeps: a window that just docked the viewer (the
+    // main window showing the home page) gives it its size first, and a long page gets its scroll
+    // bar before it is laid out, not after the first pass. A page that fits gives the bar back, and
+    // only its short layout runs again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHtml(html);
+    FitScrollBar();
+}
+
+void THtmlView::FitScrollBar()
+{
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn || !isVisible())
+        return;
+    if (document()->size().height() <= viewport()->height())
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void THtmlView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    FitScrollBar();
+}
+
+void THtmlView::showEvent(QShowEvent *event)
+{
+    QTextBrowser::showEvent(event);
+    FitScrollBar();
 }
 
 void THtmlView::mousePressEvent(QMouseEvent *event)

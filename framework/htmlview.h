@@ -33,7 +33,13 @@ signals:
     // dropped here.
     void LinkClicked(const QString &href);
 
+private:
+    // The scroll bar a page was given at first goes when the page fits.
+    void FitScrollBar();
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -22,10 +22,10 @@ void TLookupCache::Watch(QObject *context, const QList<TFieldDef> &fields, const
     for (const auto &c : std::as_const(m_connections))
         QObject::disconnect(c);
     m_connections.clear();
-    m_values.clear();
+    Clear();
     for (const TFieldDef &def : fields) {
         if (def.kind == TFieldKind::Lookup && def.lookupDataSet && def.lookupDataSet != self)
-            m_connections << QObject::connect(def.lookupDataSet, &TDataSet::DataSetChanged, context, [this] { m_values.clear(); });
+            m_connections << QObject::connect(def.lookupDataSet, &TDataSet::DataSetChanged, context, [this] { Clear(); });
     }
 }
 
@@ -42,7 +42,7 @@ QVariant TLookupCache::Value(const TFieldDef &def, const QVariantList &keys)
         return cached.value();
     const QVariant value = CoerceToFieldType(def.type, def.lookupDataSet->Lookup(def.lookupKeyFields, keys, def.lookupResultField));
     if (m_values.size() >= kLimit)
-        m_values.clear();
+        Clear();
     m_values.insert(cacheKey, value);
     return value;
 }

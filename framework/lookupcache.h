@@ -26,10 +26,17 @@ public:
     void Watch(QObject *context, const QList<TFieldDef> &fields, const TDataSet *self);
     // The result field of the record whose key fields equal the keys; null when a key is null.
     QVariant Value(const TFieldDef &def, const QVariantList &keys);
-    void Clear() { m_values.clear(); }
+    void Clear()
+    {
+        m_values.clear();
+        ++m_generation;
+    }
+    // Counts the clearings: answers worked out from the cache before a change of it are stale.
+    quint64 Generation() const { return m_generation; }
 
 private:
     QHash<QString, QVariant> m_values; // by field name and key values
+    quint64 m_generation = 0;
     QList<QMetaObject::Connection> m_connections;
 };
 

@@ -410,6 +410,9 @@ QList<TStoreRow> TSqlTable::ReadBeyondBySeeks(const QVariantList &key, qint64 id
             terms << OrderTerm(k) + QStringLiteral(" = ?");
             c.params << key.at(k);
         }
+        // Smaller values of a column that may be empty include the NULLs, which lie furthest: they
+        // are read apart, so that each read stays one seek (an OR would make the engine scan).
+        Clause nulls;
         if (level == n) {
             if (!inclusive) {
                 terms << (greater ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
@@ -417,20 +420,26 @@ QList<TStoreRow> TSqlTable::ReadBeyondBySeeks(const QVariantList &key, qint64 id
             }
         } else {
             const QString name = OrderTerm(level);
-            terms << (greater ? name + QStringLiteral(" > ?")
-                      : Nullable(m_orderColumns.at(level)) ? QLatin1Char('(') + name + QStringLiteral(" < ? OR ") + name + QStringLiteral(" IS NULL)")
-                                                           : name + QStringLiteral(" < ?"));
+            if (!greater && Nullable(m_orderColumns.at(level))) {
+                nulls.params = c.params;
+                nulls.sql = (terms + QStringList{name + QStringLiteral(" IS NULL")}).join(QStringLiteral(" AND "));
+            }
+            terms << name + (greater ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
             c.params << key.at(level);
         }
         if (terms.isEmpty())
             continue;
         c.sql = terms.join(QStringLiteral(" AND "));
-        const QList<TStoreRow> more = Select(c, !forward, limit - static_cast<int>(rows.size()));
-        // Each level lies further from the key than the one before.
-        if (forward)
-            rows << more;
-        else
-            rows = more + rows;
+        for (const Clause *read : {&c, &nulls}) {
+            if (read->sql.isEmpty() || rows.size() >= limit)
+                continue;
+            const QList<TStoreRow> more = Select(*read, !forward, limit - static_cast<int>(rows.size()));
+            // Each read lies further from the key than the one before.
+            if (forward)
+                rows << more;
+            else
+                rows = more + rows;
+        }
     }
     return rows;
 }

@@ -70,8 +70,8 @@ TEST_F(Durability, ACompanyKilledAfterAStepContinuesAtTheNextOne)
         TDDLUpdater::SetFaultHook(nullptr);
 
         TEmpresa company("K", folder);
-        EXPECT_EQ(ReadFile(folder + "/dbver.ini"), QByteArray("dbver=122\r\n"));
-        EXPECT_EQ(company.Database().SelectValue("PRAGMA user_version").toInt(), 122);
+        EXPECT_EQ(ReadFile(folder + "/dbver.ini"), QByteArray("dbver=124\r\n"));
+        EXPECT_EQ(company.Database().SelectValue("PRAGMA user_version").toInt(), 124);
         EXPECT_EQ(company.Database().SelectValue("SELECT COUNT(*) FROM PAI").toInt(), 186);
     }
 }

@@ -458,7 +458,7 @@ TEST(CompanyWithTheShippedSchema, IsCreatedAndOpenedAtTheLastStep)
         TEControl control(data);
         const QString code = control.CreateCompany("Loja Nova", "COMERCIAL", QString(), "501234567");
         EXPECT_EQ(code, "LOJANOVA");
-        EXPECT_EQ(ReadFile(data + "/LOJANOVA/dbver.ini"), QByteArray("dbver=122\r\n"));
+        EXPECT_EQ(ReadFile(data + "/LOJANOVA/dbver.ini"), QByteArray("dbver=124\r\n"));
         std::unique_ptr<TEmpresa> company = control.OpenCompany(code, true);
         ASSERT_TRUE(company);
         EXPECT_EQ(company->Database().SelectValue("SELECT COUNT(*) FROM PAI").toInt(), 186);

@@ -19,7 +19,7 @@ using namespace tolmar::test;
 
 namespace {
 
-const int kLastStep = 122;
+const int kLastStep = 124;
 
 QByteArray ResourceBytes()
 {
@@ -33,7 +33,7 @@ QByteArray ResourceBytes()
 QByteArray ResourceUpTo(int version)
 {
     QByteArray xml = ResourceBytes();
-    xml.replace("maxversion=\"122\"", "maxversion=\"" + QByteArray::number(version) + "\"");
+    xml.replace("maxversion=\"124\"", "maxversion=\"" + QByteArray::number(version) + "\"");
     return xml;
 }
 
@@ -136,9 +136,9 @@ TEST_F(EmpresaDDLTest, NewCompanyReachesTheLastStepInOneUpdate)
     EXPECT_EQ(updater.ReadVersion(), 0);
     updater.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=122\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=124\r\n"));
     EXPECT_TRUE(Log().contains(QStringLiteral("  Applying DDL #1\r\n")));
-    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #122\r\n"))) << Log().toStdString();
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("  Applying DDL #124\r\n"))) << Log().toStdString();
     EXPECT_EQ(Text(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
@@ -183,6 +183,8 @@ TEST_F(EmpresaDDLTest, StepListKeepsItsNumbersAndDescriptions)
         {120, QString::fromUtf8("FAC, índices de numeração")},
         {121, QString::fromUtf8("FAC, número único por série")},
         {122, QString::fromUtf8("PROPRC, preços de tabelas apagadas")},
+        {123, QString::fromUtf8("FAC, índice por entidade")},
+        {124, QString::fromUtf8("FAC, índice por tipo")},
     };
     for (const auto &d : descrs)
         EXPECT_EQ(steps.at(d.id - 1).descr, d.descr) << d.id;
@@ -400,8 +402,9 @@ TEST_F(EmpresaDDLTest, IndexesCarryTheirTableInTheirName)
         {"ENT", "ENT_porEntidade", {"Nome"}, false, true},
         {"entphones", "entphones_porTelStr", {"TelStr"}, false, true},
         {"FAC", "FAC_porTipoNumero", {"Tipo", "Numero", "SUFIXO", "ANO"}, false, true},  // unique no more (step 56)
-        {"FAC", "FAC_porEntidade", {"Entidade", "Data"}, false, true},
+        {"FAC", "FAC_porEntidade", {"Entidade", "Data"}, false, false}, // a number: plain (step 123)
         {"FAC", "FAC_porDocLink", {"DocLink"}, false, true},
+        {"FAC", "FAC_porTipo", {"Tipo"}, false, false},
         {"FAC", "FAC_ixFACInteg", {"integObj", "integId"}, false, false},
         {"faclines", "faclines_porDOCLink", {"DocLink"}, false, true},
         {"faclines", "faclines_porDOCLink2", {"DocLink", "DOCLINE"}, false, false},
@@ -676,8 +679,8 @@ TEST_F(EmpresaDDLTest, UpToDateCompanyRunsNoStep)
     TDDLUpdater again(db, Folder(QStringLiteral("NOVA")), QStringLiteral("EMPRESADDL"));
     again.Update();
 
-    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=122\r\n"));
-    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 122\r\n"));
+    EXPECT_EQ(VersionBytes(QStringLiteral("NOVA")), QByteArray("dbver=124\r\n"));
+    EXPECT_EQ(Log().mid(logSize), LogObjectPrefix(&again) + QStringLiteral(" applying DDL. Current version is 124\r\n"));
     EXPECT_EQ(Contents(db), before);
 }
 
@@ -700,7 +703,7 @@ TEST_F(EmpresaDDLTest, CompanyLeftHalfWayUpgradesThroughTheRest)
         EXPECT_TRUE(log.contains(QStringLiteral("Current version is ") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_FALSE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version) + QStringLiteral("\r\n")));
         EXPECT_TRUE(log.contains(QStringLiteral("  Applying DDL #") + QString::number(version + 1) + QStringLiteral("\r\n")));
-        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
+        EXPECT_EQ(VersionBytes(code), QByteArray("dbver=124\r\n"));
         EXPECT_EQ(Contents(db), expected);
     }
 }
@@ -731,7 +734,7 @@ TEST_F(EmpresaDDLTest, ExistingExemptionCodeColumnIsTolerated)
 
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
 
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=124\r\n"));
     EXPECT_EQ(Text(db, QStringLiteral("SELECT group_concat(SERIE || '=' || ATCODE, ' ') FROM IVAISE")),
               QStringLiteral("1=M16 2=M05 3=M07 4=M07"));
     EXPECT_EQ(Declared(db, QStringLiteral("FACTEMPL"), QStringLiteral("RODAPE")), QStringLiteral("TEXT"));
@@ -758,7 +761,7 @@ TEST_F(EmpresaDDLTest, PostedNumbersAreUniquePerSeriesUnlessTheCompanyAlreadyRep
     TDDLUpdater::FromXml(db, Folder(code), ResourceUpTo(120))->Update();
     db.Exec(QStringLiteral("INSERT INTO FAC (Tipo, FACSERIE, Numero, Lancado) VALUES ('FT', 1, 1, 1), ('FT', 1, 1, 1)"));
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=124\r\n"));
     EXPECT_EQ(Count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'FAC_NumeroUnicoPorSerie'")), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("  DDL #121 counts as applied: UNIQUE constraint failed: FAC.")));
 }
@@ -773,7 +776,7 @@ TEST_F(EmpresaDDLTest, ADeletedPriceTableLeavesNoPricesBehind)
     db.Exec(QStringLiteral("INSERT INTO PROPRC (PRO, TBL, MOE, PRECO) VALUES (7, 1, 'EUR', 10), (7, 2, 'EUR', 9), "
                            "(7, 3, 'EUR', 8), (8, 2, 'USD', 12)"));
     TDDLUpdater(db, Folder(code), QStringLiteral("EMPRESADDL")).Update();
-    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=122\r\n"));
+    EXPECT_EQ(VersionBytes(code), QByteArray("dbver=124\r\n"));
     const QString prices = QStringLiteral("SELECT group_concat(PRO || '/' || TBL, ' ') FROM (SELECT * FROM PROPRC ORDER BY PRO, TBL)");
     EXPECT_EQ(Text(db, prices), QStringLiteral("7/1 7/3"));
 

@@ -3,6 +3,7 @@
 // documents.
 #include "faceditfixture.h"
 #include "ktdates.h"
+#include "sqlreads.h"
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -122,6 +123,32 @@ TEST_F(FacEditSessionTest, TheLoadTimeQuestionIsAskedOnceForDraftsWithoutOne)
     edit->AskLoadDateTime();
     EXPECT_TRUE(questions.isEmpty()) << questions.join("|");
     EXPECT_TRUE(Field(ft, "hr_carga").isNull());
+}
+
+// "Lançar" writes the document in one transaction, the load time answered on the way included, as
+// the unattended path does; a posting that stops still keeps the answer.
+TEST_F(FacEditSessionTest, PostingFromTheEditorIsOneTransaction)
+{
+    const int ft = Draft("FT");
+    Line(ft, "100.00");
+    edit->RecalcTotals();
+    answerYes = true;
+    {
+        SqlReads reads(Db());
+        ASSERT_TRUE(edit->Post()) << dialogs->failures.join("|").toStdString();
+        EXPECT_EQ(reads.Transactions(), 1) << reads.Report().toStdString();
+    }
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(ft, "hr_carga").toString(), "2025/03/10 12:00");
+
+    const int declined = Draft("FT");
+    Line(declined, "50.00");
+    edit->RecalcTotals();
+    dialogs->confirm = false;
+    EXPECT_FALSE(edit->Post());
+    EXPECT_EQ(Field(declined, "Numero").toInt(), 0);
+    EXPECT_EQ(Field(declined, "hr_carga").toString(), "2025/03/10 12:00");
+    EXPECT_FALSE(edit->IsEditing());
 }
 
 TEST_F(FacEditSessionTest, PostingFromTheEditor)

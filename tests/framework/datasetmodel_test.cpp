@@ -220,7 +220,7 @@ TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAs
     table.Last();
     table.reads = 0;
     TDataSetModel model;
-    model.SetLastPageAlone(true);
+    model.SetHoldAround(true);
     model.SetDataSet(&table);
     const int nome = model.ColumnOfField("NOME");
     EXPECT_LT(table.reads, 300) << "the model read the rows before the last page";
@@ -250,6 +250,55 @@ TEST(DataSetModelLarge, TheLastRecordIsHeldWithTheLastPageAndTheRowsBeforeComeAs
     EXPECT_EQ(model.CurrentRow(), 0);
     EXPECT_EQ(model.data(model.index(0, nome)).toString(), "n0");
     EXPECT_TRUE(model.canFetchMore({}));
+
+    // A record in the middle: the pages around it, read where it lies.
+    table.reads = 0;
+    ASSERT_TRUE(table.FindKey({6000}));
+    QApplication::processEvents();
+    EXPECT_LT(table.reads, 300) << "the model read the records before the page";
+    ASSERT_GE(model.CurrentRow(), 0);
+    EXPECT_EQ(model.data(model.index(model.CurrentRow(), nome)).toString(), "n5999");
+    EXPECT_EQ(model.data(model.index(0, nome)).toString(), QString("n%1").arg(5999 - model.CurrentRow()));
+    EXPECT_EQ(view.currentIndex().row(), model.CurrentRow());
+}
+
+// A row's calculated cells are worked out together, once, and again only when the record, the
+// view or the current record changes.
+TEST(DataSetModelLarge, ARowsCalculatedCellsAreWorkedOutOnce)
+{
+    LargeTable large(100);
+    CountingTable &table = *large.table;
+    table.Close();
+    for (const char *name : {"C1", "C2", "C3"}) {
+        TFieldDef calc;
+        calc.name = name;
+        calc.kind = TFieldKind::Calculated;
+        calc.type = TFieldType::ftString;
+        table.AddField(calc);
+    }
+    int calculations = 0;
+    QString suffix = "a";
+    table.OnCalcFields = [&](TDataSet &d) {
+        ++calculations;
+        for (const char *name : {"C1", "C2", "C3"})
+            d.FieldByName(name)->SetAsString(d.FieldByName("NOME")->AsString() + name + suffix);
+    };
+    table.Open();
+    TDataSetModel model;
+    model.SetDataSet(&table);
+    const auto text = [&model](int row, const char *field) { return model.data(model.index(row, model.ColumnOfField(field))).toString(); };
+    calculations = 0;
+    EXPECT_EQ(text(5, "C1"), "n5C1a");
+    EXPECT_EQ(text(5, "C2"), "n5C2a");
+    EXPECT_EQ(text(5, "C3"), "n5C3a");
+    EXPECT_EQ(calculations, 1);
+    EXPECT_EQ(text(6, "C3"), "n6C3a");
+    EXPECT_EQ(calculations, 2);
+
+    // The current record moves: what a calculation read may have changed.
+    suffix = "b";
+    table.Next();
+    EXPECT_EQ(text(6, "C3"), "n6C3b");
 }
 
 TEST(DataSetModelLarge, FailuresAreReportedOnceAndNothingCrosses)

@@ -8,7 +8,11 @@
 #include "prompter.h"
 #include "sandbox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -36,6 +40,41 @@ TEST(HtmlView, HandsOnTheRawHrefOfAClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     for (int i = 0; i < hrefs.size(); ++i)
         EXPECT_EQ(ClickLinkText(view, "link" + QString::number(i)), QStringList{hrefs[i]});
+}
+
+// A long page (the home page of a company with thousands of invoices due), set right after its
+// viewer was docked into a shown window, is laid out once, at the width it keeps beside its scroll
+// bar; a page that fits shows no bar.
+TEST(HtmlView, ALongPageIsLaidOutOnceAndAShortOneHasNoScrollBar)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *view = new THtmlView;
+    // The widths the whole page was laid out at (the empty page in between does not count).
+    QSet<int> widths;
+    QObject::connect(view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&](const QSizeF &size) {
+                         if (size.height() > 1000)
+                             widths << qRound(view->document()->textWidth());
+                     });
+    layout->addWidget(view);
+    view->show();
+    QString rows;
+    for (int i = 0; i < 600; ++i) // a table is laid out whole, not a screen at a time
+        rows += "<tr><td>" + QString::number(i) + "</td><td>Cliente " + QString::number(i) + "</td></tr>";
+    view->SetPage("<html><body><table width=\"100%\">" + rows + "</table></body></html>");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widths.size(), 1) << "laid out again at another width";
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(qRound(view->document()->textWidth()), view->viewport()->width());
+
+    view->SetPage("<html><body><p>Pouco</p></body></html>");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
 }
 
 TEST(HtmlView, RefusesLinksThatRunProgramsOrActions)
