@@ -163,7 +163,7 @@ QList<qint64> ParseSelectionKeys(const QString &commaText)
         bool ok = false;
         const qint64 key = text.toLongLong(&ok);
         if (!ok)
-            throw ESaftError(QStringLiteral("Chave de documento inválida: ") + text);
+            throw ESaftRefusal(QStringLiteral("Chave de documento inválida: ") + text);
         keys.append(key);
     }
     return keys;

@@ -431,10 +431,12 @@ TEST_F(TsaftFormTest, CriarFicheiroChecksAsksForAnUnnamedFileAndWritesTheOlderFi
     std::unique_ptr<TsaftForm> f = Form();
     SetValue(*f, "emp_postalcode", "1200 129");
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled, QStringList{"Código postal inválido. Introduza só o código no formato \"9999-999\""});
+    // A setting to correct is a message, not a fault report.
+    EXPECT_EQ(handled, QStringList());
+    EXPECT_EQ(messages, QStringList{"Código postal inválido. Introduza só o código no formato \"9999-999\""});
     EXPECT_TRUE(asked.isEmpty());
 
-    handled.clear();
+    messages.clear();
     SetValue(*f, "emp_postalcode", "1200-129");
     f->dt2()->setDate(QDate(2025, 2, 28));
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
@@ -453,8 +455,9 @@ TEST_F(TsaftFormTest, CriarFicheiroChecksAsksForAnUnnamedFileAndWritesTheOlderFi
     messages.clear();
     const qint64 nameless = Entity({{"Nome", ""}, {"ROLES", "[CL]"}});
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled, QStringList{"O Cliente #" + QString::number(nameless) + " não tem nome"});
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(handled, QStringList());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("O Cliente #" + QString::number(nameless) + " não tem nome")) << messages[0];
     EXPECT_FALSE(QFile::exists(answer));
     EXPECT_TRUE(f->Button2()->isEnabled());
     EXPECT_TRUE(f->dt1()->isEnabled());

@@ -112,11 +112,12 @@ TEST_F(Saft2013FormTest, CriarFicheiroChecksTheParametersAsksForTheFileAndReport
     std::unique_ptr<Tsaft2013Form> f = Form();
     SetValue(*f, "emp_id", "Vila Real 12");
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
-    ASSERT_EQ(handled.size(), 1);
-    EXPECT_TRUE(handled.first().startsWith("O campo Registo \"Obtém-se")) << handled.first();
+    EXPECT_EQ(handled, QStringList());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("O campo Registo \"Obtém-se")) << messages.first();
     EXPECT_TRUE(asked.isEmpty());
 
-    handled.clear();
+    messages.clear();
     SetValue(*f, "emp_id", " Lisboa 999 ");
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
     EXPECT_EQ(handled, QStringList());
@@ -135,15 +136,15 @@ TEST_F(Saft2013FormTest, CriarFicheiroChecksTheParametersAsksForTheFileAndReport
     messages.clear();
     f->dt1()->setDate(QDate(2024, 12, 1));
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled, QStringList{"O periodo de datas só pode incluir um ano."});
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(handled, QStringList());
+    EXPECT_EQ(messages, QStringList{"O periodo de datas só pode incluir um ano."});
     EXPECT_FALSE(QFile::exists(answer));
     for (QWidget *w : {static_cast<QWidget *>(f->dt1()), static_cast<QWidget *>(f->Button1()),
                        static_cast<QWidget *>(f->Button2())})
         EXPECT_TRUE(w->isEnabled());
 
     // Cancelled: nothing more.
-    handled.clear();
+    messages.clear();
     answer.clear();
     f->dt1()->setDate(QDate(2025, 1, 1));
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
@@ -220,12 +221,12 @@ TEST_F(Saft2013FormTest, AnInstallationWithoutTheCertificateNumberIsToldBeforeTh
 
     std::unique_ptr<Tsaft2013Form> f = Form();
     QTest::mouseClick(f->Button2(), Qt::LeftButton);
-    EXPECT_EQ(handled, QStringList{refusal});
+    EXPECT_EQ(handled, QStringList());
+    EXPECT_EQ(messages, QStringList{refusal});
     EXPECT_EQ(ExceptionText([&] { f->CreateForDocuments(QString::number(posted)); }), refusal);
-    // No file was asked for, none written, none reported.
+    // No file was asked for, none written, no fault reported.
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(QFile::exists(answer));
-    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

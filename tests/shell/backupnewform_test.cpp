@@ -185,7 +185,7 @@ TEST_F(BackupFormTest, ReporAsksForTheArchiveAndRestoresIt)
     chosen = WriteFile(SandboxDir() + "/notes.tolmar.zip", "not an archive");
     QTest::mouseClick(form->Repor(), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown.at(1).startsWith("error:O arquivo " + chosen + " não é uma cópia de segurança TOLMAR (")) << shown.at(1).toStdString();
+    EXPECT_TRUE(shown.at(1).startsWith("message:O arquivo " + chosen + " não é uma cópia de segurança TOLMAR (")) << shown.at(1).toStdString();
     EXPECT_TRUE(form->Repor()->isEnabled());
     EXPECT_TRUE(form->isVisible());
 }

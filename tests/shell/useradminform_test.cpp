@@ -279,7 +279,7 @@ TEST_F(AdminWindowsTest, ChangingOnesOwnPassword)
     EXPECT_TRUE(opened);
     EXPECT_EQ(shown, QStringList({"message:Introduza a sua palavra-passe actual",
                                   "message:Reintroduza a nova palavra-passe no campo \"confirmação\"",
-                                  "error:A sua palavra-passe actual está incorrecta",
+                                  "message:A sua palavra-passe actual está incorrecta",
                                   "message:A sua palavra-passe foi alterada com sucesso"}));
     EXPECT_FALSE(control->Login("rita", "Rita1234"));
     EXPECT_TRUE(control->Login("rita", "Nova99"));
