@@ -42,11 +42,6 @@ CompanySwap::FaultHook &faultHook()
     return hook;
 }
 
-QString SystemErrorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 bool Exists(const QString &path)
 {
     return QFileInfo::exists(path);

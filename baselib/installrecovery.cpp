@@ -64,7 +64,7 @@ void InstallRename(const QString &from, const QString &to)
 {
     if (::rename(Native(from).constData(), Native(to).constData()) != 0)
         throw EInstallRecovery(QStringLiteral("cannot move %1 to %2: %3")
-                                   .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+                                   .arg(from, to, SystemErrorText()));
 }
 
 InstallLock::~InstallLock()
@@ -77,7 +77,7 @@ bool InstallLock::TryAcquire(const QString &folder)
     Release();
     const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw EInstallRecovery(QStringLiteral("cannot open %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EInstallRecovery(QStringLiteral("cannot open %1: %2").arg(folder, SystemErrorText()));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;

@@ -205,4 +205,9 @@ bool ReplaceFileDurably(const QString &path, const QByteArray &bytes, QString *e
     return SyncFolder(QFileInfo(path).absolutePath(), error);
 }
 
+QString SystemErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace tolmar

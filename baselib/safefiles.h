@@ -32,6 +32,9 @@ bool ReplaceFileDurably(const QString &path, const QByteArray &bytes, QString *e
 // The name of the temporary copy this process writes for the file (beside it).
 QString DurableTempPath(const QString &path);
 
+// The text of errno, as the system words it.
+QString SystemErrorText();
+
 // Flushes a folder's entries to disk (after a file in it was created, renamed or removed).
 bool SyncFolder(const QString &folder, QString *error = nullptr);
 

@@ -201,9 +201,7 @@ int Run(int documents, int entities, int rounds)
     std::printf("Home page: %d invoices (a fifth due), %d entities; seeded in %.1f s; %d CPUs\n", documents, entities,
                 seeding.elapsed() / 1000.0, QThread::idealThreadCount());
 
-    Globals().ControlDB = std::make_unique<TEControl>(data);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(data, kAdminPassword);
     int result = 0;
     {
         CompanySession session(Globals().ControlDB->OpenCompany(code, false));

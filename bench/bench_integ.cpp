@@ -119,9 +119,7 @@ struct IntegRun
 IntegRun CreateThroughIntegration(const QString &data, const QString &code, const QString &qor, const QString &pdfs)
 {
     IntegRun run;
-    Globals().ControlDB = std::make_unique<TEControl>(data);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(data, kAdminPassword);
     {
         CompanySession session(Globals().ControlDB->OpenCompany(code, false));
         TKTConfig &config = session.Company().Config();

@@ -122,9 +122,7 @@ void Run(const QString &folder, int documents)
 {
     const QString data = folder + QStringLiteral("/data-") + QString::number(documents);
     const QString code = CreateBenchCompany(data);
-    Globals().ControlDB = std::make_unique<TEControl>(data);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(data, kAdminPassword);
     {
         auto session = std::make_unique<CompanySession>(Globals().ControlDB->OpenCompany(code, false));
         FillDocuments(session->Company().Database(), documents);

@@ -121,9 +121,7 @@ int Run(int entities, int movements)
     Seed(CompanyDatabasePath(data, code), entities, movements, first);
     std::printf("Statements: %d entities x %d movements\n", entities, movements);
 
-    Globals().ControlDB = std::make_unique<TEControl>(data);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(data, kAdminPassword);
     {
         CompanySession session(Globals().ControlDB->OpenCompany(code, false));
         const QString programOut = folder + QStringLiteral("/program");

@@ -209,9 +209,7 @@ void Run(const QString &folder, int documents, QList<Line> &lines)
 {
     const QString data = folder + QStringLiteral("/data-") + QString::number(documents);
     const QString code = CreateBenchCompany(data);
-    Globals().ControlDB = std::make_unique<TEControl>(data);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(data, kAdminPassword);
     {
         auto session = std::make_unique<CompanySession>(Globals().ControlDB->OpenCompany(code, false));
         Fill(session->Company().Database(), documents);

@@ -163,9 +163,7 @@ void BareExport(const QString &databasePath, const QString &output)
 
 void ProgramExport(const QString &dataFolder, const QString &code, const QString &output)
 {
-    Globals().ControlDB = std::make_unique<TEControl>(dataFolder);
-    if (!Globals().ControlDB->Login(QStringLiteral("admin"), kAdminPassword))
-        throw std::runtime_error("the administrator cannot log in");
+    LogInBenchAdministrator(dataFolder, kAdminPassword);
     {
         CompanySession session(Globals().ControlDB->OpenCompany(code, false));
         TKTXLS book;

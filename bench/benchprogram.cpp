@@ -1,12 +1,16 @@
 #include "benchprogram.h"
 
 #include "econtrol.h"
+#include "globals.h"
 #include "installation.h"
 #include "ktlog2.h"
 #include "programfolder.h"
 
 #include <QFile>
 #include <QProcess>
+
+#include <memory>
+#include <stdexcept>
 
 namespace tolmar::bench {
 
@@ -55,6 +59,13 @@ QString CreateBenchCompany(const QString &dataFolder)
     TEControl control(dataFolder);
     return control.CreateCompany(QStringLiteral("Bench"), QStringLiteral("COMERCIAL"), QString(),
                                  QStringLiteral("501234567"));
+}
+
+void LogInBenchAdministrator(const QString &dataFolder, const QString &adminPassword)
+{
+    Globals().ControlDB = std::make_unique<TEControl>(dataFolder);
+    if (!Globals().ControlDB->Login(QStringLiteral("admin"), adminPassword))
+        throw std::runtime_error("the administrator cannot log in");
 }
 
 bool SetUpProgramFolder(const QString &folder, const QString &adminPassword, const QByteArray &extraSettings)

@@ -16,6 +16,10 @@ bool WriteProgramFolder(const QString &folder, const QString &adminPassword, con
 // its code.
 QString CreateBenchCompany(const QString &dataFolder);
 
+// Opens the control database of the data folder as the program's and logs the administrator in
+// with `adminPassword`; throws std::runtime_error when the login fails.
+void LogInBenchAdministrator(const QString &dataFolder, const QString &adminPassword);
+
 // Makes an RSA-1024 signing key in `folder` (signing.pem, readable by its owner only), writes
 // installation.ini (the administrator's first password, the key, and `extraSettings`, lines of
 // name=value), and sets the folder as the program's, with its logs. False when any step fails.

@@ -1,6 +1,7 @@
 #include "backuparchive.h"
 
 #include "ktexception.h"
+#include "safefiles.h"
 #include "textcodec.h"
 
 #include <QFile>
@@ -179,7 +180,7 @@ void ZipWriter::AddFile(const QString &name, const QString &path)
 {
     struct stat st{};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        throw Exception(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        throw Exception(path + QStringLiteral(": ") + SystemErrorText());
     auto file = std::make_unique<FileSource>();
     file->name = name;
     file->path = path;

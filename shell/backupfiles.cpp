@@ -20,11 +20,6 @@ constexpr qint64 kCopyChunk = 256 * 1024;
 
 } // namespace
 
-QString SystemErrorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 NewFile::NewFile(const QString &path)
     : m_path(path)
 {

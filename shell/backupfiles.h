@@ -27,7 +27,5 @@ private:
 void CopyFileDurably(const QString &from, const QString &to);
 // fsync(2) of a file written by someone else; throws on failure.
 void SyncFileToDisk(const QString &path);
-// The text of errno.
-QString SystemErrorText();
 
 } // namespace tolmar

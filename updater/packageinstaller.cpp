@@ -40,11 +40,6 @@ std::function<void(int)> g_stepHook;
     throw EKTPelvane(QStringLiteral("update package install failed: ") + what);
 }
 
-QString ErrnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QByteArray Native(const QString &path)
 {
     return QFile::encodeName(path);
@@ -176,7 +171,7 @@ void Extract(zip_t *zip, const Planned &entry, const QString &target)
             FailInstall(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     }
     if (!out.flush() || ::fsync(out.handle()) != 0 || ::fchmod(out.handle(), entry.mode) != 0)
-        FailInstall(QStringLiteral("cannot write %1: %2").arg(target, ErrnoText()));
+        FailInstall(QStringLiteral("cannot write %1: %2").arg(target, SystemErrorText()));
 }
 
 // The journal: a header, then "<number>\t<1 when the target existed, else 0>\t<base name>" per file.
@@ -231,7 +226,7 @@ void InstallPackage(const QString &zipPath, const PackageInstallOptions &options
         plan = PlanEntries(zip.get(), options);
         // The staged files are the next program: nobody else may change them before they go in.
         if (::mkdir(Native(staging).constData(), 0700) != 0 || ::chmod(Native(staging).constData(), 0700) != 0)
-            FailInstall(QStringLiteral("cannot create %1: %2").arg(staging, ErrnoText()));
+            FailInstall(QStringLiteral("cannot create %1: %2").arg(staging, SystemErrorText()));
         try {
             for (size_t i = 0; i < plan.size(); ++i)
                 Extract(zip.get(), plan[i], StagedNewFile(staging, i));
