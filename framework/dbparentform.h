@@ -40,6 +40,12 @@ void SetUpListGrid(QTableView *grid, QMenu *popup);
 //
 // Derived pages give the table (SetTable), the object code of their records, the columns of the
 // grid and the items of ImprimirPopup, and may change the tab list and filter in ApplyTab.
+//
+// Which list page a new window derives from: TKTDBISAMParentForm (ktdbisamparentform.h), a query
+// of its own that follows the tables it names. This page remains for the two lists that show the
+// main data module's shared datasets themselves (documents, entities): their editors write through
+// those datasets, and the grid pages them by index around the current record, which keeps the
+// lists flat at any size. A list that only reads belongs on a query.
 class TDBParentForm : public TParentForm
 {
     Q_OBJECT

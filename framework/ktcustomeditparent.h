@@ -30,6 +30,9 @@ class TKTConfig;
 //
 // Derived editors put their controls in the panels and pages, their dataset behind Source, their
 // detail sources in RegisterSource, and their own items in _OptionsPopup.
+//
+// New record editors derive from this family, through TktDBISAMEditParent when they edit one
+// table's record. parenteditrecord.h says why the older editor remains.
 class TKTCustomEditParent : public QDialog
 {
     Q_OBJECT

@@ -18,6 +18,9 @@ class TDataSetModel;
 // export, the links that open its records in their editors, and the select it builds for the
 // page's table. Derived pages set the table, key field and object name, build their statement in
 // BuildSQL and run it in RunSQL.
+//
+// New list pages derive from this family, through TKTDBISAMParentForm when they list one query of
+// the company (most do). dbparentform.h says why the older page remains.
 class TKTDBParentForm : public TKTParent
 {
     Q_OBJECT

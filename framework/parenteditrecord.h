@@ -30,6 +30,12 @@ void RunGuarded(const std::function<void()> &action);
 //
 // Derived editors put their dataset behind Source, their controls in ContentArea, and their own
 // items in OptMenu.
+//
+// Which editor a new window derives from: TktDBISAMEditParent (ktdbisameditparent.h), opened from
+// a link on the record it names, its sources saved together. This base remains for the editors the
+// main data module drives through its editor chain on its shared datasets (documents, their lines,
+// entities): go-back, result links and the module code reach them through ParentEditorAdapter, and
+// what they save is what the lists over the same datasets show.
 class TParentEditRecord : public QDialog
 {
     Q_OBJECT
