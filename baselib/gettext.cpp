@@ -7,7 +7,7 @@ QString GettextString(const QString &text)
     return text;
 }
 
-void GettextTranslateForm(QWidget *form)
+void GettextTranslateForm(QObject *form)
 {
     Q_UNUSED(form)
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QWidget;
+class QObject;
 
 namespace tolmar {
 
@@ -10,6 +10,6 @@ namespace tolmar {
 // rather than localisation keys. No catalogue is shipped, so a text comes back as it is and a form
 // is left untouched; callers go through these two so that one can be added later in one place.
 QString GettextString(const QString &text);
-void GettextTranslateForm(QWidget *form);
+void GettextTranslateForm(QObject *form);
 
 } // namespace tolmar

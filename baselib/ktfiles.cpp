@@ -2,12 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -223,17 +221,6 @@ void ListFilesRecursive(const QString &mask, QStringList &list, bool fullPath)
             list.append(fullPath ? split.folder + info.fileName() : info.fileName());
         }
     }
-}
-
-int ShowModalForm(const std::function<QDialog *()> &factory)
-{
-    QPointer<QDialog> dialog = factory ? factory() : nullptr;
-    if (!dialog)
-        return QDialog::Rejected;
-    const int result = dialog->exec();
-    // A dialog that deletes itself on close may already be gone.
-    delete dialog.data();
-    return result;
 }
 
 bool CopyFolderTree(const QString &from, const QString &to)

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QDialog;
 class QUrl;
 
 namespace tolmar {
@@ -54,14 +53,5 @@ void ListFilesRecursive(const QString &mask, QStringList &list, bool fullPath);
 // Copies every file and folder under `from` into `to` (created when missing), keeping the files'
 // modes; false, with the copy stopped, at the first file that cannot be copied.
 bool CopyFolderTree(const QString &from, const QString &to);
-
-// Creates a dialog without a parent, runs it modally and deletes it. Returns the dialog's result.
-int ShowModalForm(const std::function<QDialog *()> &factory);
-
-template <class Dialog>
-int ShowModalForm()
-{
-    return ShowModalForm([] { return static_cast<QDialog *>(new Dialog()); });
-}
 
 } // namespace tolmar

@@ -6,7 +6,6 @@
 #include "textcodec.h"
 
 #include <QFile>
-#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -160,14 +159,11 @@ void RegisterComponentTranslator(ComponentTranslator translator)
     g_translators.push_back(std::move(translator));
 }
 
-void TranslateForm(QWidget *form)
+void TranslateComponents(QObject *root)
 {
-    if (!form)
+    if (!root || g_translators.empty())
         return;
-    form->setWindowTitle(TranslateCaption(form->windowTitle()));
-    if (g_translators.empty())
-        return;
-    for (QObject *child : form->findChildren<QObject *>()) {
+    for (QObject *child : root->findChildren<QObject *>()) {
         for (const ComponentTranslator &translate : g_translators) {
             if (translate(child))
                 break;

@@ -9,7 +9,7 @@
 
 class QIODevice;
 class QObject;
-class QWidget;
+class QObject;
 
 namespace tolmar {
 
@@ -68,8 +68,9 @@ QString TranslateCaption(const QString &text);
 // A translator of one component of a form: answers true when it handled it.
 using ComponentTranslator = std::function<bool(QObject *)>;
 void RegisterComponentTranslator(ComponentTranslator translator);
-// Translates the window title, then offers every child object to the registered translators, in
-// registration order, stopping at the first that handles it.
-void TranslateForm(QWidget *form);
+// Offers every child object of root to the registered translators, in registration order,
+// stopping at the first that handles it. Forms go through TranslateForm (formtools.h), which also
+// translates their title.
+void TranslateComponents(QObject *root);
 
 } // namespace tolmar

@@ -1,6 +1,7 @@
 #include "ktcustomeditparent.h"
 
 #include "fieldbindings.h"
+#include "formtools.h"
 #include "ktconfig.h"
 #include "ktlang.h"
 #include "parenteditrecord.h"

@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "datasource.h"
 #include "dbparentform.h"
+#include "formtools.h"
 #include "ktcore.h"
 #include "ktdialogs.h"
 #include "ktglyphs.h"

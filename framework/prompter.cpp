@@ -3,20 +3,10 @@
 #include "ktexception.h"
 #include "ktlog2.h"
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 
 namespace tolmar {
 
 namespace {
-
-QString ForDisplay(QString text)
-{
-    // The program's texts break lines with CR; the boxes break them on LF.
-    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
 
 std::function<void(const std::exception &)> &ErrorHandler()
 {
@@ -26,30 +16,29 @@ std::function<void(const std::exception &)> &ErrorHandler()
 
 } // namespace
 
-Prompter Prompter::Desktop()
+QString MessageBoxText(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+Prompter Prompter::Headless()
 {
     Prompter p;
-    p.message = [](const QString &text) { QMessageBox::information(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
-    p.warning = [](const QString &text) { QMessageBox::warning(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
-    p.error = [](const QString &text) { QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text)); };
+    p.message = [](const QString &text) { LogMain(text); };
+    p.warning = [](const QString &text) { LogMain(text); };
+    p.error = [](const QString &text) { LogMain(text); };
     p.askYesNo = [](const QString &text) {
-        return QMessageBox::question(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text), QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+        LogMain(text + QStringLiteral(" -> Não"));
+        return false;
     };
-    p.beep = [] { QApplication::beep(); };
-    p.input = [](const QString &caption, const QString &prompt, QString &value) {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(nullptr, caption, ForDisplay(prompt), QLineEdit::Normal, value, &ok);
-        if (ok)
-            value = typed;
-        return ok;
-    };
+    p.beep = [] {};
+    p.input = [](const QString &, const QString &, QString &) { return false; };
     return p;
 }
 
 Prompter &CurrentPrompter()
 {
-    static Prompter prompter = Prompter::Desktop();
+    static Prompter prompter = Prompter::Headless();
     return prompter;
 }
 

@@ -18,9 +18,15 @@ struct Prompter
     // was typed. False when the user cancels.
     std::function<bool(const QString &caption, const QString &prompt, QString &value)> input;
 
-    // Message boxes on the desktop.
+    // Message boxes on the desktop (desktopprompter.cpp, with the widgets).
     static Prompter Desktop();
+    // Without a desktop: messages go to the log, questions are answered no and inputs cancelled.
+    // Until a program sets its own, this is the prompter, so that the engine asks no one.
+    static Prompter Headless();
 };
+
+// The program's texts break lines with CR; message boxes break them on LF.
+QString MessageBoxText(QString text);
 
 Prompter &CurrentPrompter();
 void SetPrompter(const Prompter &prompter);

@@ -43,6 +43,7 @@
 #include "productwindows.h"
 #include "profamform.h"
 #include "programfolder.h"
+#include "prompter.h"
 #include "saftwindows.h"
 #include "setupprogramform.h"
 #include "splashform.h"
@@ -68,19 +69,9 @@
 
 namespace tolmar {
 
-namespace {
-
-QString ForDisplay(QString text)
-{
-    // Message texts keep the program's CR line breaks; Qt's boxes break lines on LF.
-    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-} // namespace
-
 std::unique_ptr<QMessageBox> YesCancelWarningBox(const QString &text)
 {
-    return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("TOLMAR"), ForDisplay(text),
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("TOLMAR"), MessageBoxText(text),
                                          QMessageBox::Yes | QMessageBox::Cancel);
 }
 
@@ -95,7 +86,7 @@ StartupServices StartupServices::Interactive()
             QFileInfo::exists(proposed) ? proposed : QFileInfo(proposed).absolutePath());
     };
     s.showError = [](const QString &text) {
-        QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), ForDisplay(text));
+        QMessageBox::critical(nullptr, QStringLiteral("TOLMAR"), MessageBoxText(text));
     };
     s.ui = Prompter::Desktop();
     s.runLogin = [](TEControl &control) {

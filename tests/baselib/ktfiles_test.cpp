@@ -2,10 +2,8 @@
 #include "sandbox.h"
 
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -307,46 +305,3 @@ TEST_F(ListTest, RecursionDoesNotFollowFolderLinks)
     EXPECT_EQ(list, (QStringList{QStringLiteral("x.Txt"), QStringLiteral("inner")}));
 }
 
-// --- ShowModalForm ----------------------------------------------------------------------------
-
-namespace {
-
-class SelfClosingDialog : public QDialog
-{
-public:
-    SelfClosingDialog() { QTimer::singleShot(0, this, &QDialog::reject); }
-};
-
-} // namespace
-
-TEST(ShowModalForm, RunsTheDialogWithoutParentAndDeletesIt)
-{
-    QPointer<QDialog> seen;
-    QObject *parentSeen = reinterpret_cast<QObject *>(1);
-    const int result = ShowModalForm([&] {
-        auto *dialog = new QDialog;
-        seen = dialog;
-        QTimer::singleShot(0, dialog, [&, dialog] {
-            parentSeen = dialog->parent();
-            dialog->accept();
-        });
-        return dialog;
-    });
-    EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(parentSeen, nullptr);
-    EXPECT_TRUE(seen.isNull());
-
-    EXPECT_EQ(ShowModalForm<SelfClosingDialog>(), QDialog::Rejected);
-}
-
-TEST(ShowModalForm, ADialogThatDeletesItselfOnCloseIsDeletedOnce)
-{
-    QPointer<QDialog> seen;
-    ShowModalForm([&] {
-        auto *dialog = new SelfClosingDialog;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        seen = dialog;
-        return dialog;
-    });
-    EXPECT_TRUE(seen.isNull());
-}

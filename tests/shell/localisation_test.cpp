@@ -1,4 +1,5 @@
 // The localisation table compiled into the program.
+#include "formtools.h"
 #include "ktlang.h"
 #include "sandbox.h"
 

@@ -14,14 +14,14 @@
 #include "sqltable.h"
 #include "td.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 using namespace tolmar;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 5) {
         std::fprintf(stderr, "usage: tolmar_postloop <program folder> <data folder> <code> <password>\n");
         return 2;
