@@ -73,6 +73,7 @@ protected:
     {
         companies.push_back(std::make_unique<SqlConnection>(QStringLiteral("empresaddl_") + code, Folder(code),
                                                             QStringLiteral("empresa.db")));
+        companies.back()->Exec(QStringLiteral("PRAGMA synchronous=OFF"));
         return *companies.back();
     }
 

@@ -283,10 +283,13 @@ TEST_F(BackupTest, HostileOrForeignArchivesAreRefusedBeforeAnyQuestion)
          "ficheiro reservado: empresa.db-journal"},
         {"no database", {{"_TOLMAR_", nova}, {"dados.dat", "x"}}, "sem empresa.db"},
     };
+    QList<std::pair<QString, QList<ZipMember>>> archives;
+    for (const Case &c : cases)
+        archives.append({SandboxDir() + "/hostile" + QString::number(archives.size() + 1) + ".tolmar.zip", c.members});
+    MakeZips(archives);
     int n = 0;
     for (const Case &c : cases) {
         const QString file = SandboxDir() + "/hostile" + QString::number(++n) + ".tolmar.zip";
-        MakeZip(file, c.members);
         shown.clear();
         answers = {true, true};
         const QString expected = c.reason.isEmpty() ? "O arquivo " + file + " não é uma cópia de segurança TOLMAR"
