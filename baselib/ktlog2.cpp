@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -66,6 +67,18 @@ QString ExeBaseName(const QString &exeFileName)
 }
 
 // --- The following helpers expect g_logMutex to be held. ---
+
+std::function<QDateTime()> &LogClockLocked()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime LogNowLocked()
+{
+    const std::function<QDateTime()> &clock = LogClockLocked();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
 
 QString NamedLogPathLocked(const QString &name, const QDate &day)
 {
@@ -234,19 +247,21 @@ void WriteLineLocked(const QString &name, const QString &message)
     }
     QByteArray native;
     QString path;
+    const bool withTimestamp = g_timestamps.load();
+    // The clock is read only when a day or a time is written.
+    const QDateTime now = withTimestamp || !name.isEmpty() ? LogNowLocked() : QDateTime();
     if (name.isEmpty()) {
         native = s.mainLogNative;
         path = s.mainLog;
     } else {
-        path = NamedLogPathLocked(name, QDate::currentDate());
+        path = NamedLogPathLocked(name, now.date());
         if (path.isEmpty())
             return;
         EnsureFileLocked(path);
         native = QFile::encodeName(path);
     }
-    const bool withTimestamp = g_timestamps.load();
     QByteArray bytes =
-        FormatLogLine(message, withTimestamp, withTimestamp ? QDateTime::currentDateTime() : QDateTime()).toUtf8();
+        FormatLogLine(message, withTimestamp, withTimestamp ? now : QDateTime()).toUtf8();
     bytes += "\r\n";
     // Opened by name for every line: after another program rotated, the line lands in the new log.
     int fd = OpenExisting(native, O_WRONLY | O_APPEND);
@@ -383,6 +398,18 @@ QString NamedLogPath(const QString &name, const QDate &day)
 {
     std::lock_guard lock(g_logMutex);
     return NamedLogPathLocked(name, day);
+}
+
+void SetLogClock(std::function<QDateTime()> clock)
+{
+    std::lock_guard lock(g_logMutex);
+    LogClockLocked() = std::move(clock);
+}
+
+QDate LogToday()
+{
+    std::lock_guard lock(g_logMutex);
+    return LogNowLocked().date();
 }
 
 QString MainLogFileName(const QString &exeFileName)

@@ -26,6 +26,7 @@
 #include <concepts>
 #include <cstddef>
 #include <exception>
+#include <functional>
 
 class QObject;
 
@@ -58,6 +59,13 @@ QString LogsFolder();
 QString MainLogPath();
 // The named daily log of `name` on `day`; an empty name gives the main log ("" while disabled).
 QString NamedLogPath(const QString &name, const QDate &day);
+
+// The clock the logs read: the day that names a daily log and the time of a line's timestamp.
+// Tests fix it, so the daily log a test reads is the one written whatever the hour; an empty
+// function gives the wall clock back.
+void SetLogClock(std::function<QDateTime()> clock);
+// The day of that clock: the day whose named logs are written now.
+QDate LogToday();
 
 // The main log's file name for an executable file name: the name with its extension (if any)
 // removed, then ".vlog" ("tolmar" -> "tolmar.vlog", "tolmar.exe" -> "tolmar.vlog").

@@ -6,6 +6,7 @@
 #include "pagequery.h"
 #include "parenteditrecord.h"
 #include "productwindows.h"
+#include "prompter.h"
 #include "stknewform.h"
 #include "stocklogic.h"
 #include "td.h"
@@ -133,7 +134,12 @@ void TSTKForm::InsertExecute()
 
 void TSTKForm::DeleteExecute()
 {
-    RefuseStockMovementDelete(Query()->Active() && Query()->rowCount() > 0);
+    const bool listed = Query()->Active() && Query()->rowCount() > 0;
+    const int row = grid()->currentIndex().isValid() ? grid()->currentIndex().row() : -1;
+    std::optional<QString> link;
+    if (listed && row >= 0 && row < Query()->rowCount())
+        link = Query()->Value(row, QStringLiteral("LINK")).toString();
+    ShowMessage(StockMovementDeleteRefusal(listed, link));
 }
 
 void TSTKForm::ExportExcelExecute()

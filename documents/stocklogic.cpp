@@ -1,7 +1,6 @@
 #include "stocklogic.h"
 
 #include "dstk.h"
-#include "ktexception.h"
 #include "prompter.h"
 #include "sqlconnection.h"
 
@@ -35,14 +34,17 @@ StockLinkTarget SplitStockLink(const QString &link)
     return {trimmed.left(3), trimmed.mid(3, 10).trimmed()};
 }
 
-void RefuseStockMovementDelete(bool hasMovements)
+QString StockMovementDeleteRefusal(bool listed, const std::optional<QString> &chosenLink)
 {
-    if (!hasMovements) {
-        ShowMessage(QStringLiteral("Não há movimentos para apagar."));
-        return;
-    }
-    if (AskYesNo(QStringLiteral("Confirma apagar movimento seleccionado?")))
-        throw EKTRefusal(QStringLiteral("Campo STK vazio."));
+    if (!listed)
+        return QStringLiteral("Não há movimentos para apagar.");
+    if (!chosenLink)
+        return QStringLiteral("Os movimentos de stock não se apagam.");
+    if (!SplitStockLink(*chosenLink).IsEmpty())
+        return QStringLiteral("Os movimentos de stock não se apagam. Este movimento vem de um documento: anule o "
+                              "documento para repor o stock.");
+    return QStringLiteral("Os movimentos de stock não se apagam. Para corrigir este movimento, lance um movimento "
+                          "em sentido contrário.");
 }
 
 StockMovementAmounts NewStockMovementAmounts(const NewStockMovement &movement)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 namespace tolmar {
 
 class SqlConnection;
@@ -37,9 +39,11 @@ struct StockLinkTarget
 };
 StockLinkTarget SplitStockLink(const QString &link);
 
-// Stock movements are never deleted: with none the user is told there is nothing to delete; else,
-// once the user confirms, the refusal is raised.
-void RefuseStockMovementDelete(bool hasMovements);
+// Why a stock movement cannot be deleted, told before anything is asked: stock movements are never
+// deleted (a document's are reversed by cancelling the document, a manual one by an opposite
+// movement). With no movement listed the user is told there is nothing to delete; the link is the
+// chosen movement's (none when no row is chosen).
+QString StockMovementDeleteRefusal(bool listed, const std::optional<QString> &chosenLink);
 
 // A manual entry or exit of a product, as typed in the new movement's dialog.
 struct NewStockMovement

@@ -38,6 +38,12 @@ QString KindOf(const QString &defaultSuffix)
     return kind.isEmpty() ? QStringLiteral("_") : kind;
 }
 
+// Folders chosen as folders are kept apart from the folders of files of a kind.
+QString FolderKindOf(const QString &kind)
+{
+    return QStringLiteral("pasta-") + KindOf(kind);
+}
+
 QString FolderKey(const QString &kind)
 {
     return QStringLiteral("dialogs\\pasta\\") + kind;
@@ -52,14 +58,29 @@ QString RememberedFolder(const QString &kind)
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
-void RememberFolder(const QString &defaultSuffix, const QString &chosen)
+void RememberFolderOf(const QString &kind, const QString &folder)
 {
-    const QString folder = QFileInfo(chosen).absolutePath();
-    const QString kind = KindOf(defaultSuffix);
     FolderMemory &memory = Folders();
     memory.folders.insert(kind, folder);
     if (memory.store)
         memory.store->WriteString(FolderKey(kind), folder);
+}
+
+void RememberFolder(const QString &defaultSuffix, const QString &chosen)
+{
+    RememberFolderOf(KindOf(defaultSuffix), QFileInfo(chosen).absolutePath());
+}
+
+// The folder last chosen for that kind, else the user's documents, else the home folder.
+QString DefaultFolder(const QString &kind)
+{
+    QString folder = RememberedFolder(kind);
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    return folder;
 }
 
 QString BothCases(const QString &masks)
@@ -86,10 +107,9 @@ QString RunDialog(QFileDialog::AcceptMode mode, const QString &title, const QStr
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Never the program's working folder: the folder of that kind of file, or the documents.
-    const QString start = FileDialogStartPath(defaultSuffix, initialName);
-    dialog.setDirectory(QFileInfo(start).absolutePath());
+    dialog.setDirectory(FileDialogStartFolder(defaultSuffix, initialName));
     if (!initialName.isEmpty())
-        dialog.selectFile(start);
+        dialog.selectFile(FileDialogStartPath(defaultSuffix, initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -129,6 +149,9 @@ FileDialogServices FileDialogServices::Desktop()
         return QMessageBox::warning(nullptr, QStringLiteral("TOLMAR"), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
+    s.chooseFolder = [](const QString &title, const QString &start) {
+        return QFileDialog::getExistingDirectory(nullptr, title, start);
+    };
     return s;
 }
 
@@ -137,17 +160,20 @@ void SetFileDialogServices(const FileDialogServices &services)
     Services() = services;
 }
 
+QString FileDialogStartFolder(const QString &defaultSuffix, const QString &initialName)
+{
+    if (!initialName.isEmpty() && QDir::isAbsolutePath(initialName)) {
+        const QString folder = QFileInfo(initialName).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return DefaultFolder(KindOf(defaultSuffix));
+}
+
 QString FileDialogStartPath(const QString &defaultSuffix, const QString &initialName)
 {
-    if (!initialName.isEmpty() && QDir::isAbsolutePath(initialName))
-        return initialName;
-    QString folder = RememberedFolder(KindOf(defaultSuffix));
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = QDir::homePath();
-    }
-    return QDir(folder).filePath(initialName);
+    const QString folder = FileDialogStartFolder(defaultSuffix, initialName);
+    return QDir(folder).filePath(QDir::isAbsolutePath(initialName) ? QFileInfo(initialName).fileName() : initialName);
 }
 
 void SetFileDialogFolderStore(TKTConfig *store)
@@ -179,6 +205,22 @@ QString KTSaveFileDialog(const QString &title, const QString &defaultExtension, 
     }
     RememberFolder(DefaultSuffixOf(defaultExtension), name);
     return name;
+}
+
+QString KTChooseFolderDialog(const QString &title, const QString &kind)
+{
+    const QString memoryKind = FolderKindOf(kind);
+    const QString folder = Services().chooseFolder ? Services().chooseFolder(title, DefaultFolder(memoryKind)) : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    const QString chosen = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    RememberFolderOf(memoryKind, chosen);
+    return chosen;
+}
+
+QString LastChosenFolder(const QString &kind)
+{
+    return RememberedFolder(FolderKindOf(kind));
 }
 
 } // namespace tolmar

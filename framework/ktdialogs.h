@@ -26,15 +26,19 @@ struct FileDialogServices
         chooseSave;
     // A warning with Yes and No; true for Yes.
     std::function<bool(const QString &text)> askYesNo;
+    // Answers the chosen folder, empty when the user cancels.
+    std::function<QString(const QString &title, const QString &startFolder)> chooseFolder;
 
     static FileDialogServices Desktop();
 };
 
 void SetFileDialogServices(const FileDialogServices &services);
 
-// Where the desktop's dialog starts for a kind of file (its default suffix): the folder a file of
-// that kind was last chosen in, else the user's documents folder (the home folder when there is
-// none). A relative or empty proposed name is placed in that folder; an absolute one stays.
+// The folder the desktop's dialog opens on for a kind of file (its default suffix): the folder of
+// an absolute proposed name when it exists, else the folder a file of that kind was last chosen
+// in, else the user's documents folder, else the home folder; never the program's working folder.
+QString FileDialogStartFolder(const QString &defaultSuffix, const QString &initialName);
+// The proposed name placed in that folder (an absolute name whose folder exists stays as it is).
 QString FileDialogStartPath(const QString &defaultSuffix, const QString &initialName);
 // The folders chosen are remembered in this store ("dialogs\pasta" + suffix), so the next run of
 // the program starts there too; without a store they are remembered until the program ends.
@@ -49,5 +53,11 @@ QString KTOpenFileDialog(const QString &title, const QString &defaultExtension, 
 // left in place: writers replace it only once the new one is complete.
 QString KTSaveFileDialog(const QString &title, const QString &defaultExtension, const QString &filter,
                          bool confirmOverwrite, const QString &initialName);
+
+// Chooses a folder (a backup's destination, say), starting in the folder last chosen for that kind
+// of use, else in the user's documents; empty when cancelled.
+QString KTChooseFolderDialog(const QString &title, const QString &kind);
+// The folder last chosen for that kind of use, when it still exists; else empty.
+QString LastChosenFolder(const QString &kind);
 
 } // namespace tolmar

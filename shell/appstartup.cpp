@@ -38,6 +38,7 @@
 #include "integqor.h"
 #include "installrecovery.h"
 #include "integxnet.h"
+#include "qorlogin.h"
 #include "openers.h"
 #include "oviewform.h"
 #include "productwindows.h"
@@ -314,7 +315,7 @@ int AppStartup::RunApplication()
 {
     GlobalsState &g = Globals();
     g.ControlDB = std::make_unique<TEControl>(m_dataFolder);
-    g.ControlDB->OutsideLogin = m_services.outsideLogin;
+    g.ControlDB->OutsideLogin = m_services.outsideLogin ? m_services.outsideLogin : LoginViaQor;
     // A restore that a kill interrupted is finished before anyone chooses a company, and the
     // part files of killed backups go.
     RecoverInterruptedRestores(*g.ControlDB);

@@ -40,7 +40,7 @@ struct StartupServices
     // What the main window asks of the desktop (the splash is the start-up's own).
     MainFormServices mainForm;
     // The outside system's login the control database asks when qor.ini names a server; empty:
-    // local users only.
+    // the Qor service's own (the program's), so a test of the start-up runs what the program runs.
     std::function<QString(const QString &user, const QString &lowerPassword)> outsideLogin;
     // The boxes and beep the company logic uses, registered for the program's whole run.
     Prompter ui;

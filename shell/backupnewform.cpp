@@ -27,6 +27,8 @@ namespace {
 const QString kDriveKey = QStringLiteral("backup\\drive");
 const QString kShowAllKey = QStringLiteral("backup\\showalldrives");
 const QString kAltFormatKey = QStringLiteral("backup\\altformat");
+// The file dialogs remember the folder chosen for backups under this kind.
+const QString kFolderKind = QStringLiteral("backup");
 
 // Runs a button's work; its failure is shown and the window stays open.
 template <typename F> void Guarded(F &&work)
@@ -61,13 +63,17 @@ TBackupNewForm::TBackupNewForm(TEControl &control, QWidget *parent, BackupEnviro
     m_drives->setMinimumContentsLength(18); // mount paths are longer than drive letters
     m_drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     grid->addWidget(m_drives, 1, 1);
+    // Any folder will do too: a disk mounted elsewhere, a synchronised folder, the home folder.
+    m_chooseFolder = new QPushButton(QStringLiteral("Escolher pasta..."), make);
+    m_chooseFolder->setObjectName(QStringLiteral("EscolherPasta"));
+    grid->addWidget(m_chooseFolder, 1, 2);
     m_showAll = new QCheckBox(QStringLiteral("Mostrar todos os discos (incluindo fixos)"), make);
-    grid->addWidget(m_showAll, 2, 0, 1, 2);
+    grid->addWidget(m_showAll, 2, 0, 1, 3);
     m_altFormat = new QCheckBox(QStringLiteral("Formato alternativo"), make);
-    grid->addWidget(m_altFormat, 3, 0, 1, 2);
+    grid->addWidget(m_altFormat, 3, 0, 1, 3);
     m_criar = new QPushButton(QStringLiteral("Criar"), make);
     m_criar->setObjectName(QStringLiteral("Criar"));
-    grid->addWidget(m_criar, 4, 1, Qt::AlignRight);
+    grid->addWidget(m_criar, 4, 2, Qt::AlignRight);
     layout->addWidget(make);
 
     auto *restore = new QGroupBox(QStringLiteral("Repor Cópia"), this);
@@ -96,12 +102,16 @@ TBackupNewForm::TBackupNewForm(TEControl &control, QWidget *parent, BackupEnviro
     layout->addLayout(bottom);
 
     m_service.OnMember = [this](const QString &member, int percent) { ShowMember(member, percent); };
-    m_service.OnTotal = [this](int percent) { m_progress->setValue(percent); };
+    m_service.OnTotal = [this](int percent) {
+        m_progress->setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
 
     connect(m_criar, &QPushButton::clicked, this, [this] { Guarded([this] { Create(); }); });
     connect(m_repor, &QPushButton::clicked, this, [this] { Guarded([this] { AskRestore(); }); });
     connect(m_sair, &QPushButton::clicked, this, &TBackupNewForm::reject);
     connect(m_showAll, &QCheckBox::toggled, this, [this] { FillDrives(); });
+    connect(m_chooseFolder, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseFolder(); }); });
 
     SetBusy(false);
     SetCompany(QString());
@@ -115,6 +125,7 @@ void TBackupNewForm::SetCompany(const QString &id)
     m_id = id;
     m_company->setText(id.isEmpty() ? QStringLiteral("- nenhuma seleccionada -") : id);
     m_drives->setEnabled(!id.isEmpty());
+    m_chooseFolder->setEnabled(!id.isEmpty());
     m_criar->setEnabled(!id.isEmpty());
 }
 
@@ -128,6 +139,7 @@ void TBackupNewForm::SetBusy(bool busy)
     m_busy = busy;
     m_sair->setEnabled(!busy);
     m_criar->setEnabled(!busy && !m_id.isEmpty());
+    m_chooseFolder->setEnabled(!busy && !m_id.isEmpty());
     m_repor->setEnabled(!busy && m_control.IsAdmin());
     m_status->setText(QStringLiteral("-"));
     m_status->setVisible(busy);
@@ -156,7 +168,21 @@ void TBackupNewForm::FillDrives()
                                                : QString();
     m_drives->clear();
     m_drives->addItems(BackupTargets(m_volumes ? m_volumes() : QList<MountedVolume>(), m_showAll->isChecked()));
+    // The folder the user chose last time stays on offer.
+    const QString folder = LastChosenFolder(kFolderKind);
+    if (!folder.isEmpty() && m_drives->findText(folder) < 0)
+        m_drives->addItem(folder);
     m_drives->setCurrentIndex(m_drives->findText(wanted));
+}
+
+void TBackupNewForm::ChooseFolder()
+{
+    const QString folder = KTChooseFolderDialog(QStringLiteral("Destino da cópia de segurança"), kFolderKind);
+    if (folder.isEmpty())
+        return;
+    if (m_drives->findText(folder) < 0)
+        m_drives->addItem(folder);
+    m_drives->setCurrentIndex(m_drives->findText(folder));
 }
 
 void TBackupNewForm::ShowMember(const QString &member, int percent)

@@ -15,7 +15,8 @@ namespace tolmar {
 
 class TEControl;
 
-// "Cópias de Segurança": a backup of the selected company onto a removable (or any) volume, and,
+// "Cópias de Segurança": a backup of the selected company onto a removable (or any) volume or a
+// folder the user chooses, and,
 // for administrators, the restore of a backup archive. The work is BackupService's; while it runs the window cannot
 // be closed.
 class TBackupNewForm : public QDialog
@@ -36,6 +37,7 @@ public:
 
     QLabel *CompanyLabel() const { return m_company; }
     QComboBox *Drives() const { return m_drives; }
+    QPushButton *EscolherPasta() const { return m_chooseFolder; }
     QCheckBox *ShowAllDrives() const { return m_showAll; }
     QCheckBox *AltFormat() const { return m_altFormat; }
     QPushButton *Criar() const { return m_criar; }
@@ -52,6 +54,7 @@ protected:
 
 private:
     void FillDrives();
+    void ChooseFolder();
     void Create();
     void AskRestore();
     void ShowMember(const QString &member, int percent);
@@ -65,6 +68,7 @@ private:
 
     QLabel *m_company = nullptr;
     QComboBox *m_drives = nullptr;
+    QPushButton *m_chooseFolder = nullptr;
     QCheckBox *m_showAll = nullptr;
     QCheckBox *m_altFormat = nullptr;
     QPushButton *m_criar = nullptr;

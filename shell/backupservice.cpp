@@ -480,6 +480,16 @@ QString BackupService::RestoreBackup(const QString &file)
     if (!stagingLock.Acquire(staging))
         throw Exception(kFilesInUse);
     QSet<QString> folders{staging};
+    // The whole restore's percentage follows the bytes unpacked, as the archive is read.
+    qint64 unpackedSoFar = 0;
+    int totalShown = -1;
+    const auto reportTotal = [&] {
+        const int percent = plan.unpacked > 0 ? int(qMin<qint64>(unpackedSoFar * 100 / plan.unpacked, 100)) : 100;
+        if (percent != totalShown && OnTotal)
+            OnTotal(percent);
+        totalShown = percent;
+    };
+    reportTotal();
     for (const auto &[entry, relative] : plan.files) {
         const QString target = staging + QLatin1Char('/') + relative;
         NewFile out(target);
@@ -495,7 +505,9 @@ QString BackupService::RestoreBackup(const QString &file)
         reader->Stream(entry, [&](const char *data, qint64 size) {
             out.Write(data, size);
             done += size;
+            unpackedSoFar += size;
             report();
+            reportTotal();
         });
         out.Finish();
         folders.insert(QFileInfo(target).path());

@@ -78,7 +78,7 @@ public:
 
     // Each member as it is written or extracted.
     MemberProgress OnMember;
-    // The whole backup's percentage.
+    // The whole backup's or restore's percentage (a restore's follows the bytes unpacked).
     std::function<void(int percent)> OnTotal;
 
     const BackupEnvironment &Environment() const { return m_env; }

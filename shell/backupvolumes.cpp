@@ -4,13 +4,34 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace tolmar {
 
 namespace {
 
-bool UnderMediaFolder(const QString &root)
+bool Inside(const QString &path, const QString &folder)
 {
-    return root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/"));
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+
+enum class MediaPlace { Outside, ForUser, OtherUser };
+
+// Where a mount lies among the media folders: inside one of the user's, straight in the folder
+// that holds them (/media/usb0, mounted by hand or by an older automounter), or inside another
+// user's.
+MediaPlace PlaceAmongMedia(const QString &root, const QStringList &mediaRoots)
+{
+    MediaPlace place = MediaPlace::Outside;
+    for (const QString &folder : mediaRoots) {
+        if (Inside(root, folder))
+            return MediaPlace::ForUser;
+        const QString base = QFileInfo(folder).path();
+        if (Inside(root, base))
+            place = root.mid(base.size() + 1).contains(QLatin1Char('/')) ? MediaPlace::OtherUser : MediaPlace::ForUser;
+    }
+    return place;
 }
 
 // /sys/block/<disk>/removable of the device, or of the disk a partition belongs to.
@@ -37,19 +58,44 @@ bool OpticalType(const QString &type)
 
 } // namespace
 
-QList<MountedVolume> SystemVolumes()
+QStringList UserMediaRoots()
+{
+    QString user;
+    if (const passwd *entry = ::getpwuid(::getuid()))
+        user = QString::fromLocal8Bit(entry->pw_name);
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        return {};
+    return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
+}
+
+QList<MountedVolume> VolumesFrom(const QList<MountEntry> &entries, const QStringList &mediaRoots)
 {
     QList<MountedVolume> out;
-    for (const QStorageInfo &info : QStorageInfo::mountedVolumes()) {
+    for (const MountEntry &entry : entries) {
         MountedVolume volume;
-        volume.rootPath = info.rootPath();
-        volume.fsType = QString::fromLatin1(info.fileSystemType());
-        volume.readOnly = info.isReadOnly();
-        volume.ready = info.isValid() && info.isReady();
-        volume.removable = UnderMediaFolder(volume.rootPath) || BlockDeviceRemovable(info.device());
+        volume.rootPath = entry.rootPath;
+        volume.fsType = entry.fsType;
+        volume.readOnly = entry.readOnly;
+        volume.ready = entry.ready;
+        switch (PlaceAmongMedia(entry.rootPath, mediaRoots)) {
+        case MediaPlace::ForUser: volume.removable = true; break;
+        case MediaPlace::OtherUser: volume.removable = false; break;
+        case MediaPlace::Outside: volume.removable = BlockDeviceRemovable(entry.device); break;
+        }
         out << volume;
     }
     return out;
+}
+
+QList<MountedVolume> SystemVolumes()
+{
+    QList<MountEntry> entries;
+    for (const QStorageInfo &info : QStorageInfo::mountedVolumes())
+        entries << MountEntry{info.rootPath(), QString::fromLatin1(info.fileSystemType()), info.device(),
+                              info.isReadOnly(), info.isValid() && info.isReady()};
+    return VolumesFrom(entries, UserMediaRoots());
 }
 
 QStringList BackupTargets(const QList<MountedVolume> &volumes, bool showAll)

@@ -1,14 +1,11 @@
 #include "appstartup.h"
 
 #include "ktapplication.h"
-#include "qorlogin.h"
 
 int main(int argc, char **argv)
 {
     tolmar::TKTApplication app(argc, argv);
-    tolmar::StartupServices services = tolmar::StartupServices::Interactive();
-    // With qor.ini naming a server, every login asks the Qor service.
-    services.outsideLogin = tolmar::LoginViaQor;
-    tolmar::AppStartup startup(std::move(services));
+    // With qor.ini naming a server, every login asks the Qor service (the start-up's own wiring).
+    tolmar::AppStartup startup(tolmar::StartupServices::Interactive());
     return startup.Run();
 }

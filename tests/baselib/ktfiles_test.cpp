@@ -1,5 +1,6 @@
 #include "ktfiles.h"
 #include "sandbox.h"
+#include "waitfor.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,7 @@
 using namespace tolmar;
 using tolmar::test::ReadFile;
 using tolmar::test::SandboxDir;
+using tolmar::test::WaitFor;
 using tolmar::test::WriteFile;
 
 namespace {
@@ -183,12 +185,11 @@ TEST_F(ShellOpenTest, CutsFileTo511AndParametersTo1023Characters)
 TEST(ShellOpen, RealStartRunsTheProgramDetached)
 {
     const QString marker = SandboxDir() + QStringLiteral("/marker.txt");
-    const QString script = WriteScript(QStringLiteral("writer.sh"), "printf '%s' \"$1\" > \"$2\"\n");
+    // The marker appears whole: written aside, then renamed.
+    const QString script =
+        WriteScript(QStringLiteral("writer.sh"), "printf '%s' \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"\n");
     ASSERT_TRUE(ShellOpen(script, QStringLiteral("\"hello world\" ") + marker));
-    QDeadlineTimer deadline(10000);
-    while (!QFile::exists(marker) && !deadline.hasExpired())
-        QThread::msleep(20);
-    QThread::msleep(50); // let the write finish
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(marker); }));
     EXPECT_EQ(ReadFile(marker), QByteArray("hello world"));
 }
 

@@ -1,5 +1,6 @@
 // Log files and their rotation into package generations.
 #include "ktlog2.h"
+#include "logclock.h"
 #include "childtest.h"
 
 #include "ktexception.h"
@@ -30,6 +31,7 @@
 
 using namespace tolmar;
 using tolmar::test::ReadFile;
+using tolmar::test::FixedLogClock;
 using tolmar::test::SandboxProgramDir;
 using tolmar::test::WriteFile;
 
@@ -250,6 +252,25 @@ TEST_F(LogTest, NamedLogOfTodayInTheLogsFolder)
     const QByteArray bytes = QFileInfo::exists(path) ? ReadFile(path) : ReadFile(pathAfter);
     EXPECT_EQ(bytes, QByteArray("link line\r\n"));
     EXPECT_EQ(ReadFile(MainLog()), QByteArray());  // the main log exists, untouched
+}
+
+// The logs read their clock: the day names the daily log, the time stamps the line; without a
+// clock of its own the wall clock holds again.
+TEST_F(LogTest, TheLogsClockNamesTheDailyLogAndStampsTheLine)
+{
+    const QDateTime eve(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+    {
+        const FixedLogClock clock(eve);
+        EXPECT_EQ(LogToday(), eve.date());
+        SetLogTimestamps(true);
+        LogNamed(QStringLiteral("KTCore"), QStringLiteral("last line of the year"));
+        SetLogTimestamps(false);
+        EXPECT_EQ(ReadFile(NamedLogPath(QStringLiteral("KTCore"), eve.date())),
+                  (FormatLogLine(QStringLiteral("last line of the year"), true, eve) + QStringLiteral("\r\n")).toUtf8());
+    }
+    const QDate before = QDate::currentDate();
+    const QDate today = LogToday();
+    EXPECT_TRUE(today == before || today == QDate::currentDate());
 }
 
 TEST_F(LogTest, MissingLogsFolderIsCreatedByTheFirstLine)

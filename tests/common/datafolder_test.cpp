@@ -1,15 +1,19 @@
 #include "datafolder.h"
+#include "ktfiles.h"
 #include "sandbox.h"
 #include "textcodec.h"
+#include "waitfor.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tolmar;
 using tolmar::test::SandboxProgramDir;
+using tolmar::test::WaitFor;
 using tolmar::test::WriteFile;
 
 namespace {
@@ -40,13 +44,7 @@ QString InstallDorvask()
 
 bool WaitForFile(const QString &path)
 {
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        if (QFile::exists(path))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
+    return WaitFor([&path] { return QFile::exists(path); });
 }
 
 } // namespace
@@ -99,8 +97,21 @@ TEST(DataFolder, CancelDoesNotStartDorvask)
     const QString marker = InstallDorvask();
     Asked asked;
     asked.answer = false;
+    // Whatever would start it starts before GetDataFolder returns: nothing was asked to start.
+    QStringList started;
+    const StartDetachedService oldStart = SetStartDetachedService([&](const QString &program, const QStringList &) {
+        started << program;
+        return true;
+    });
+    const OpenUrlService oldOpen = SetOpenUrlService([&](const QUrl &url) {
+        started << url.toString();
+        return true;
+    });
     EXPECT_EQ(GetDataFolder(SandboxProgramDir(), asked.fn()), QString());
-    QThread::msleep(300);
+    SetStartDetachedService(oldStart);
+    SetOpenUrlService(oldOpen);
+    EXPECT_EQ(asked.count, 1);
+    EXPECT_TRUE(started.isEmpty()) << started.join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(marker));
 }
 

@@ -7,6 +7,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -73,6 +74,8 @@ protected:
     {
         companies.push_back(std::make_unique<SqlConnection>(QStringLiteral("empresaddl_") + code, Folder(code),
                                                             QStringLiteral("empresa.db")));
+        // Scratch databases: what they hold is compared, never their durability; no wait for the disk.
+        companies.back()->Exec(QStringLiteral("PRAGMA synchronous=OFF"));
         return *companies.back();
     }
 
@@ -689,12 +692,24 @@ TEST_F(EmpresaDDLTest, CompanyLeftHalfWayUpgradesThroughTheRest)
     SqlConnection &fresh = Built(QStringLiteral("NOVA"));
     const QStringList expected = Contents(fresh);
 
-    // Versions just before steps that drop, retype, recreate or fill.
-    for (const int version : {1, 13, 46, 54, 78, 85, 88, 111, 114}) {
+    // Versions just before steps that drop, retype, recreate or fill. One database climbs through
+    // them by the real steps, and a copy of it is left at each.
+    const QList<int> versions = {1, 13, 46, 54, 78, 85, 88, 111, 114};
+    {
+        SqlConnection &climbing = Open(QStringLiteral("CLIMB"));
+        for (const int version : versions) {
+            TDDLUpdater::FromXml(climbing, Folder(QStringLiteral("CLIMB")), ResourceUpTo(version))->Update();
+            const QString code = QStringLiteral("V") + QString::number(version);
+            QDir().mkpath(Folder(code));
+            for (const QString &name : {QStringLiteral("empresa.db"), QStringLiteral("dbver.ini")})
+                ASSERT_TRUE(QFile::copy(Folder(QStringLiteral("CLIMB")) + QLatin1Char('/') + name,
+                                        Folder(code) + QLatin1Char('/') + name));
+        }
+    }
+    for (const int version : versions) {
         SCOPED_TRACE(version);
         const QString code = QStringLiteral("V") + QString::number(version);
         SqlConnection &db = Open(code);
-        TDDLUpdater::FromXml(db, Folder(code), ResourceUpTo(version))->Update();
         ASSERT_EQ(VersionBytes(code), "dbver=" + QByteArray::number(version) + "\r\n");
 
         const qsizetype logSize = Log().size();

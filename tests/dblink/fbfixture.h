@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commatext.h"
+#include "logclock.h"
 #include "fbapi.h"
 #include "ktdblinkib.h"
 #include "ktlog2.h"
@@ -19,6 +20,8 @@ namespace tolmar::test {
 class FirebirdTest : public ::testing::Test
 {
 protected:
+    // The daily logs read are the ones written, whatever the hour.
+    const FixedLogClock logClock;
     static inline const QString kPassword = QStringLiteral("Segredo-42");
 
     static void SetUpTestSuite()
@@ -59,7 +62,7 @@ protected:
 
     static QString LogText(const QString &name)
     {
-        return QString::fromUtf8(ReadFile(NamedLogPath(name, QDate::currentDate())));
+        return QString::fromUtf8(ReadFile(NamedLogPath(name, LogToday())));
     }
 
     // The lines of the link's daily log, without the address prefix each carries.

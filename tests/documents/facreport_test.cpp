@@ -192,8 +192,8 @@ TEST_F(FacReportTest, TheQrCodeOfAPrintedInvoiceDecodes)
 {
     const int ft = Draft("FT", {"10.00"});
     Post(ft);
-    if (fac->AtQrCodeBitmap().isNull())
-        GTEST_SKIP() << "the QR code is not made yet";
+    // A posted document without its QR code is a fault, not a reason to skip.
+    ASSERT_FALSE(fac->AtQrCodeBitmap().isNull()) << "the posted document has no QR code";
     const QString pdf = Export("qr");
     const QString prefix = SandboxDir() + "/qrpage";
     RunTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf, prefix});

@@ -401,9 +401,10 @@ TEST_F(LineEditorTest, NewAndEditLineDetailsOpenTheProfilesEditor)
         }
     });
     guard.start(5);
+    // A modal editor would run its own event loop inside the call, where the guard sees it.
     fac->EditLineDetails(QString::number(foreign));
-    QTest::qWait(20);
     EXPECT_FALSE(opened);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // --- copying lines ---------------------------------------------------------------------------------

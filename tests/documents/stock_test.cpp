@@ -182,30 +182,35 @@ TEST(StockLinkSplit, ObjectAndKeyComeFromTheLinksParts)
     }
 }
 
-TEST_F(StockTest, MovementsAreNeverDeleted)
+// Stock movements are never deleted: "Apagar" says why before asking anything, in the user's terms.
+TEST_F(StockTest, MovementsAreNeverDeletedAndTheUserIsToldWhyBeforeAnyQuestion)
 {
+    const QString manual = "Os movimentos de stock não se apagam. Para corrigir este movimento, lance um movimento em "
+                           "sentido contrário.";
+    const QString fromDocument = "Os movimentos de stock não se apagam. Este movimento vem de um documento: anule o "
+                                 "documento para repor o stock.";
     struct Case
     {
         const char *link;
-        bool yes;
-        QStringList messages;
-        QStringList questions;
-        QStringList handled;
+        int row; // the movement chosen; -1: none
+        QString message;
     } cases[] = {
-        {"!=STK,PRO=2", true, {"Não há movimentos para apagar."}, {}, {}},
-        {"!=STK,PRO=1", false, {}, {"Confirma apagar movimento seleccionado?"}, {}},
-        {"!=STK,PRO=1", true, {"Campo STK vazio."}, {"Confirma apagar movimento seleccionado?"}, {}},
+        {"!=STK,PRO=2", -1, "Não há movimentos para apagar."},
+        {"!=STK,PRO=1", 0, manual},
+        {"!=STK,PRO=1", 1, fromDocument},
+        {"!=STK,PRO=1", -1, "Os movimentos de stock não se apagam."},
     };
     for (const Case &c : cases) {
         TSTKForm &page = StockPage(c.link);
+        page.grid()->setCurrentIndex(c.row < 0 ? QModelIndex() : page.Query()->index(c.row, 0));
         messages.clear();
         questions.clear();
         handled.clear();
-        answerYes = c.yes;
+        answerYes = true;
         page.acDelete()->trigger();
-        EXPECT_EQ(messages, c.messages) << c.link;
-        EXPECT_EQ(questions, c.questions) << c.link;
-        EXPECT_EQ(handled, c.handled) << c.link;
+        EXPECT_EQ(messages, QStringList{c.message}) << c.link << " " << c.row;
+        EXPECT_TRUE(questions.isEmpty()) << c.link << " " << c.row;
+        EXPECT_TRUE(handled.isEmpty()) << c.link << " " << c.row;
     }
     EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM STK WHERE PRO=1").toInt(), 3);
 }

@@ -1,4 +1,5 @@
 #include "ktcore.h"
+#include "logclock.h"
 #include "ktfiles.h"
 #include "kthistory.h"
 #include "ktlog2.h"
@@ -12,6 +13,7 @@
 
 using namespace tolmar;
 using tolmar::test::ReadFile;
+using tolmar::test::FixedLogClock;
 using tolmar::test::SandboxProgramDir;
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 class Core : public ::testing::Test
 {
 protected:
+    // The daily logs read are the ones written, whatever the hour.
+    const FixedLogClock logClock;
     void SetUp() override
     {
         SetupLogPaths(SandboxProgramDir(), "tolmar");
@@ -64,7 +68,7 @@ TEST_F(Core, OnlyTheLastQueuedLinkIsDispatchedOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, QStringList{"FAC !=FAC,ENT=3"});
     EXPECT_EQ(tc->PendingLink(), "");
-    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("KTCore", QDate::currentDate())));
+    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("KTCore", LogToday())));
     EXPECT_TRUE(log.contains("c.Link('!=FAC,ENT=3')"));
 }
 
@@ -222,9 +226,10 @@ TEST(TKTHistory, ParametersAreWrittenBackToTheStack)
 TEST(TKTHistory, ACallbackErrorStillLogsTheTime)
 {
     SetupLogPaths(SandboxProgramDir(), "tolmar");
+    const FixedLogClock clock;
     TKTHistory history([] { throw EKTCoreNoHandler("(x)"); });
     EXPECT_THROW(history.Navigate("HOM"), EKTCoreNoHandler);
-    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("BENCH", QDate::currentDate())));
+    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("BENCH", clock.Today())));
     EXPECT_TRUE(log.contains(QRegularExpression("^\\d+:\\d\\d:\\d\\d\\.\\d{3}: HOM\r\n$"))) << log.toStdString();
     ShutdownLogs();
 }

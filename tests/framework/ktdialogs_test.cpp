@@ -2,8 +2,11 @@
 #include "ktconfig.h"
 #include "sandbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tolmar;
@@ -105,12 +108,11 @@ TEST_F(FileDialogs, DialogsStartWhereThatKindOfFileWasLastChosen)
 {
     TKTConfig store(QStringLiteral("TOLMAR"));
     SetFileDialogFolderStore(&store);
-    const QString documents = SandboxDir() + "/home/Documents";
+    const QString documents = QDir::homePath() + "/Documents";
     QDir().mkpath(documents);
-    qputenv("XDG_DOCUMENTS_DIR", documents.toUtf8());
-    const QString start = FileDialogStartPath("pdf", "FT 1.pdf");
-    EXPECT_TRUE(start == documents + "/FT 1.pdf" || start == QDir::homePath() + "/FT 1.pdf") << start.toStdString();
-    EXPECT_EQ(FileDialogStartPath("pdf", "/srv/outro/FT 2.pdf"), "/srv/outro/FT 2.pdf");
+    EXPECT_EQ(FileDialogStartPath("pdf", "FT 1.pdf"), documents + "/FT 1.pdf");
+    QDir().mkpath(SandboxDir() + "/outro");
+    EXPECT_EQ(FileDialogStartPath("pdf", SandboxDir() + "/outro/FT 2.pdf"), SandboxDir() + "/outro/FT 2.pdf");
 
     QDir().mkpath(SandboxDir() + "/faturas");
     script.chosen = SandboxDir() + "/faturas/FT 1.pdf";
@@ -118,12 +120,91 @@ TEST_F(FileDialogs, DialogsStartWhereThatKindOfFileWasLastChosen)
     EXPECT_EQ(KTSaveFileDialog("Imprimir para PDF", "*.pdf", "Adobe PDF|*.pdf", true, "FT 1.pdf"), script.chosen);
     EXPECT_EQ(FileDialogStartPath("PDF", "FT 2.pdf"), SandboxDir() + "/faturas/FT 2.pdf");
     EXPECT_EQ(FileDialogStartPath("pdf", QString()), SandboxDir() + "/faturas");
-    EXPECT_NE(FileDialogStartPath("xlsx", "lista.xlsx"), SandboxDir() + "/faturas/lista.xlsx");
+    EXPECT_EQ(FileDialogStartPath("xlsx", "lista.xlsx"), documents + "/lista.xlsx");
     EXPECT_EQ(store.ReadString("dialogs\\pasta\\pdf"), SandboxDir() + "/faturas");
 
     // The next run of the program reads it from the store.
     SetFileDialogFolderStore(&store);
     EXPECT_EQ(FileDialogStartPath("pdf", "FT 3.pdf"), SandboxDir() + "/faturas/FT 3.pdf");
     SetFileDialogFolderStore(nullptr);
-    qunsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// Where the dialog opens when the documents folder or a proposed folder is missing: the home
+// folder or the usual folder, never the working folder nor its parent.
+TEST_F(FileDialogs, WithoutADocumentsFolderTheDialogsStartAtHome)
+{
+    SetFileDialogFolderStore(nullptr);
+    const QString work = SandboxDir() + "/programa";
+    QDir().mkpath(work);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work);
+    ASSERT_FALSE(QFileInfo::exists(QDir::homePath() + "/Documents"));
+    struct Case
+    {
+        QString initialName, folder, path;
+    } cases[] = {
+        {"", QDir::homePath(), QDir::homePath()},
+        {"lista.xlsx", QDir::homePath(), QDir::homePath() + "/lista.xlsx"},
+        {SandboxDir() + "/nao-existe/FT 1.pdf", QDir::homePath(), QDir::homePath() + "/FT 1.pdf"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FileDialogStartFolder("xlsx", c.initialName), c.folder) << c.initialName.toStdString();
+        EXPECT_EQ(FileDialogStartPath("xlsx", c.initialName), c.path) << c.initialName.toStdString();
+    }
+    QDir::setCurrent(before);
+}
+
+// The desktop's own dialog, opened for real: it shows the folder itself, not its parent.
+TEST_F(FileDialogs, TheDesktopDialogOpensOnTheStartFolder)
+{
+    SetFileDialogFolderStore(nullptr);
+    const QString documents = QDir::homePath() + "/Documents";
+    QDir().mkpath(documents);
+    const auto shownFolder = [](const std::function<QString()> &open) {
+        QString folder = "(no dialog)";
+        QTimer::singleShot(0, [&folder] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        EXPECT_EQ(open(), QString());
+        return folder;
+    };
+    const FileDialogServices desktop = FileDialogServices::Desktop();
+    EXPECT_EQ(shownFolder([&] { return desktop.chooseSave("Exportar", "Excel (*.xlsx)", "xlsx", QString()); }), documents);
+    EXPECT_EQ(shownFolder([&] { return desktop.chooseOpen("Abrir", "PDF (*.pdf)", "pdf", "FT 1.pdf"); }), documents);
+}
+
+TEST_F(FileDialogs, AChosenFolderIsRememberedForItsUse)
+{
+    TKTConfig store(QStringLiteral("TOLMAR"));
+    SetFileDialogFolderStore(&store);
+    QStringList starts;
+    QString answer;
+    FileDialogServices s = script.services();
+    s.chooseFolder = [&](const QString &, const QString &start) {
+        starts << start;
+        return answer;
+    };
+    SetFileDialogServices(s);
+    EXPECT_EQ(LastChosenFolder("backup"), QString());
+
+    answer.clear(); // cancelled
+    EXPECT_EQ(KTChooseFolderDialog("Destino", "backup"), QString());
+    const QString copies = SandboxDir() + "/copias";
+    QDir().mkpath(copies);
+    answer = copies + "/";
+    EXPECT_EQ(KTChooseFolderDialog("Destino", "backup"), copies);
+    EXPECT_EQ(KTChooseFolderDialog("Destino", "backup"), copies);
+    EXPECT_EQ(starts, QStringList({QDir::homePath(), QDir::homePath(), copies}));
+    EXPECT_EQ(LastChosenFolder("backup"), copies);
+    // Kept apart from the folder of a kind of file with the same name.
+    EXPECT_EQ(FileDialogStartFolder("backup", QString()), QDir::homePath());
+
+    SetFileDialogFolderStore(&store);
+    EXPECT_EQ(LastChosenFolder("backup"), copies);
+    QDir(copies).removeRecursively();
+    EXPECT_EQ(LastChosenFolder("backup"), QString());
+    SetFileDialogFolderStore(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "updatecheck.h"
+#include "logclock.h"
 
 #include "installation.h"
 #include "ktappdata.h"
@@ -47,7 +48,7 @@ QStringList Names(const QList<QPair<QString, QString>> &items)
 
 QString WupLog()
 {
-    QFile file(NamedLogPath(QStringLiteral("wup"), QDate::currentDate()));
+    QFile file(NamedLogPath(QStringLiteral("wup"), LogToday()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -55,6 +56,8 @@ QString WupLog()
 class UpdateCheck : public ProgramFixture
 {
 protected:
+    // The daily logs read are the ones written, whatever the hour.
+    const FixedLogClock logClock;
     void SetUp() override
     {
         ProgramFixture::SetUp();

@@ -1,4 +1,5 @@
 #include "artifacts.h"
+#include "logclock.h"
 #include "integerrors.h"
 #include "integform.h"
 #include "integrun.h"
@@ -52,6 +53,8 @@ public:
 class IntegFormTest : public SessionTest
 {
 protected:
+    // The daily logs read are the ones written, whatever the hour.
+    const FixedLogClock logClock;
     void SetUp() override
     {
         SessionTest::SetUp();
@@ -153,7 +156,7 @@ TEST_F(IntegFormTest, TickedDocumentsAreCreatedByDateValueThenTableOrder)
     // Once per opening; the grids are usable again for looking.
     EXPECT_FALSE(form->CreateButton()->isEnabled());
     EXPECT_TRUE(form->DocumentsGrid()->isEnabled());
-    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("Integ_doCreate", QDate::currentDate())));
+    const QString log = QString::fromUtf8(ReadFile(NamedLogPath("Integ_doCreate", LogToday())));
     const qsizetype third = log.indexOf(FormatShortDate(QDate(2013, 5, 1)) + ": Cliente 3");
     const qsizetype first = log.indexOf(FormatShortDate(QDate(2013, 6, 1)) + ": Cliente 1");
     EXPECT_GE(third, 0) << log;

@@ -57,44 +57,58 @@ inline QByteArray RunPython(const char *script, const QStringList &arguments)
     return python.readAllStandardOutput();
 }
 
-inline void MakeZip(const QString &path, const QList<ZipMember> &members)
+// Writes several archives with one python run (a run per archive costs more than the archive).
+inline void MakeZips(const QList<std::pair<QString, QList<ZipMember>>> &archives)
 {
     static const char *const script = R"(
 import json, sys, zipfile
-path, members = sys.argv[1], json.loads(open(sys.argv[2], encoding='utf-8').read())
 class WindowsInfo(zipfile.ZipInfo):
     def _encodeFilenameFlags(self):
         return self.filename.encode('cp1252'), self.flag_bits
-corrupt = []
-with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-    for m in members:
-        info = (WindowsInfo if m['windows'] else zipfile.ZipInfo)(m['name'])
-        data = bytes.fromhex(m['data'])
-        if m['symlink']:
-            info.create_system = 3
-            info.external_attr = (0o120777 << 16)
-        if m['corrupt']:
-            info.compress_type = zipfile.ZIP_STORED
-            corrupt.append((m['name'], data))
-        else:
-            info.compress_type = zipfile.ZIP_DEFLATED
-        z.writestr(info, data)
-raw = bytearray(open(path, 'rb').read())
-for name, data in corrupt:
-    at = raw.find(data)
-    raw[at] ^= 0xFF
-open(path, 'wb').write(bytes(raw))
+def make(path, members):
+    corrupt = []
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for m in members:
+            info = (WindowsInfo if m['windows'] else zipfile.ZipInfo)(m['name'])
+            data = bytes.fromhex(m['data'])
+            if m['symlink']:
+                info.create_system = 3
+                info.external_attr = (0o120777 << 16)
+            if m['corrupt']:
+                info.compress_type = zipfile.ZIP_STORED
+                corrupt.append((m['name'], data))
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data)
+    raw = bytearray(open(path, 'rb').read())
+    for name, data in corrupt:
+        at = raw.find(data)
+        raw[at] ^= 0xFF
+    open(path, 'wb').write(bytes(raw))
+for archive in json.loads(open(sys.argv[1], encoding='utf-8').read()):
+    make(archive['path'], archive['members'])
 )";
-    QJsonArray listed;
-    for (const ZipMember &m : members)
-        listed.append(QJsonObject{{"name", m.name},
-                               {"data", QString::fromLatin1(m.data.toHex())},
-                               {"symlink", m.symlink},
-                               {"corrupt", m.corrupt},
-                               {"windows", m.windowsName}});
-    const QString membersPath = WriteFile(path + ".json", QJsonDocument(listed).toJson());
-    RunPython(script, {path, membersPath});
-    QFile::remove(membersPath);
+    if (archives.isEmpty())
+        return;
+    QJsonArray listedArchives;
+    for (const auto &[path, members] : archives) {
+        QJsonArray listed;
+        for (const ZipMember &m : members)
+            listed.append(QJsonObject{{"name", m.name},
+                                   {"data", QString::fromLatin1(m.data.toHex())},
+                                   {"symlink", m.symlink},
+                                   {"corrupt", m.corrupt},
+                                   {"windows", m.windowsName}});
+        listedArchives.append(QJsonObject{{"path", path}, {"members", listed}});
+    }
+    const QString listPath = WriteFile(archives.first().first + ".json", QJsonDocument(listedArchives).toJson());
+    RunPython(script, {listPath});
+    QFile::remove(listPath);
+}
+
+inline void MakeZip(const QString &path, const QList<ZipMember> &members)
+{
+    MakeZips({{path, members}});
 }
 
 inline QByteArray Descriptor(const QString &cid, const QString &nome, const QString &tipo = "COMERCIAL",

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +145,67 @@ TEST_F(BackupFormTest, CriarWritesTheArchiveRemembersTheChoicesAndCannotBeClosed
     EXPECT_EQ(config.ReadString("backup\\drive"), target);
     EXPECT_TRUE(config.ReadBool("backup\\showalldrives"));
     EXPECT_TRUE(config.ReadBool("backup\\altformat"));
+}
+
+// A tmp folder stands for /media/<user>: the user's pen is offered, another user's is not; a folder
+// of the user's choice is offered too, takes the backup and is offered again the next time.
+TEST_F(BackupFormTest, TheUsersMediaAndAChosenFolderAreTheDestinations)
+{
+    MakeCompany();
+    const QString media = SandboxDir() + "/media";
+    for (const char *folder : {"/ana/PEN", "/outro/PEN"})
+        QDir().mkpath(media + folder);
+    volumes = [&] {
+        return VolumesFrom({{fixed, "ext4", "", false, true}, {media + "/outro/PEN", "vfat", "", false, true},
+                            {media + "/ana/PEN", "vfat", "", false, true}},
+                           {media + "/ana"});
+    };
+    const QString copies = SandboxDir() + "/home/Cópias";
+    QDir().mkpath(copies);
+    QStringList starts;
+    FileDialogServices dialogs;
+    dialogs.chooseFolder = [&](const QString &title, const QString &start) {
+        starts << title + "|" + start;
+        return copies;
+    };
+    SetFileDialogServices(dialogs);
+
+    auto form = ShowForm("ALFA");
+    EXPECT_EQ(Items(form->Drives()), QStringList({media + "/ana/PEN"}));
+    QTest::mouseClick(form->EscolherPasta(), Qt::LeftButton);
+    EXPECT_EQ(starts, QStringList({"Destino da cópia de segurança|" + QDir::homePath()}));
+    EXPECT_EQ(Items(form->Drives()), QStringList({media + "/ana/PEN", copies}));
+    EXPECT_EQ(form->Drives()->currentText(), copies);
+    QTest::mouseClick(form->Criar(), Qt::LeftButton);
+    const QString file = copies + "/ALFA.201305021407.tolmar.zip";
+    EXPECT_EQ(shown, QStringList({"beep", "message:Cópia de segurança terminada.\r" + file}));
+    EXPECT_TRUE(QFile::exists(file));
+
+    auto again = ShowForm("ALFA");
+    EXPECT_EQ(Items(again->Drives()), QStringList({media + "/ana/PEN", copies}));
+    EXPECT_EQ(again->Drives()->currentText(), copies);
+}
+
+// The bar follows the archive as it is unpacked instead of jumping from 0 to 100.
+TEST_F(BackupFormTest, TheRestoresProgressBarMovesAsTheArchiveIsRead)
+{
+    const QString folder = MakeCompany();
+    WriteFile(folder + "docs/grande.bin", RandomBytes(600000));
+    const QString file = Backup();
+    auto form = ShowForm(QString());
+    QList<int> values;
+    QObject::connect(form->Progress(), &QProgressBar::valueChanged, [&](int value) {
+        if (form->Busy())
+            values << value;
+    });
+    chosen = file;
+    answers = {true, true};
+    QTest::mouseClick(form->Repor(), Qt::LeftButton);
+    ASSERT_EQ(shown.last(), "message:Reposição terminada.");
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.last(), 100);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << values.size();
+    EXPECT_GE(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; }), 3) << values.size();
 }
 
 TEST_F(BackupFormTest, AFailedBackupKeepsTheWindowOpenWithCriarDisabled)

@@ -62,6 +62,32 @@ TEST(BackupVolumes, RemovableOnlyUnlessAllAreAsked)
     EXPECT_EQ(BackupTargets(volumes, true), QStringList({"/", "/media/pen", "/mnt/nas", "/dev/shm"}));
 }
 
+// The media mounted for this user (a folder of the sandbox stands for /media/<user>) are offered;
+// another user's are not, whatever their device.
+TEST(BackupVolumes, TheUsersMediaAreRemovableOtherUsersAreNot)
+{
+    const QString media = SandboxDir() + "/media";
+    const QStringList roots = {media + "/ana", SandboxDir() + "/run/media/ana"};
+    const QList<MountEntry> entries = {
+        {"/", "ext4", "", false, true},
+        {media + "/ana/PEN", "vfat", "", false, true},
+        {SandboxDir() + "/run/media/ana/DISCO", "exfat", "", false, true},
+        {media + "/outro/PEN", "vfat", "", false, true},
+        {media + "/usb0", "vfat", "", false, true},
+        {media + "/ana/CD", "iso9660", "", true, true},
+        {"/srv/dados", "ext4", "", false, true},
+    };
+    const QList<MountedVolume> volumes = VolumesFrom(entries, roots);
+    ASSERT_EQ(volumes.size(), entries.size());
+    EXPECT_EQ(BackupTargets(volumes, false),
+              QStringList({media + "/ana/PEN", SandboxDir() + "/run/media/ana/DISCO", media + "/usb0"}));
+    EXPECT_EQ(BackupTargets(volumes, true), QStringList({"/", media + "/ana/PEN", SandboxDir() + "/run/media/ana/DISCO",
+                                                         media + "/outro/PEN", media + "/usb0", "/srv/dados"}));
+    const QStringList own = UserMediaRoots();
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_TRUE(own[0].startsWith("/media/") && own[1] == "/run/media/" + own[0].mid(7)) << own.join(" ").toStdString();
+}
+
 // --- Backup ----------------------------------------------------------------------------------
 
 TEST_F(BackupTest, RoundTripRestoresEveryFileByteForByte)
@@ -257,10 +283,13 @@ TEST_F(BackupTest, HostileOrForeignArchivesAreRefusedBeforeAnyQuestion)
          "ficheiro reservado: empresa.db-journal"},
         {"no database", {{"_TOLMAR_", nova}, {"dados.dat", "x"}}, "sem empresa.db"},
     };
+    QList<std::pair<QString, QList<ZipMember>>> archives;
+    for (const Case &c : cases)
+        archives.append({SandboxDir() + "/hostile" + QString::number(archives.size() + 1) + ".tolmar.zip", c.members});
+    MakeZips(archives);
     int n = 0;
     for (const Case &c : cases) {
         const QString file = SandboxDir() + "/hostile" + QString::number(++n) + ".tolmar.zip";
-        MakeZip(file, c.members);
         shown.clear();
         answers = {true, true};
         const QString expected = c.reason.isEmpty() ? "O arquivo " + file + " não é uma cópia de segurança TOLMAR"

@@ -17,6 +17,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "tdfixture.h" // texts in failed checks
+#include "waitfor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,9 +325,7 @@ TEST_F(DBMaintenanceTest, CompanyOpenInAnotherProgramFailsButTheReportIsKept)
 {
     holder.start("flock", {CompanyLock::LockPath(folder), "sleep", "60"});
     ASSERT_TRUE(holder.waitForStarted());
-    for (int i = 0; i < 500 && CompanyLock::IsFree(folder); ++i)
-        QThread::msleep(10);
-    ASSERT_FALSE(CompanyLock::IsFree(folder));
+    ASSERT_TRUE(WaitFor([&] { return !CompanyLock::IsFree(folder); }));
 
     RunCheck(true);
     ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();

@@ -1,4 +1,5 @@
 #include "migrate2.h"
+#include "logclock.h"
 #include "migrate2form.h"
 
 #include "../framework/artifacts.h"
@@ -79,10 +80,11 @@ protected:
         rows << Db().Select("SELECT COUNT(*) FROM FACSERIE");
         return rows;
     }
-    QString MigrationLog() { return QString::fromUtf8(ReadFile(NamedLogPath("migration", QDate::currentDate()))); }
+    QString MigrationLog() { return QString::fromUtf8(ReadFile(NamedLogPath("migration", LogToday()))); }
     bool MarkerPresent() { return QFile::exists(company->Folder() + Migrate2Process::kMarkerFile); }
 
     std::unique_ptr<ScopedLogs> logs;
+    const FixedLogClock logClock;
 };
 
 TEST_F(MigrationTest, EntitiesGetTheExemptionOfTheirCountry)

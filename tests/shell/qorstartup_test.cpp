@@ -32,7 +32,6 @@ TEST(QorStartup, TheStartupLoginAsksTheQorService)
 
     StartupServices services;
     services.showError = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
-    services.outsideLogin = LoginViaQor;
     bool accepted = false;
     QString user;
     services.runLogin = [&](TEControl &control) {

@@ -138,6 +138,13 @@ void LocalHttpServer::Read(QTcpSocket *socket)
         return; // the request is complete already
     buffer.value() += socket->readAll();
     const QByteArray &data = buffer.value();
+    // A peer that does not speak HTTP (a TLS client's hello) gets the plain answer at once, as a
+    // plain server gives it, instead of a wait for a request line that never comes.
+    if (!data.isEmpty() && !(data.front() >= 'A' && data.front() <= 'Z')) {
+        m_buffers.erase(buffer);
+        Answer(socket, m_reply);
+        return;
+    }
     const qsizetype headerEnd = data.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
@@ -191,18 +198,6 @@ void LocalHttpServer::Answer(QTcpSocket *socket, const HttpReply &reply)
     text += reply.body;
     socket->write(text);
     socket->disconnectFromHost();
-}
-
-bool WaitFor(const std::function<bool()> &condition, int patienceMs)
-{
-    QDeadlineTimer deadline(patienceMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 QString UnusedLocalUrl()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waitfor.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -107,9 +109,6 @@ private:
     QSet<QTcpSocket *> m_waiting; // complete requests not answered yet
     int m_mostPending = 0;
 };
-
-// Runs the event loop until the condition holds or the patience runs out; answers the condition.
-bool WaitFor(const std::function<bool()> &condition, int patienceMs = 10000);
 
 // An address on this machine where nothing listens (a port just released).
 QString UnusedLocalUrl();
