@@ -5,6 +5,7 @@
 #include "empresa.h"
 #include "integbase.h"
 #include "integrun.h"
+#include "ktdialogs.h"
 #include "ktfiles.h"
 #include "ktlog2.h"
 #include "ktnumbers.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -107,7 +107,7 @@ TInteg::TInteg(QWidget *parent)
     // The folder field picks its folder too, as a directory field does.
     QPushButton *browse = NewButton(this, QStringLiteral("btnPasta"), QStringLiteral("..."));
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Criar PDFs na pasta:"), m_folder->text());
+        const QString chosen = KTChooseFolderDialog(QStringLiteral("Criar PDFs na pasta:"), QStringLiteral("pdf"), m_folder->text());
         if (!chosen.isEmpty())
             m_folder->setText(QDir::toNativeSeparators(chosen) + QDir::separator());
     });

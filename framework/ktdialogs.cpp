@@ -207,10 +207,11 @@ QString KTSaveFileDialog(const QString &title, const QString &defaultExtension, 
     return name;
 }
 
-QString KTChooseFolderDialog(const QString &title, const QString &kind)
+QString KTChooseFolderDialog(const QString &title, const QString &kind, const QString &current)
 {
     const QString memoryKind = FolderKindOf(kind);
-    const QString folder = Services().chooseFolder ? Services().chooseFolder(title, DefaultFolder(memoryKind)) : QString();
+    const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : DefaultFolder(memoryKind);
+    const QString folder = Services().chooseFolder ? Services().chooseFolder(title, start) : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return QString();
     const QString chosen = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());

@@ -54,9 +54,10 @@ QString KTOpenFileDialog(const QString &title, const QString &defaultExtension, 
 QString KTSaveFileDialog(const QString &title, const QString &defaultExtension, const QString &filter,
                          bool confirmOverwrite, const QString &initialName);
 
-// Chooses a folder (a backup's destination, say), starting in the folder last chosen for that kind
-// of use, else in the user's documents; empty when cancelled.
-QString KTChooseFolderDialog(const QString &title, const QString &kind);
+// Chooses a folder (a backup's destination, say), starting in `current` when it is an existing
+// folder, else in the folder last chosen for that kind of use, else in the user's documents; empty
+// when cancelled.
+QString KTChooseFolderDialog(const QString &title, const QString &kind, const QString &current = QString());
 // The folder last chosen for that kind of use, when it still exists; else empty.
 QString LastChosenFolder(const QString &kind);
 

@@ -198,6 +198,12 @@ TEST_F(FileDialogs, AChosenFolderIsRememberedForItsUse)
     EXPECT_EQ(KTChooseFolderDialog("Destino", "backup"), copies);
     EXPECT_EQ(KTChooseFolderDialog("Destino", "backup"), copies);
     EXPECT_EQ(starts, QStringList({QDir::homePath(), QDir::homePath(), copies}));
+    // A folder the field already names is where the dialog starts; a missing one is not.
+    const QString other = SandboxDir() + "/outra";
+    QDir().mkpath(other);
+    KTChooseFolderDialog("Destino", "backup", other);
+    KTChooseFolderDialog("Destino", "backup", SandboxDir() + "/nao-existe");
+    EXPECT_EQ(starts.mid(3), QStringList({other, copies}));
     EXPECT_EQ(LastChosenFolder("backup"), copies);
     // Kept apart from the folder of a kind of file with the same name.
     EXPECT_EQ(FileDialogStartFolder("backup", QString()), QDir::homePath());
