@@ -74,9 +74,24 @@ void TD::SetUpEvents()
         telStr->SetAsString(text + number);
     };
 
-    // Documents: derived columns, and an audit row when the tax authority's code of a posted
-    // document changes.
-    m_fac->BeforePost = [this](TDataSet &ds) {
+    SetUpDocumentRules(*m_fac);
+
+    m_facLines->BeforePost = [this](TDataSet &ds) {
+        if (m_valuation)
+            m_valuation->ValueLine(ds);
+    };
+
+    m_ivaise->BeforePost = [](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("NOME"))->AsString().trimmed().isEmpty())
+            throw EKTRefusal(QStringLiteral("Preencha o descritivo da isenção"));
+    };
+}
+
+// Documents: derived columns, and an audit row when the tax authority's code of a posted document
+// changes. The shared table and every cursor of the fiscal core write documents under them.
+void TD::SetUpDocumentRules(TSqlTable &documents)
+{
+    documents.BeforePost = [this](TDataSet &ds) {
         const QDate date = ds.FieldByName(QStringLiteral("Data"))->AsDate();
         TField *expira = ds.FieldByName(QStringLiteral("Expira"));
         TField *ano = ds.FieldByName(QStringLiteral("ANO"));
@@ -115,17 +130,18 @@ void TD::SetUpEvents()
             }
         }
     };
-    m_fac->AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
+    documents.AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
+}
 
-    m_facLines->BeforePost = [this](TDataSet &ds) {
-        if (m_valuation)
-            m_valuation->ValueLine(ds);
-    };
-
-    m_ivaise->BeforePost = [](TDataSet &ds) {
-        if (ds.FieldByName(QStringLiteral("NOME"))->AsString().trimmed().isEmpty())
-            throw EKTRefusal(QStringLiteral("Preencha o descritivo da isenção"));
-    };
+std::unique_ptr<TSqlTable> TD::OpenDocument(qint64 serie)
+{
+    auto document = MakeTable(QStringLiteral("FAC"));
+    SetUpDocumentRules(*document);
+    document->SetFilter(QStringLiteral("Serie = ?"), {serie});
+    document->Open();
+    if (document->IsEmpty())
+        throw ETDError(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
+    return document;
 }
 
 } // namespace tolmar

@@ -177,9 +177,8 @@ void TFAC::LoadTemplateHiddenColumns()
     m_hiddenColumns->SetItems(hidden.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
-void TFAC::SignPostedDocument()
+void TFAC::SignPostedDocument(TDataSet &doc)
 {
-    TSqlTable &doc = m_td.FACTable();
     if (!doc.FieldByName(QStringLiteral("Lancado"))->AsBoolean())
         throw Exception(QStringLiteral("Só pode assinar documentos lançados"));
     if (!IsEditing(doc))

@@ -57,7 +57,7 @@ void RegisterSaftWindows()
         form.CreateForDocuments(text.join(QLatin1Char(',')));
     });
     // "WebService" of the document editor: the transport-document service for its document.
-    SetTransportWebService([](TD &td) { TSAFTWSForm::ShowForCurrentDocument(td); });
+    SetTransportWebService([](TD &td, qint64 document) { TSAFTWSForm::ShowForDocument(td, document); });
 }
 
 } // namespace tolmar

@@ -268,7 +268,7 @@ TEST_F(FacCommandsTest, ThePhoneCodeIsCheckedConfirmedAndStored)
 TEST_F(FacCommandsTest, TheWebServiceRunsTheRegisteredServiceAfterTheTransportChecks)
 {
     QList<qint64> sent;
-    SetTransportWebService([&](TD &data) { sent << data.FACTable().FieldByName("Serie")->AsInteger(); });
+    SetTransportWebService([&](TD &, qint64 document) { sent << document; });
     const int gt = Draft("GT", {"0.00"});
     EXPECT_EQ(Refusal([this] { Commands().WebService(); }), "Tem de lançar o documento antes de efectuar esta operação.");
     Post(gt);

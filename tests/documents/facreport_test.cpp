@@ -158,7 +158,7 @@ TEST_F(FacReportTest, ACancelledDocumentCarriesTheOverlayOnEveryPage)
 {
     const int ft = Draft("FT", {"10.00"});
     Post(ft);
-    ASSERT_TRUE(fac->CancelDocument("Engano"));
+    ASSERT_TRUE(fac->CancelDocument(ft, "Engano"));
     MakeCurrent(ft);
     const QString text = PdfText(Export("anulada"));
     EXPECT_EQ(Occurrences(text, "DOCUMENTO ANULADO"), 5) << text;
@@ -192,7 +192,7 @@ TEST_F(FacReportTest, TheQrCodeOfAPrintedInvoiceDecodes)
 {
     const int ft = Draft("FT", {"10.00"});
     Post(ft);
-    if (fac->AtQrCodeBitmap().isNull())
+    if (fac->AtQrCodeBitmap(ft).isNull())
         GTEST_SKIP() << "the QR code is not made yet";
     const QString pdf = Export("qr");
     const QString prefix = SandboxDir() + "/qrpage";
