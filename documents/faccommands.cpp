@@ -241,7 +241,7 @@ void FACDocumentCommands::CreateSaft()
     if (!m_session.IsPosted())
         throw EFACCommand(QStringLiteral("Tem de lançar o documento antes de criar o SAFT."));
     if (const SaftDocumentsExporter &exporter = RegisteredSaftDocumentsExporter())
-        exporter({qint64(m_session.DocSerie())});
+        exporter(m_session.Data(), {qint64(m_session.DocSerie())});
 }
 
 bool FACDocumentCommands::PhoneCode()

@@ -40,7 +40,7 @@ QString DeliveryNotesText(const QString &guiaRem, const QString &relatedNotes);
 
 // The SAF-T file of chosen posted documents (FAC.Serie keys): registered by the SAF-T module at
 // start-up; without one, "Criar SAF-T" is not offered.
-using SaftDocumentsExporter = std::function<void(const QList<qint64> &keys)>;
+using SaftDocumentsExporter = std::function<void(TD &td, const QList<qint64> &keys)>;
 void SetSaftDocumentsExporter(SaftDocumentsExporter exporter);
 const SaftDocumentsExporter &RegisteredSaftDocumentsExporter();
 

@@ -233,13 +233,18 @@ TEST_F(FacCommandsTest, PdfExportAddsTheExtensionAndOffersToOpenIt)
 TEST_F(FacCommandsTest, SaftOfOneDocumentGoesToTheRegisteredExporter)
 {
     QList<qint64> exported;
-    SetSaftDocumentsExporter([&](const QList<qint64> &keys) { exported = keys; });
+    TD *exportedFrom = nullptr;
+    SetSaftDocumentsExporter([&](TD &from, const QList<qint64> &keys) {
+        exportedFrom = &from;
+        exported = keys;
+    });
     const int ft = Draft("FT", {"10.00"});
     EXPECT_EQ(Refusal([this] { Commands().CreateSaft(); }), "Tem de lançar o documento antes de criar o SAFT.");
     Post(ft);
     Commands().CreateSaft();
     SetSaftDocumentsExporter(nullptr);
     EXPECT_EQ(exported, QList<qint64>{ft});
+    EXPECT_EQ(exportedFrom, td);
 }
 
 TEST_F(FacCommandsTest, ThePhoneCodeIsCheckedConfirmedAndStored)
