@@ -65,9 +65,12 @@ public:
     // The documents as the editor and the windows show them; work on one document by its key
     // reads it through OpenDocument instead and leaves this cursor where the user put it.
     TSqlTable &FACTable() const { return *m_fac; }
-    // A cursor of its own on FAC holding the document with this key alone, with the rules every
-    // write of a document follows (derived columns, the audit of a changed authority code, the
-    // change notice). Raises when there is no such document.
+    // A cursor of its own on FAC, closed, with the rules every write of a document follows (derived
+    // columns, the audit of a changed authority code, the change notice).
+    std::unique_ptr<TSqlTable> NewDocumentCursor();
+    // Opens such a cursor on the document with this key alone; raises when there is none.
+    void OpenDocument(TSqlTable &cursor, qint64 serie);
+    // A new cursor open on the document.
     std::unique_ptr<TSqlTable> OpenDocument(qint64 serie);
     TSqlTable &FacLinesTable() const { return *m_facLines; }
     TSqlTable &FACAudit() const { return *m_facAudit; }

@@ -133,14 +133,26 @@ void TD::SetUpDocumentRules(TSqlTable &documents)
     documents.AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
 }
 
-std::unique_ptr<TSqlTable> TD::OpenDocument(qint64 serie)
+std::unique_ptr<TSqlTable> TD::NewDocumentCursor()
 {
     auto document = MakeTable(QStringLiteral("FAC"));
     SetUpDocumentRules(*document);
-    document->SetFilter(QStringLiteral("Serie = ?"), {serie});
-    document->Open();
-    if (document->IsEmpty())
+    return document;
+}
+
+void TD::OpenDocument(TSqlTable &cursor, qint64 serie)
+{
+    cursor.Close();
+    cursor.SetFilter(QStringLiteral("Serie = ?"), {serie});
+    cursor.Open();
+    if (cursor.IsEmpty())
         throw ETDError(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
+}
+
+std::unique_ptr<TSqlTable> TD::OpenDocument(qint64 serie)
+{
+    std::unique_ptr<TSqlTable> document = NewDocumentCursor();
+    OpenDocument(*document, serie);
     return document;
 }
 

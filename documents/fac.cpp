@@ -50,6 +50,31 @@ TFAC::TFAC(TD &td, QObject *parent)
 
 TFAC::~TFAC() = default;
 
+TFAC::HeldDocument::HeldDocument(TFAC &fac, qint64 serie)
+{
+    if (!fac.m_document)
+        fac.m_document = fac.m_td.NewDocumentCursor();
+    if (fac.m_document->Active()) {
+        m_own = fac.m_td.NewDocumentCursor();
+        m_cursor = m_own.get();
+    } else {
+        m_cursor = fac.m_document.get();
+    }
+    try {
+        fac.m_td.OpenDocument(*m_cursor, serie);
+    } catch (...) {
+        m_cursor->Close();
+        throw;
+    }
+}
+
+TFAC::HeldDocument::~HeldDocument()
+{
+    if (IsEditing(*m_cursor))
+        m_cursor->Cancel();
+    m_cursor->Close();
+}
+
 void TFAC::CalcLine()
 {
     TSqlTable &lines = m_td.FacLinesTable();

@@ -137,7 +137,27 @@ private:
     TDCCO &Accounts() const;
     TDSTK &Stock() const;
 
+    // The document an operation works on, on the module's own cursor, open while it is held. The
+    // cursor is made once (its columns are read once a session) and closed between operations, so
+    // no write of another document makes it read again; an operation inside another one gets a
+    // cursor of its own.
+    class HeldDocument
+    {
+    public:
+        HeldDocument(TFAC &fac, qint64 serie);
+        ~HeldDocument();
+        HeldDocument(const HeldDocument &) = delete;
+        HeldDocument &operator=(const HeldDocument &) = delete;
+        TSqlTable &operator*() const { return *m_cursor; }
+        TSqlTable *operator->() const { return m_cursor; }
+
+    private:
+        std::unique_ptr<TSqlTable> m_own;
+        TSqlTable *m_cursor = nullptr;
+    };
+
     TD &m_td;
+    std::unique_ptr<TSqlTable> m_document;
     TDCCO *m_accounts = nullptr;
     TDSTK *m_stock = nullptr;
     TFACPostingDialogs *m_dialogs = nullptr;

@@ -134,8 +134,8 @@ bool TFAC::PostDocument(qint64 document, bool unattended, const QVariantHash &un
 {
     const auto currencies = m_td.CacheCurrencies();
     LogObject(this, QStringLiteral("lançar..."));
-    const std::unique_ptr<TSqlTable> cursor = m_td.OpenDocument(document);
-    TSqlTable &doc = *cursor;
+    const HeldDocument held(*this, document);
+    TSqlTable &doc = *held;
     if (!unsaved.isEmpty()) {
         doc.Edit();
         for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it)
@@ -379,8 +379,8 @@ bool TFAC::PostInTransaction(TSqlTable &doc, int number, bool cashVat)
 bool TFAC::CancelDocument(qint64 serie, const QString &reason)
 {
     RefuseCancelling(m_td.Company().Database(), serie);
-    const std::unique_ptr<TSqlTable> cursor = m_td.OpenDocument(serie);
-    TSqlTable &doc = *cursor;
+    const HeldDocument held(*this, serie);
+    TSqlTable &doc = *held;
     if (!Validate(doc, kValidateCancel))
         return false;
     const QString r = reason.trimmed();
@@ -462,9 +462,8 @@ void TFAC::AddStockMovements(const TDataSet &doc, const QString &description, in
 // change notices of the commit or the rollback.
 void TFAC::CancelSharedEdits()
 {
-    for (TSqlTable *table : {&m_td.EntTable()})
-        if (IsEditing(*table))
-            table->Cancel();
+    if (IsEditing(m_td.EntTable()))
+        m_td.EntTable().Cancel();
 }
 
 bool TFAC::Validate(const TDataSet &doc, const char *mode)
@@ -474,12 +473,12 @@ bool TFAC::Validate(const TDataSet &doc, const char *mode)
 
 bool TFAC::ValidatePost(qint64 document)
 {
-    return Validate(*m_td.OpenDocument(document), kValidatePost);
+    return Validate(*HeldDocument(*this, document), kValidatePost);
 }
 
 bool TFAC::ValidateCancel(qint64 document)
 {
-    return Validate(*m_td.OpenDocument(document), kValidateCancel);
+    return Validate(*HeldDocument(*this, document), kValidateCancel);
 }
 
 } // namespace tolmar

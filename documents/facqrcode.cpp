@@ -31,8 +31,8 @@ bool TFAC::UsesAtQrCode(qint64 document) const
 
 std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode(qint64 document)
 {
-    const std::unique_ptr<TSqlTable> cursor = m_td.OpenDocument(document);
-    const TSqlTable &doc = *cursor;
+    const HeldDocument held(*this, document);
+    const TSqlTable &doc = *held;
     auto text = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsString(); };
     auto amount = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsCurrency(); };
 

@@ -10,7 +10,7 @@ namespace tolmar {
 class TD;
 class TDataSet;
 
-// How posting and cancelling ask: the validation of the current document in a mode ("lancar",
+// How posting and cancelling ask: the validation of a document in a mode ("lancar",
 // "anular") and the confirmation of a posting. The program registers its windows; without them
 // the headless default below is used, and unattended or test callers inject their own.
 class TFACPostingDialogs

@@ -20,7 +20,7 @@ namespace tolmar {
 class TD;
 class SaftWsSender;
 
-// "Comunicação de Documento de Transporte via WebService": sends the current posted GR or GT to the
+// "Comunicação de Documento de Transporte via WebService": sends a posted GR or GT to the
 // authority through the outside Java program and stores the code it answers with. The window is a
 // view over SaftWsSender; it cannot be closed while Java runs.
 class TSAFTWSForm : public QDialog
