@@ -68,7 +68,8 @@ public:
     // A cursor of its own on FAC, closed, with the rules every write of a document follows (derived
     // columns, the audit of a changed authority code, the change notice).
     std::unique_ptr<TSqlTable> NewDocumentCursor();
-    // Opens such a cursor on the document with this key alone; raises when there is none.
+    // Opens such a cursor on the document with this key alone, or turns an open one to it; raises
+    // when there is none.
     void OpenDocument(TSqlTable &cursor, qint64 serie);
     // A new cursor open on the document.
     std::unique_ptr<TSqlTable> OpenDocument(qint64 serie);

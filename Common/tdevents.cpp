@@ -142,9 +142,12 @@ std::unique_ptr<TSqlTable> TD::NewDocumentCursor()
 
 void TD::OpenDocument(TSqlTable &cursor, qint64 serie)
 {
-    cursor.Close();
+    // An open cursor only turns to the document: its columns are not read again.
+    if (IsEditing(cursor))
+        cursor.Cancel();
     cursor.SetFilter(QStringLiteral("Serie = ?"), {serie});
-    cursor.Open();
+    if (!cursor.Active())
+        cursor.Open();
     if (cursor.IsEmpty())
         throw ETDError(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
 }

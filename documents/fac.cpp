@@ -50,29 +50,41 @@ TFAC::TFAC(TD &td, QObject *parent)
 
 TFAC::~TFAC() = default;
 
-TFAC::HeldDocument::HeldDocument(TFAC &fac, qint64 serie)
+TFAC::HeldDocument::HeldDocument(TFAC &fac, qint64 serie) : m_fac(fac)
 {
-    if (!fac.m_document)
-        fac.m_document = fac.m_td.NewDocumentCursor();
-    if (fac.m_document->Active()) {
+    if (fac.m_documentHeld) {
         m_own = fac.m_td.NewDocumentCursor();
         m_cursor = m_own.get();
     } else {
+        if (!fac.m_document)
+            fac.m_document = fac.m_td.NewDocumentCursor();
         m_cursor = fac.m_document.get();
+        fac.m_documentHeld = true;
     }
     try {
         fac.m_td.OpenDocument(*m_cursor, serie);
     } catch (...) {
-        m_cursor->Close();
+        Release();
         throw;
     }
 }
 
 TFAC::HeldDocument::~HeldDocument()
 {
+    Release();
+}
+
+void TFAC::HeldDocument::Release()
+{
+    if (!m_cursor)
+        return;
     if (IsEditing(*m_cursor))
         m_cursor->Cancel();
-    m_cursor->Close();
+    if (m_own)
+        m_own.reset();
+    else
+        m_fac.m_documentHeld = false;
+    m_cursor = nullptr;
 }
 
 void TFAC::CalcLine()

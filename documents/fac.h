@@ -137,10 +137,9 @@ private:
     TDCCO &Accounts() const;
     TDSTK &Stock() const;
 
-    // The document an operation works on, on the module's own cursor, open while it is held. The
-    // cursor is made once (its columns are read once a session) and closed between operations, so
-    // no write of another document makes it read again; an operation inside another one gets a
-    // cursor of its own.
+    // The document an operation works on, on the module's own cursor. The cursor is made and
+    // opened once (its columns are read once a session) and only turned to the next document; an
+    // operation inside another one gets a cursor of its own.
     class HeldDocument
     {
     public:
@@ -150,14 +149,18 @@ private:
         HeldDocument &operator=(const HeldDocument &) = delete;
         TSqlTable &operator*() const { return *m_cursor; }
         TSqlTable *operator->() const { return m_cursor; }
+        // Done with the document: nothing half edited stays, and the cursor is free again.
+        void Release();
 
     private:
+        TFAC &m_fac;
         std::unique_ptr<TSqlTable> m_own;
         TSqlTable *m_cursor = nullptr;
     };
 
     TD &m_td;
     std::unique_ptr<TSqlTable> m_document;
+    bool m_documentHeld = false;
     TDCCO *m_accounts = nullptr;
     TDSTK *m_stock = nullptr;
     TFACPostingDialogs *m_dialogs = nullptr;

@@ -134,7 +134,7 @@ bool TFAC::PostDocument(qint64 document, bool unattended, const QVariantHash &un
 {
     const auto currencies = m_td.CacheCurrencies();
     LogObject(this, QStringLiteral("lançar..."));
-    const HeldDocument held(*this, document);
+    HeldDocument held(*this, document);
     TSqlTable &doc = *held;
     if (!unsaved.isEmpty()) {
         doc.Edit();
@@ -250,6 +250,7 @@ bool TFAC::PostDocument(qint64 document, bool unattended, const QVariantHash &un
         SqlTransaction transaction(m_td.Company().Database());
         LogObject(this, QStringLiteral("  d.DB.StartTransaction OK"));
         confirmed = PostInTransaction(doc, number, cashVat);
+        held.Release();
         if (confirmed)
             transaction.Commit();
     } catch (...) {
@@ -379,7 +380,7 @@ bool TFAC::PostInTransaction(TSqlTable &doc, int number, bool cashVat)
 bool TFAC::CancelDocument(qint64 serie, const QString &reason)
 {
     RefuseCancelling(m_td.Company().Database(), serie);
-    const HeldDocument held(*this, serie);
+    HeldDocument held(*this, serie);
     TSqlTable &doc = *held;
     if (!Validate(doc, kValidateCancel))
         return false;
@@ -417,6 +418,7 @@ bool TFAC::CancelDocument(qint64 serie, const QString &reason)
         }
         AddStockMovements(doc, QStringLiteral("Anulado, ") + typeName + QLatin1Char(' ') + number, +1);
         m_td.AuditDocument(QStringLiteral("Documento anulado"), static_cast<int>(serie));
+        held.Release();
         transaction.Commit();
     } catch (...) {
         CancelSharedEdits();
