@@ -1,5 +1,6 @@
 // Posting and cancelling documents on a real company: everything a posting writes in one
 // transaction, or nothing at all.
+#include "atqrcode.h"
 #include "dcco.h"
 #include "dstk.h"
 #include "fac.h"
@@ -201,8 +202,14 @@ TEST_F(PostTest, PostingOrCancellingADocumentLeavesTheDocumentTheViewShowsAlone)
     EXPECT_EQ(view.State(), TDataSetState::dsBrowse);
 
     // The view standing on the document it posts shows it posted, read again from the notices.
+    // Meanwhile another document's code is read on a cursor of its own.
     ASSERT_TRUE(fac->CanPost());
+    QString codeOfA;
+    dialogs->whileAsked = [&] { codeOfA = fac->BuildAtQrCode(a)->BuildText(); };
     ASSERT_TRUE(fac->PostDocument(b, false));
+    dialogs->whileAsked = nullptr;
+    EXPECT_TRUE(codeOfA.contains("*E:A*")) << codeOfA.toStdString();
+    EXPECT_TRUE(codeOfA.contains("*G:FT 1/1*")) << codeOfA.toStdString();
     EXPECT_EQ(view.FieldByName("Serie")->AsInteger(), b);
     EXPECT_TRUE(view.FieldByName("Lancado")->AsBoolean());
     EXPECT_EQ(view.FieldByName("Numero")->AsInteger(), 2);

@@ -39,6 +39,8 @@ public:
             "SELECT CLINOME, Numero FROM FAC WHERE Serie = ?", {doc.FieldByName("Serie")->Value()}).value(0);
         // The summary is shown while the posting's transaction is open.
         EXPECT_TRUE(td.Company().Database().InTransaction());
+        if (whileAsked)
+            whileAsked();
         return confirm;
     }
 
@@ -52,6 +54,8 @@ public:
     bool confirmedCashVat = false;
     bool confirm = true;
     bool showsSummary = true;
+    // Runs while the confirmation is asked (work the user starts meanwhile).
+    std::function<void()> whileAsked;
 };
 
 class SessionTest : public TDTest
