@@ -306,8 +306,10 @@ void TD::NewRecordInEditor(const QString &cls)
 void TD::RecalcDocBalances(const QString &documents)
 {
     // The current document by its row, unread: a document just posted is read once, afterwards.
+    // A record the user is editing stays as it is.
     qint64 current = -1;
-    const bool hadDocument = m_fac->Active() && m_fac->HeldIdentity(&current);
+    const bool hadDocument =
+        m_fac->Active() && m_fac->State() == TDataSetState::dsBrowse && m_fac->HeldIdentity(&current);
     if (m_balances)
         m_balances->RecalcBalances(documents);
     if (hadDocument)

@@ -62,7 +62,17 @@ public:
     TSqlTable &PhonesTable() const { return *m_phones; }
     TSqlTable &EmailsTable() const { return *m_emails; }
     TSqlTable &DocsTable() const { return *m_docs; }
+    // The documents as the editor and the windows show them; work on one document by its key
+    // reads it through OpenDocument instead and leaves this cursor where the user put it.
     TSqlTable &FACTable() const { return *m_fac; }
+    // A cursor of its own on FAC, closed, with the rules every write of a document follows (derived
+    // columns, the audit of a changed authority code, the change notice).
+    std::unique_ptr<TSqlTable> NewDocumentCursor();
+    // Opens such a cursor on the document with this key alone, or turns an open one to it; raises
+    // when there is none.
+    void OpenDocument(TSqlTable &cursor, qint64 serie);
+    // A new cursor open on the document.
+    std::unique_ptr<TSqlTable> OpenDocument(qint64 serie);
     TSqlTable &FacLinesTable() const { return *m_facLines; }
     TSqlTable &FACAudit() const { return *m_facAudit; }
     TSqlTable &FACPAY() const { return *m_facPay; }
@@ -176,6 +186,7 @@ private:
     std::unique_ptr<TSqlTable> MakeTable(const QString &name);
     void SetUpTables();
     void SetUpEvents();
+    void SetUpDocumentRules(TSqlTable &documents);
     QString Setting(const QString &name) const;
     QString CurrentUserName() const;
     bool UserSeesValues() const;

@@ -74,9 +74,24 @@ void TD::SetUpEvents()
         telStr->SetAsString(text + number);
     };
 
-    // Documents: derived columns, and an audit row when the tax authority's code of a posted
-    // document changes.
-    m_fac->BeforePost = [this](TDataSet &ds) {
+    SetUpDocumentRules(*m_fac);
+
+    m_facLines->BeforePost = [this](TDataSet &ds) {
+        if (m_valuation)
+            m_valuation->ValueLine(ds);
+    };
+
+    m_ivaise->BeforePost = [](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("NOME"))->AsString().trimmed().isEmpty())
+            throw EKTRefusal(QStringLiteral("Preencha o descritivo da isenção"));
+    };
+}
+
+// Documents: derived columns, and an audit row when the tax authority's code of a posted document
+// changes. The shared table and every cursor of the fiscal core write documents under them.
+void TD::SetUpDocumentRules(TSqlTable &documents)
+{
+    documents.BeforePost = [this](TDataSet &ds) {
         const QDate date = ds.FieldByName(QStringLiteral("Data"))->AsDate();
         TField *expira = ds.FieldByName(QStringLiteral("Expira"));
         TField *ano = ds.FieldByName(QStringLiteral("ANO"));
@@ -115,17 +130,33 @@ void TD::SetUpEvents()
             }
         }
     };
-    m_fac->AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
+    documents.AfterPost = [this](TDataSet &) { emit DocumentsChanged(); };
+}
 
-    m_facLines->BeforePost = [this](TDataSet &ds) {
-        if (m_valuation)
-            m_valuation->ValueLine(ds);
-    };
+std::unique_ptr<TSqlTable> TD::NewDocumentCursor()
+{
+    auto document = MakeTable(QStringLiteral("FAC"));
+    SetUpDocumentRules(*document);
+    return document;
+}
 
-    m_ivaise->BeforePost = [](TDataSet &ds) {
-        if (ds.FieldByName(QStringLiteral("NOME"))->AsString().trimmed().isEmpty())
-            throw EKTRefusal(QStringLiteral("Preencha o descritivo da isenção"));
-    };
+void TD::OpenDocument(TSqlTable &cursor, qint64 serie)
+{
+    // An open cursor only turns to the document: its columns are not read again.
+    if (IsEditing(cursor))
+        cursor.Cancel();
+    cursor.SetFilter(QStringLiteral("Serie = ?"), {serie});
+    if (!cursor.Active())
+        cursor.Open();
+    if (cursor.IsEmpty())
+        throw ETDError(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
+}
+
+std::unique_ptr<TSqlTable> TD::OpenDocument(qint64 serie)
+{
+    std::unique_ptr<TSqlTable> document = NewDocumentCursor();
+    OpenDocument(*document, serie);
+    return document;
 }
 
 } // namespace tolmar

@@ -315,7 +315,7 @@ void TIntegBase::CreatePostedDocument()
 
     // A posting that stops on its own (a message of its own, a question answered No) must not
     // leave a draft that looks created to the outside system.
-    if (!fac.PostDocument(true))
+    if (!fac.PostDocument(serie, true))
         throw EInteg(QStringLiteral("Erro ao criar ") + doctype + QLatin1Char(' ') + Slashed(date)
                      + QStringLiteral(" (cli#") + QString::number(cli) + QStringLiteral("): o documento não foi lançado"));
 

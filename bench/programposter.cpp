@@ -101,12 +101,8 @@ QString ProgramPoster::InvoiceTypeName() const
 
 void ProgramPoster::Post(qint64 serie, PostingCost &cost)
 {
-    TSqlTable &documents = m_session->Data().FACTable();
-    documents.Refresh();
-    if (!documents.Locate(QStringLiteral("Serie"), serie))
-        throw std::runtime_error("the program does not find draft " + std::to_string(serie));
     CostProbe probe(cost, *m_counter);
-    if (!m_session->Invoicing().PostDocument(true))
+    if (!m_session->Invoicing().PostDocument(serie, true))
         throw std::runtime_error("the program did not post draft " + std::to_string(serie));
 }
 

@@ -31,8 +31,14 @@ private:
 class PostingWindows : public TFACPostingDialogs
 {
 public:
-    bool Validate(TD &td, const QString &mode) override { return RunValidationWindow(td, mode); }
-    bool ConfirmPost(TD &td, int number, bool cashVat) override { return RunConfirmPostWindow(td, number, cashVat); }
+    bool Validate(TD &td, const FacValidationDoc &doc, const QString &mode) override
+    {
+        return RunValidationWindow(td, doc, mode);
+    }
+    bool ConfirmPost(TD &td, const TDataSet &doc, int number, bool cashVat) override
+    {
+        return RunConfirmPostWindow(td, doc, number, cashVat);
+    }
 };
 
 } // namespace

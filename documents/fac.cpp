@@ -50,6 +50,43 @@ TFAC::TFAC(TD &td, QObject *parent)
 
 TFAC::~TFAC() = default;
 
+TFAC::HeldDocument::HeldDocument(TFAC &fac, qint64 serie) : m_fac(fac)
+{
+    if (fac.m_documentHeld) {
+        m_own = fac.m_td.NewDocumentCursor();
+        m_cursor = m_own.get();
+    } else {
+        if (!fac.m_document)
+            fac.m_document = fac.m_td.NewDocumentCursor();
+        m_cursor = fac.m_document.get();
+        fac.m_documentHeld = true;
+    }
+    try {
+        fac.m_td.OpenDocument(*m_cursor, serie);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+TFAC::HeldDocument::~HeldDocument()
+{
+    Release();
+}
+
+void TFAC::HeldDocument::Release()
+{
+    if (!m_cursor)
+        return;
+    if (IsEditing(*m_cursor))
+        m_cursor->Cancel();
+    if (m_own)
+        m_own.reset();
+    else
+        m_fac.m_documentHeld = false;
+    m_cursor = nullptr;
+}
+
 void TFAC::CalcLine()
 {
     TSqlTable &lines = m_td.FacLinesTable();
@@ -177,9 +214,8 @@ void TFAC::LoadTemplateHiddenColumns()
     m_hiddenColumns->SetItems(hidden.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
-void TFAC::SignPostedDocument()
+void TFAC::SignPostedDocument(TDataSet &doc)
 {
-    TSqlTable &doc = m_td.FACTable();
     if (!doc.FieldByName(QStringLiteral("Lancado"))->AsBoolean())
         throw Exception(QStringLiteral("Só pode assinar documentos lançados"));
     if (!IsEditing(doc))

@@ -6,12 +6,14 @@
 #include "printgrid.h"
 
 #include <QImage>
+#include <QVariantHash>
 #include <QObject>
 #include <memory>
 
 namespace tolmar {
 
 class TD;
+class TDataSet;
 class TDCCO;
 class TDSTK;
 class TKTATQRCodeGenerator;
@@ -50,8 +52,9 @@ public:
     void LoadTemplateHiddenColumns();
     TKTConfig &TemplateHiddenColumns() const { return *m_hiddenColumns; }
 
-    // Signs TD's current FAC row, which must be posted and being edited; the caller stores it.
-    void SignPostedDocument();
+    // Signs the document the cursor holds, which must be posted and being edited; the caller
+    // stores it.
+    void SignPostedDocument(TDataSet &doc);
 
     // --- posting and cancelling (facpost.cpp) -------------------------------------------------
     // The ledgers posting and cancelling write to; not owned, they outlive their use here.
@@ -59,24 +62,30 @@ public:
     // How the validation and the confirmation ask; not owned. Null restores the headless default.
     void SetPostingDialogs(TFACPostingDialogs *dialogs) { m_dialogs = dialogs; }
     TFACPostingDialogs &PostingDialogs() { return m_dialogs ? *m_dialogs : m_headless; }
-    // The validation of the current document in mode "lancar" / "anular"; true when it passed.
-    bool ValidatePost();
-    bool ValidateCancel();
+    // The validation of the document with this key in mode "lancar" / "anular"; true when it
+    // passed.
+    bool ValidatePost(qint64 document);
+    bool ValidateCancel(qint64 document);
 
-    // Posts TD's current document: number, series, client snapshot, account movement, stock
-    // exits, signature and audit row in one transaction. True when it was posted; false when the
-    // user stopped it (a question answered No, a message shown), with nothing written but a
-    // changed series suffix. Refusals raise; a failure inside the transaction rolls everything
-    // back and is raised again. Unattended skips the question about a past date.
-    bool PostDocument(bool unattended);
-    // Cancels TD's current posted document with the reason, writing the reversing movements.
-    // True when it was cancelled; false when the validation did not pass.
-    bool CancelDocument(const QString &reason);
-    // Whether the current document's type may be posted and it is not posted yet.
+    // The fiscal core names the document it works on by its key (FAC.Serie) and reads it on a
+    // cursor of its own: TD's FACTable stays where the editor and the windows put it, and
+    // follows the write through the change notices.
+    //
+    // Posts the document: number, series, client snapshot, account movement, stock exits,
+    // signature and audit row in one transaction. True when it was posted; false when the user
+    // stopped it (a question answered No, a message shown), with nothing written but a changed
+    // series suffix. Refusals raise; a failure inside the transaction rolls everything back and is
+    // raised again. Unattended skips the question about a past date. The changes the editor holds
+    // unsaved on the document (field name -> value) are written with it.
+    bool PostDocument(qint64 document, bool unattended, const QVariantHash &unsaved = {});
+    // Cancels the posted document with the reason, writing the reversing movements. True when it
+    // was cancelled; false when the validation did not pass.
+    bool CancelDocument(qint64 document, const QString &reason);
+    // Whether the editor's current document (FACTable) may be posted and is not posted yet.
     bool CanPost() const;
     // The cash-VAT flag of a receipt or credit note from the invoices its lines reference;
     // raises when they mix rates, regimes or exemptions.
-    bool CheckReferencedDocumentsVat();
+    bool CheckReferencedDocumentsVat(qint64 document);
     // Posted documents are never un-posted: this changes nothing.
     void UndoPosting() {}
 
@@ -91,13 +100,13 @@ public:
     bool IsPvpCalc() const;
 
     // --- the tax authority's QR code (facqrcode.cpp) --------------------------------------------
-    // Whether the current document carries the code: dated on or after 2020-12-30.
-    bool UsesAtQrCode() const;
-    // A builder filled from the current document. Missing required values are logged, not raised;
-    // a value the code cannot hold raises.
-    std::unique_ptr<TKTATQRCodeGenerator> BuildAtQrCode();
-    // The code of the current document, one pixel per module, no quiet zone.
-    QImage AtQrCodeBitmap();
+    // Whether the document carries the code: dated on or after 2020-12-30.
+    bool UsesAtQrCode(qint64 document) const;
+    // A builder filled from the document. Missing required values are logged, not raised; a value
+    // the code cannot hold raises.
+    std::unique_ptr<TKTATQRCodeGenerator> BuildAtQrCode(qint64 document);
+    // The code of the document, one pixel per module, no quiet zone.
+    QImage AtQrCodeBitmap(qint64 document);
 
     // --- billing tables and related documents ---------------------------------------------------
     // The small tables the editor's choice lists and the tables windows use, open from the start:
@@ -119,16 +128,39 @@ public:
 private:
     // Steps of posting and cancelling inside their transaction.
     // False when the user declined the confirmation; nothing is committed here.
-    bool PostInTransaction(int number, bool cashVat);
-    void AddAccountMovement(const QString &description, bool debit);
-    void AddStockMovements(const QString &description, int sign);
-    // After a transaction: no row half edited, the shared tables read again, the document current
-    // (its row id, when known, spares searching for it while the cursor still holds it).
-    void Reread(const QVariant &serie, qint64 docRow = -1);
+    bool PostInTransaction(TSqlTable &doc, int number, bool cashVat);
+    void AddAccountMovement(const TDataSet &doc, const QString &description, bool debit);
+    void AddStockMovements(const TDataSet &doc, const QString &description, int sign);
+    // After a transaction that failed: no row of the shared tables it wrote stays half edited.
+    void CancelSharedEdits();
+    bool Validate(const TDataSet &doc, const char *mode);
     TDCCO &Accounts() const;
     TDSTK &Stock() const;
 
+    // The document an operation works on, on the module's own cursor. The cursor is made and
+    // opened once (its columns are read once a session) and only turned to the next document; an
+    // operation inside another one gets a cursor of its own.
+    class HeldDocument
+    {
+    public:
+        HeldDocument(TFAC &fac, qint64 serie);
+        ~HeldDocument();
+        HeldDocument(const HeldDocument &) = delete;
+        HeldDocument &operator=(const HeldDocument &) = delete;
+        TSqlTable &operator*() const { return *m_cursor; }
+        TSqlTable *operator->() const { return m_cursor; }
+        // Done with the document: nothing half edited stays, and the cursor is free again.
+        void Release();
+
+    private:
+        TFAC &m_fac;
+        std::unique_ptr<TSqlTable> m_own;
+        TSqlTable *m_cursor = nullptr;
+    };
+
     TD &m_td;
+    std::unique_ptr<TSqlTable> m_document;
+    bool m_documentHeld = false;
     TDCCO *m_accounts = nullptr;
     TDSTK *m_stock = nullptr;
     TFACPostingDialogs *m_dialogs = nullptr;

@@ -170,7 +170,7 @@ bool FACDocumentCommands::Cancel()
     QString reason;
     if (!InputQuery(QStringLiteral("Anulação"), QStringLiteral("Introduza o motivo da anulação"), reason))
         return false;
-    if (!m_session.Invoicing().CancelDocument(reason))
+    if (!m_session.Invoicing().CancelDocument(F(doc, "Serie")->AsLargeInt(), reason))
         return false;
     if (const IntegrationPdfStore &store = RegisteredIntegrationPdfStore())
         store();
@@ -241,7 +241,7 @@ void FACDocumentCommands::CreateSaft()
     if (!m_session.IsPosted())
         throw EFACCommand(QStringLiteral("Tem de lançar o documento antes de criar o SAFT."));
     if (const SaftDocumentsExporter &exporter = RegisteredSaftDocumentsExporter())
-        exporter({qint64(m_session.DocSerie())});
+        exporter(m_session.Data(), {qint64(m_session.DocSerie())});
 }
 
 bool FACDocumentCommands::PhoneCode()
@@ -278,7 +278,7 @@ void FACDocumentCommands::WebService()
                              F(doc, "hr_fimTransporte")->AsDateTime(), F(doc, "ATDocCodeID")->AsString()))
         return;
     if (const TransportWebService &service = RegisteredTransportWebService())
-        service(m_session.Data());
+        service(m_session.Data(), F(doc, "Serie")->AsLargeInt());
 }
 
 void FACDocumentCommands::SendPdfToIntegration()

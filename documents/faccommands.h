@@ -40,13 +40,13 @@ QString DeliveryNotesText(const QString &guiaRem, const QString &relatedNotes);
 
 // The SAF-T file of chosen posted documents (FAC.Serie keys): registered by the SAF-T module at
 // start-up; without one, "Criar SAF-T" is not offered.
-using SaftDocumentsExporter = std::function<void(const QList<qint64> &keys)>;
+using SaftDocumentsExporter = std::function<void(TD &td, const QList<qint64> &keys)>;
 void SetSaftDocumentsExporter(SaftDocumentsExporter exporter);
 const SaftDocumentsExporter &RegisteredSaftDocumentsExporter();
 
-// The tax authority's transport-document service for TD's current document ("WebService"):
+// The tax authority's transport-document service for a document, named by its key ("WebService"):
 // registered by the SAF-T module at start-up; without one, "WebService" is not offered.
-using TransportWebService = std::function<void(TD &td)>;
+using TransportWebService = std::function<void(TD &td, qint64 document)>;
 void SetTransportWebService(TransportWebService service);
 const TransportWebService &RegisteredTransportWebService();
 

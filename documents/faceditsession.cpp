@@ -8,6 +8,7 @@
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
+#include "valuecompare.h"
 
 #include <cmath>
 
@@ -36,6 +37,24 @@ RelatedDocument RelatedFromRow(const QVariantList &r)
     d.amount = CurrencyFromSql(r.at(5));
     d.moeda = r.at(6).toString();
     return d;
+}
+
+// The stored fields of the record being edited whose value is not the one read.
+QVariantHash UnsavedChanges(const TDataSet &doc)
+{
+    QVariantHash changes;
+    for (int i = 0; i < doc.FieldCount(); ++i) {
+        const TField *field = doc.Fields(i);
+        if (field->FieldKind() != TFieldKind::Data)
+            continue;
+        const QVariant now = field->Value();
+        const QVariant old = field->OldValue();
+        const bool nowNull = !now.isValid() || now.isNull();
+        const bool oldNull = !old.isValid() || old.isNull();
+        if (nowNull != oldNull || CompareFieldValues(now, old, false) != 0)
+            changes.insert(field->FieldName(), now);
+    }
+    return changes;
 }
 
 } // namespace
@@ -199,9 +218,16 @@ bool FACEditSession::Post()
         }
     }
     const QString answer = answered ? F(m_td.FACTable(), "hr_carga")->AsString() : QString();
+    // What the editor holds unsaved (the answer too) goes with the posting, which reads the
+    // document on a cursor of its own.
+    QVariantHash unsaved;
+    if (IsEditing()) {
+        unsaved = UnsavedChanges(m_td.FACTable());
+        m_td.FACTable().Cancel();
+    }
     bool posted = false;
     try {
-        posted = m_fac.PostDocument(false);
+        posted = m_fac.PostDocument(DocSerie(), false, unsaved);
     } catch (...) {
         StoreLoadDateTime(answer);
         throw;

@@ -102,10 +102,9 @@ bool TFAC::CanPost() const
         && !doc.FieldByName(QStringLiteral("Lancado"))->AsBoolean();
 }
 
-bool TFAC::CheckReferencedDocumentsVat()
+bool TFAC::CheckReferencedDocumentsVat(qint64 serie)
 {
     SqlConnection &db = m_td.Company().Database();
-    const qint64 serie = m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt();
     const QList<QVariantList> rows = db.Select(
         QStringLiteral("SELECT F.IvaPerc, F.RIC, F.TIPOIVA, F.IVAISE FROM faclines L JOIN FAC F ON F.SERIE = L.DocLink "
                        "WHERE L.Parent = ? AND IFNULL(L.DocLink, 0) <> 0 ORDER BY L.Serie"),
@@ -131,23 +130,29 @@ bool TFAC::CheckReferencedDocumentsVat()
     return cashVat;
 }
 
-bool TFAC::PostDocument(bool unattended)
+bool TFAC::PostDocument(qint64 document, bool unattended, const QVariantHash &unsaved)
 {
     const auto currencies = m_td.CacheCurrencies();
     LogObject(this, QStringLiteral("lançar..."));
-    TSqlTable &doc = m_td.FACTable();
+    HeldDocument held(*this, document);
+    TSqlTable &doc = *held;
+    if (!unsaved.isEmpty()) {
+        doc.Edit();
+        for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it)
+            doc.FieldByName(it.key())->SetValue(it.value());
+    }
     const QString tipo = Str(doc, "Tipo");
     const QString tipo2 = Str(doc, "Tipo2");
     LogObject(this, QStringLiteral("  tipo=") + tipo + QStringLiteral(" (") + m_td.DocTypeName(tipo)
                         + QStringLiteral("), tipo2=") + tipo2);
     RefusePostingTwice(m_td.Company().Database(), doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt());
 
-    if (!ValidatePost())
+    if (!Validate(doc, kValidatePost))
         return false;
 
     bool cashVat = false;
     if (m_td.CashVatThisYear() && TD::DocTypeCashVatEligible(tipo) && tipo2 == QLatin1String("nac"))
-        cashVat = IsOneOf(tipo, {"RC", "NC"}) ? CheckReferencedDocumentsVat() : true;
+        cashVat = IsOneOf(tipo, {"RC", "NC"}) ? CheckReferencedDocumentsVat(document) : true;
 
     const Currency total = doc.FieldByName(QStringLiteral("Total"))->AsCurrency();
     if (TD::IsTransportDoc(tipo)) {
@@ -239,30 +244,28 @@ bool TFAC::PostDocument(bool unattended)
 
     // Posting moves the shared entity table to the client: other windows find it where it was.
     KeepCurrentRecord keepEntity(m_td.EntTable(), QStringLiteral("Serie"));
-    const QVariant serie = doc.FieldByName(QStringLiteral("Serie"))->Value();
-    qint64 docRow = -1;
-    doc.CurrentIdentity(&docRow);
     bool confirmed = false;
     try {
         LogObject(this, QStringLiteral("  d.DB.StartTransaction..."));
         SqlTransaction transaction(m_td.Company().Database());
         LogObject(this, QStringLiteral("  d.DB.StartTransaction OK"));
-        confirmed = PostInTransaction(number, cashVat);
+        confirmed = PostInTransaction(doc, number, cashVat);
+        held.Release();
         if (confirmed)
             transaction.Commit();
     } catch (...) {
-        // Nothing of the transaction stays; the tables show what is stored again.
-        Reread(serie, docRow);
+        // Nothing of the transaction stays; the shared tables read it again from its notices.
+        CancelSharedEdits();
         throw;
     }
-    Reread(serie, docRow);
+    if (!confirmed)
+        CancelSharedEdits();
     return confirmed;
 }
 
-bool TFAC::PostInTransaction(int number, bool cashVat)
+bool TFAC::PostInTransaction(TSqlTable &doc, int number, bool cashVat)
 {
     SqlConnection &db = m_td.Company().Database();
-    TSqlTable &doc = m_td.FACTable();
     const qint64 serie = doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt();
     const QString tipo = Str(doc, "Tipo");
     const QString tipo2 = Str(doc, "Tipo2");
@@ -333,7 +336,7 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
         throw EFACPostError(QStringLiteral("O cliente não tem número de contribuinte especificado."));
 
     // Asked while the transaction is open; declining rolls everything back, the number too.
-    if (asked && !PostingDialogs().ConfirmPost(m_td, number, cashVat))
+    if (asked && !PostingDialogs().ConfirmPost(m_td, doc, number, cashVat))
         return false;
     if (summaryShown) {
         doc.Edit();
@@ -346,14 +349,14 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
         const bool debit = IsDebitSide(tipo);
         if (debit)
             m_td.RecalcDocBalances(QString::number(serie));
-        AddAccountMovement(typeName + QStringLiteral(" Nº") + QString::number(number) + QLatin1Char(' ') + sufixo, debit);
+        AddAccountMovement(doc, typeName + QStringLiteral(" Nº") + QString::number(number) + QLatin1Char(' ') + sufixo,
+                           debit);
     }
-    AddStockMovements(typeName + QLatin1Char(' ') + QString::number(number), -1);
+    AddStockMovements(doc, typeName + QLatin1Char(' ') + QString::number(number), -1);
 
+    // The balance was written apart from the cursor: it reads its one document again.
     doc.Refresh();
-    // Still on the document after the ledgers' writes, it is not searched for again.
-    if (doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt() != serie
-        && !doc.Locate(QStringLiteral("Serie"), serie))
+    if (doc.IsEmpty())
         throw Exception(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
     const QDateTime now = m_td.Now();
     const QDateTime dtSys(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -364,7 +367,7 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     doc.FieldByName(QStringLiteral("dt_status"))->SetAsDateTime(dtSys);
     doc.FieldByName(QStringLiteral("usr_status"))->SetAsString(user);
     doc.FieldByName(QStringLiteral("usr_lanc"))->SetAsString(user);
-    SignPostedDocument();
+    SignPostedDocument(doc);
     LogObject(this, QStringLiteral("  Factable.post (usr_lanc, etc.)"));
     doc.Post();
     if (HasAccountMovement(tipo) && !IsDebitSide(tipo))
@@ -374,10 +377,12 @@ bool TFAC::PostInTransaction(int number, bool cashVat)
     return true;
 }
 
-bool TFAC::CancelDocument(const QString &reason)
+bool TFAC::CancelDocument(qint64 serie, const QString &reason)
 {
-    RefuseCancelling(m_td.Company().Database(), m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt());
-    if (!ValidateCancel())
+    RefuseCancelling(m_td.Company().Database(), serie);
+    HeldDocument held(*this, serie);
+    TSqlTable &doc = *held;
+    if (!Validate(doc, kValidateCancel))
         return false;
     const QString r = reason.trimmed();
     if (r.isEmpty())
@@ -385,8 +390,6 @@ bool TFAC::CancelDocument(const QString &reason)
     if (r.size() > 50)
         throw EFACPostError(QStringLiteral("O motivo não pode ter mais do que 50 caracteres"));
 
-    TSqlTable &doc = m_td.FACTable();
-    const qint64 serie = doc.FieldByName(QStringLiteral("Serie"))->AsLargeInt();
     try {
         SqlTransaction transaction(m_td.Company().Database());
         RefuseCancelling(m_td.Company().Database(), serie);  // again under the write lock
@@ -406,28 +409,26 @@ bool TFAC::CancelDocument(const QString &reason)
             if (debitSide)
                 m_td.RecalcDocBalances(QString::number(serie));
             // The reversal: an invoice's debit becomes a credit, a receipt's credit a debit.
-            AddAccountMovement(QStringLiteral("Anulado:") + typeName + QStringLiteral(" Nº") + number
+            AddAccountMovement(doc, QStringLiteral("Anulado:") + typeName + QStringLiteral(" Nº") + number
                                    + QLatin1Char(' ') + Str(doc, "SUFIXO"),
                                !debitSide);
             // What it settled is owed again, in the same transaction.
             if (!debitSide)
                 RecalcSettledDocuments(m_td, serie);
         }
-        AddStockMovements(QStringLiteral("Anulado, ") + typeName + QLatin1Char(' ') + number, +1);
-        m_td.AuditDocument(QStringLiteral("Documento anulado"));
+        AddStockMovements(doc, QStringLiteral("Anulado, ") + typeName + QLatin1Char(' ') + number, +1);
+        m_td.AuditDocument(QStringLiteral("Documento anulado"), static_cast<int>(serie));
+        held.Release();
         transaction.Commit();
     } catch (...) {
-        Reread(serie);
+        CancelSharedEdits();
         throw;
     }
-    doc.Refresh();
-    doc.Locate(QStringLiteral("Serie"), serie);
     return true;
 }
 
-void TFAC::AddAccountMovement(const QString &description, bool debit)
+void TFAC::AddAccountMovement(const TDataSet &doc, const QString &description, bool debit)
 {
-    const TSqlTable &doc = m_td.FACTable();
     const QDate data = doc.FieldByName(QStringLiteral("Data"))->AsDate();
     const Currency total = doc.FieldByName(QStringLiteral("Total"))->AsCurrency();
     TDCCO &accounts = Accounts();
@@ -437,9 +438,8 @@ void TFAC::AddAccountMovement(const QString &description, bool debit)
                          debit ? Currency() : total);
 }
 
-void TFAC::AddStockMovements(const QString &description, int sign)
+void TFAC::AddStockMovements(const TDataSet &doc, const QString &description, int sign)
 {
-    const TSqlTable &doc = m_td.FACTable();
     if (!doc.FieldByName(QStringLiteral("AFSTOCKS"))->AsBoolean())
         return;
     const QList<QVariantList> lines = m_td.Company().Database().Select(
@@ -459,33 +459,28 @@ void TFAC::AddStockMovements(const QString &description, int sign)
     }
 }
 
-// After the transaction, committed or not: no row stays half edited and the shared tables show
-// what is stored, the document current again.
-void TFAC::Reread(const QVariant &serie, qint64 docRow)
+// The posting edits the shared entity table (the client's role); what a failed or declined
+// transaction left there half edited is dropped. The tables read what is stored again from the
+// change notices of the commit or the rollback.
+void TFAC::CancelSharedEdits()
 {
-    TSqlTable &doc = m_td.FACTable();
-    for (TSqlTable *table : {&doc, &m_td.FacLinesTable(), &m_td.EntTable()})
-        if (IsEditing(*table))
-            table->Cancel();
-    // The three refreshes are one look at the database: one reading of its version serves them.
-    const SqlConnection::SameMoment moment(m_td.Company().Database());
-    doc.Refresh();
-    // The document still held (to be read when someone looks) needs no search.
-    qint64 held = -1;
-    if (docRow < 0 || !doc.HeldIdentity(&held) || held != docRow)
-        doc.Locate(QStringLiteral("Serie"), serie);
-    m_td.FacLinesTable().Refresh();
-    m_td.EntTable().Refresh();
+    if (IsEditing(m_td.EntTable()))
+        m_td.EntTable().Cancel();
 }
 
-bool TFAC::ValidatePost()
+bool TFAC::Validate(const TDataSet &doc, const char *mode)
 {
-    return PostingDialogs().Validate(m_td, QString::fromLatin1(kValidatePost));
+    return PostingDialogs().Validate(m_td, ValidationDocOf(doc), QString::fromLatin1(mode));
 }
 
-bool TFAC::ValidateCancel()
+bool TFAC::ValidatePost(qint64 document)
 {
-    return PostingDialogs().Validate(m_td, QString::fromLatin1(kValidateCancel));
+    return Validate(*HeldDocument(*this, document), kValidatePost);
+}
+
+bool TFAC::ValidateCancel(qint64 document)
+{
+    return Validate(*HeldDocument(*this, document), kValidateCancel);
 }
 
 } // namespace tolmar

@@ -22,14 +22,17 @@ const QDate kFirstQrCodeDate(2020, 12, 30);
 
 } // namespace
 
-bool TFAC::UsesAtQrCode() const
+bool TFAC::UsesAtQrCode(qint64 document) const
 {
-    return m_td.FACTable().FieldByName(QStringLiteral("Data"))->AsDate() >= kFirstQrCodeDate;
+    const QVariant date =
+        m_td.Company().Database().SelectValue(QStringLiteral("SELECT Data FROM FAC WHERE Serie = ?"), {document});
+    return DateFromSql(date) >= kFirstQrCodeDate;
 }
 
-std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
+std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode(qint64 document)
 {
-    const TSqlTable &doc = m_td.FACTable();
+    const HeldDocument held(*this, document);
+    const TSqlTable &doc = *held;
     auto text = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsString(); };
     auto amount = [&doc](const char *name) { return doc.FieldByName(QString::fromLatin1(name))->AsCurrency(); };
 
@@ -94,9 +97,9 @@ std::unique_ptr<TKTATQRCodeGenerator> TFAC::BuildAtQrCode()
     return qr;
 }
 
-QImage TFAC::AtQrCodeBitmap()
+QImage TFAC::AtQrCodeBitmap(qint64 document)
 {
-    const std::unique_ptr<TKTATQRCodeGenerator> qr = BuildAtQrCode();
+    const std::unique_ptr<TKTATQRCodeGenerator> qr = BuildAtQrCode(document);
     const QString text = qr->BuildText();
     LogObject(this, QStringLiteral("genQRCode generating bitmap of: <") + text + QLatin1Char('>'));
     QImage bitmap = EncodeQrLatin1(text);

@@ -389,7 +389,7 @@ QString TFACReport::AddressOfPlace(const QString &place, const QString &prefix) 
 
 bool TFACReport::HasQRCode() const
 {
-    return m_fac.UsesAtQrCode();
+    return m_fac.UsesAtQrCode(m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt());
 }
 
 void TFACReport::FillInfos()
@@ -488,7 +488,7 @@ void TFACReport::AdjustInfo()
     if (withQr && !m_qrTried) {
         m_qrTried = true;
         try {
-            m_qr = m_fac.AtQrCodeBitmap();
+            m_qr = m_fac.AtQrCodeBitmap(m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsLargeInt());
         } catch (const std::exception &e) {
             LogObjectMsg(QStringLiteral("EXCEPTION: erro ao gerar qrcode: ") + QString::fromUtf8(e.what()), this);
             m_qr = QImage();

@@ -18,9 +18,8 @@ void CheckValidationMode(const QString &mode)
         throw EFACValidation(QString::fromUtf8("modo de validação inválido: ") + mode);
 }
 
-FacValidationDoc CurrentValidationDoc(TD &td)
+FacValidationDoc ValidationDocOf(const TDataSet &fac)
 {
-    TSqlTable &fac = td.FACTable();
     FacValidationDoc doc;
     doc.serie = fac.FieldByName(QStringLiteral("Serie"))->AsInteger();
     doc.tipo = fac.FieldByName(QStringLiteral("Tipo"))->AsString();

@@ -12,6 +12,7 @@ namespace tolmar {
 
 class SqlConnection;
 class TD;
+class TDataSet;
 
 // A document may not be posted or cancelled: the message says why.
 TOLMAR_DECLARE_EXCEPTION(EFACValidation, Exception)
@@ -31,8 +32,8 @@ struct FacValidationDoc
     Currency total;
 };
 
-// The current FAC row of the main data module.
-FacValidationDoc CurrentValidationDoc(TD &td);
+// What the checks read of the FAC row the cursor holds.
+FacValidationDoc ValidationDocOf(const TDataSet &fac);
 
 // Runs the select; when it returns rows, raises message + " " + the comma text of one entry per
 // row: TIPO, a blank, then NUMERO and SUFIXO with nothing between.
@@ -47,6 +48,6 @@ void CheckCancelValidation(SqlConnection &db, const FacValidationDoc &doc);
 void ValidateDocument(SqlConnection &db, const FacValidationDoc &doc, const QString &mode);
 
 // The validation window, modal, in the mode (defined with the window).
-bool RunValidationWindow(TD &td, const QString &mode);
+bool RunValidationWindow(TD &td, const FacValidationDoc &doc, const QString &mode);
 
 } // namespace tolmar

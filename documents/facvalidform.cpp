@@ -15,9 +15,9 @@ namespace tolmar {
 
 static_assert(TFACValidForm::kValidateEvent == QEvent::User + 1);
 
-TFACValidForm::TFACValidForm(TD &td, QWidget *parent)
+TFACValidForm::TFACValidForm(TD &td, const FacValidationDoc &doc, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_td(td)
+      m_td(td), m_doc(doc)
 {
     setWindowTitle(QStringLiteral("Aguarde"));
     setModal(true);
@@ -40,7 +40,7 @@ void TFACValidForm::SetMode(const QString &mode)
 
 void TFACValidForm::Validate()
 {
-    ValidateDocument(m_td.Company().Database(), CurrentValidationDoc(m_td), m_mode);
+    ValidateDocument(m_td.Company().Database(), m_doc, m_mode);
 }
 
 void TFACValidForm::RaiseIfRows(const QString &message, const QString &sql, const QVariantList &params)
@@ -70,9 +70,9 @@ void TFACValidForm::customEvent(QEvent *event)
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
-bool RunValidationWindow(TD &td, const QString &mode)
+bool RunValidationWindow(TD &td, const FacValidationDoc &doc, const QString &mode)
 {
-    TFACValidForm form(td);
+    TFACValidForm form(td, doc);
     form.SetMode(mode);
     form.exec();
     return !form.Error();

@@ -18,14 +18,14 @@ public:
     // The private message the window posts itself when shown (the first private message).
     static constexpr int kValidateEvent = 1001; // QEvent::User + 1
 
-    explicit TFACValidForm(TD &td, QWidget *parent = nullptr);
+    TFACValidForm(TD &td, const FacValidationDoc &doc, QWidget *parent = nullptr);
 
     // "lancar" or "anular"; any other mode raises.
     void SetMode(const QString &mode);
     QString Mode() const { return m_mode; }
     bool Error() const { return m_error; }
 
-    // The checks of the mode on the current document; raises on the first failure.
+    // The checks of the mode on the form's document; raises on the first failure.
     void Validate();
     void RaiseIfRows(const QString &message, const QString &sql, const QVariantList &params = {});
 
@@ -35,6 +35,7 @@ protected:
 
 private:
     TD &m_td;
+    FacValidationDoc m_doc;
     QString m_mode;
     bool m_error = true;
 };

@@ -16,9 +16,8 @@ QString Html(const QString &text)
 
 } // namespace
 
-ConfirmSummary CurrentConfirmSummary(TD &td, int number, bool cashVat)
+ConfirmSummary ConfirmSummaryOf(TD &td, const TDataSet &fac, int number, bool cashVat)
 {
-    TSqlTable &fac = td.FACTable();
     const auto field = [&fac](const char *name) { return fac.FieldByName(QString::fromLatin1(name)); };
     const QString tipo = field("Tipo")->AsString();
     const QString moeda = field("Moeda")->AsString();

@@ -10,6 +10,7 @@
 namespace tolmar {
 
 class TD;
+class TDataSet;
 
 // The confirmation was asked in a mode it does not know.
 TOLMAR_DECLARE_EXCEPTION(EOKFacturaMode, Exception)
@@ -31,8 +32,8 @@ struct ConfirmSummary
     bool cashVat = false;
 };
 
-// The summary of the current FAC row of the main data module, for the number and cash-VAT flag.
-ConfirmSummary CurrentConfirmSummary(TD &td, int number, bool cashVat);
+// The summary of the FAC row the cursor holds, for the number and cash-VAT flag.
+ConfirmSummary ConfirmSummaryOf(TD &td, const TDataSet &doc, int number, bool cashVat);
 
 // Raises "modo inválido (" + mode + ")" for any mode but "lancar".
 void CheckConfirmMode(const QString &mode);
@@ -42,6 +43,6 @@ QStringList BuildConfirmHtmlLines(const ConfirmSummary &summary);
 QString BuildConfirmHtml(const ConfirmSummary &summary);
 
 // The confirmation window, modal (defined with the window).
-bool RunConfirmPostWindow(TD &td, int number, bool cashVat);
+bool RunConfirmPostWindow(TD &td, const TDataSet &doc, int number, bool cashVat);
 
 } // namespace tolmar

@@ -9,7 +9,7 @@
 
 namespace tolmar {
 
-TOKFacturaForm::TOKFacturaForm(TD &td, QWidget *parent) : QDialog(parent), m_td(td)
+TOKFacturaForm::TOKFacturaForm(TD &td, const TDataSet &doc, QWidget *parent) : QDialog(parent), m_td(td), m_doc(doc)
 {
     setWindowTitle(QStringLiteral("Confirme"));
     setModal(true);
@@ -41,7 +41,7 @@ void TOKFacturaForm::LoadSummary()
 {
     CheckConfirmMode(m_mode);
     m_tag = 0;
-    ht->setHtml(BuildConfirmHtml(CurrentConfirmSummary(m_td, m_number, m_cashVat)));
+    ht->setHtml(BuildConfirmHtml(ConfirmSummaryOf(m_td, m_doc, m_number, m_cashVat)));
 }
 
 int TOKFacturaForm::Execute()
@@ -51,9 +51,9 @@ int TOKFacturaForm::Execute()
     return m_tag;
 }
 
-bool RunConfirmPostWindow(TD &td, int number, bool cashVat)
+bool RunConfirmPostWindow(TD &td, const TDataSet &doc, int number, bool cashVat)
 {
-    TOKFacturaForm form(td);
+    TOKFacturaForm form(td, doc);
     form.SetMode(QStringLiteral("lancar"));
     form.SetNumber(number);
     form.SetCashVat(cashVat);

@@ -17,14 +17,15 @@ class TOKFacturaForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TOKFacturaForm(TD &td, QWidget *parent = nullptr);
+    // The summary is of the document the cursor holds; the cursor outlives the form.
+    TOKFacturaForm(TD &td, const TDataSet &doc, QWidget *parent = nullptr);
 
     void SetMode(const QString &mode) { m_mode = mode; }
     void SetNumber(int number) { m_number = number; }
     void SetCashVat(bool cashVat) { m_cashVat = cashVat; }
     int Tag() const { return m_tag; }
 
-    // Loads the summary of the current document into the viewer; raises for a mode other than
+    // Loads the summary of the document into the viewer; raises for a mode other than
     // "lancar". Done before the window shows, so the error reaches the caller.
     void LoadSummary();
     // LoadSummary, then shows the window modally; answers the tag.
@@ -36,6 +37,7 @@ public:
 
 private:
     TD &m_td;
+    const TDataSet &m_doc;
     QString m_mode;
     int m_number = 0;
     bool m_cashVat = false;

@@ -11,10 +11,10 @@
 
 namespace tolmar {
 
-bool HeadlessPostingDialogs::Validate(TD &td, const QString &mode)
+bool HeadlessPostingDialogs::Validate(TD &td, const FacValidationDoc &doc, const QString &mode)
 {
     try {
-        ValidateDocument(td.Company().Database(), CurrentValidationDoc(td), mode);
+        ValidateDocument(td.Company().Database(), doc, mode);
         return true;
     } catch (const std::exception &e) {
         HandleApplicationError(e);
@@ -22,21 +22,21 @@ bool HeadlessPostingDialogs::Validate(TD &td, const QString &mode)
     }
 }
 
-bool HeadlessPostingDialogs::ConfirmPost(TD &td, int number, bool cashVat)
+bool HeadlessPostingDialogs::ConfirmPost(TD &td, const TDataSet &doc, int number, bool cashVat)
 {
-    return AskYesNo(ConfirmPlainLines(td, number, cashVat).join(QLatin1Char('\r')));
+    return AskYesNo(ConfirmPlainLines(td, doc, number, cashVat).join(QLatin1Char('\r')));
 }
 
-bool UnattendedPostingDialogs::Validate(TD &td, const QString &mode)
+bool UnattendedPostingDialogs::Validate(TD &td, const FacValidationDoc &doc, const QString &mode)
 {
-    ValidateDocument(td.Company().Database(), CurrentValidationDoc(td), mode);
+    ValidateDocument(td.Company().Database(), doc, mode);
     return true;
 }
 
-QStringList ConfirmPlainLines(TD &td, int number, bool cashVat)
+QStringList ConfirmPlainLines(TD &td, const TDataSet &doc, int number, bool cashVat)
 {
     QStringList lines;
-    for (const QString &html : BuildConfirmHtmlLines(CurrentConfirmSummary(td, number, cashVat))) {
+    for (const QString &html : BuildConfirmHtmlLines(ConfirmSummaryOf(td, doc, number, cashVat))) {
         const QString text = QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
         if (!text.isEmpty())
             lines << text;

@@ -9,6 +9,7 @@
 #include "prompter.h"
 #include "saft101form.h"
 #include "saft2013form.h"
+#include "saftexport.h"
 #include "saftwsform.h"
 
 namespace tolmar {
@@ -44,20 +45,10 @@ void RegisterSaftWindows()
                                              [](TMOGMultiSaftForm &f) { f.exec(); });
     // The result's file is chosen and imported before the form shows.
     RegisterCompanyDialog<TMOGResultForm>(QStringLiteral("TMOGResultForm"), [](TMOGResultForm &f) { f.Execute(); });
-    // "Criar SAF-T" of the document editor: a file for the chosen posted documents, without the form.
-    SetSaftDocumentsExporter([](const QList<qint64> &keys) {
-        TMainForm *main = TMainForm::Instance();
-        CompanySession *session = main ? main->Session() : nullptr;
-        if (!session)
-            return;
-        QStringList text;
-        for (qint64 key : keys)
-            text << QString::number(key);
-        Tsaft2013Form form(session->Data(), main);
-        form.CreateForDocuments(text.join(QLatin1Char(',')));
-    });
+    // "Criar SAF-T" of the document editor: a file for the chosen posted documents of its company.
+    SetSaftDocumentsExporter([](TD &td, const QList<qint64> &keys) { CreateSaftForDocuments(td, keys); });
     // "WebService" of the document editor: the transport-document service for its document.
-    SetTransportWebService([](TD &td) { TSAFTWSForm::ShowForCurrentDocument(td); });
+    SetTransportWebService([](TD &td, qint64 document) { TSAFTWSForm::ShowForDocument(td, document); });
 }
 
 } // namespace tolmar

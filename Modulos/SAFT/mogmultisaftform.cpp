@@ -5,7 +5,7 @@
 #include "mogresult.h"
 #include "parenteditrecord.h"
 #include "prompter.h"
-#include "saft2013form.h"
+#include "saftexport.h"
 #include "td.h"
 
 #include <QHBoxLayout>
@@ -92,15 +92,13 @@ void TMOGMultiSaftForm::Button4Click()
 
 void TMOGMultiSaftForm::Button2Click()
 {
-    QStringList keys;
+    QList<qint64> keys;
     for (int i = 0; i < m_cl->count(); ++i)
         if (m_cl->item(i)->checkState() == Qt::Checked)
-            keys << QString::number(m_keys.value(i));
+            keys << m_keys.value(i);
     if (keys.isEmpty())
         throw Exception(QStringLiteral("Seleccione um ou mais documentos e transporte antes de enviar."));
-    // The export form does the checks, asks for the file and reports; it is never shown.
-    Tsaft2013Form saft(m_td, this, m_services);
-    saft.CreateForDocuments(keys.join(QLatin1Char(',')));
+    CreateSaftForDocuments(m_td, keys, m_services);
 }
 
 } // namespace tolmar

@@ -177,10 +177,15 @@ void TMOGResultImport::ImportDocument(const QString &number, const QString &code
     if (rows.isEmpty())
         throw Exception(QStringLiteral("O documento AT [") + number + ofCode + " não foi encontrado na base de dados.");
     const QString serie = rows[0][0].toString();
-    TSqlTable &fac = m_td.FACTable();
-    if (!fac.Locate(QStringLiteral("Serie"), rows[0][0]))
+    // A cursor of its own with the documents' rules: the windows' view stays where it is.
+    std::unique_ptr<TSqlTable> document;
+    try {
+        document = m_td.OpenDocument(rows[0][0].toLongLong());
+    } catch (const ETDError &) {
         throw Exception(QStringLiteral("O documento AT [") + number + ofCode +
                         " não foi encontrado na base de dados (Serie=" + serie + ")");
+    }
+    TSqlTable &fac = *document;
 
     const QString localType = fac.FieldByName(QStringLiteral("Tipo"))->AsString();
     const QString local = localType + " " + fac.FieldByName(QStringLiteral("Numero"))->AsString() + " " +

@@ -59,7 +59,7 @@ void Saft101Builder::BuildFile(const QString &fileName)
     m_productMap.clear();
     if (m_start.year() != m_end.year())
         throw ESaftRefusal(QStringLiteral("O periodo de datas só pode incluir um ano."));
-    CheckCompanyFieldsFilled(Settings());
+    CheckCompanyFieldsFilled(Settings(), CompanyName());
     CheckProducerSettings(Installation::Current());
     RunUnderPanel(6, [&] { Build(fileName); });
 }

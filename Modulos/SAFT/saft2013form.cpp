@@ -5,20 +5,18 @@
 #include "ktconfig.h"
 #include "ktdates.h"
 #include "ktdialogs.h"
-#include "ktfiles.h"
 #include "ktflexclass.h"
 #include "ktflexfield.h"
 #include "ktflexform.h"
 #include "prompter.h"
+#include "saftexport.h"
 #include "saftformat.h"
 #include "saftparameters.h"
-#include "sqlconnection.h"
 #include "td.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,11 +30,6 @@ namespace tolmar {
 namespace {
 
 const QString kTitle = QStringLiteral("Criar ficheiro SAFT-PT");
-
-QDate ReadDate(const QVariant &v)
-{
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
 
 QDateEdit *NewDateEdit(QWidget *parent)
 {
@@ -65,10 +58,18 @@ Tsaft2013Form::Tsaft2013Form(TD &td, QWidget *parent, SaftBuildServices services
     LoadPeriod();
 }
 
-Tsaft2013Form::~Tsaft2013Form()
+Tsaft2013Form::~Tsaft2013Form() = default;
+
+void Tsaft2013Form::done(int result)
 {
-    // The parameters go back to the company settings however the form ends.
-    m_flex->SaveToCFG(m_td.CompanyConfig());
+    // The parameters go back to the company settings however the shown form is closed; a form
+    // that was never shown writes nothing.
+    try {
+        m_flex->SaveToCFG(m_td.CompanyConfig());
+    } catch (const std::exception &e) {
+        HandleApplicationError(e);
+    }
+    QDialog::done(result);
 }
 
 void Tsaft2013Form::BuildForm(const Layout &form)
@@ -141,8 +142,14 @@ void Tsaft2013Form::BuildForm(const Layout &form)
             row->SetControlMaxWidth(120);
     }
     TKTConfig &settings = m_td.CompanyConfig();
-    ApplySaftParameterDefaults(settings, m_td.Company().EmpresaStore().ReadString(QStringLiteral("nome")));
     m_flex->LoadFromCFG(settings);
+    // Blank parameters show their defaults; the settings take them only when the user keeps them.
+    const QString companyName = m_td.Company().EmpresaStore().ReadString(QStringLiteral("nome"));
+    for (const SaftParameter &p : parameters.first(shown)) {
+        TKTFlexField *row = m_flex->FieldByName(p.key);
+        if (row && row->Editor() && settings.ReadString(p.key).isEmpty())
+            row->Editor()->SetAsString(SaftParameterValue(settings, p.key, companyName));
+    }
     m_pages->setCurrentIndex(1);
 }
 
@@ -171,12 +178,7 @@ void Tsaft2013Form::SetControlsEnabled(bool enabled)
 
 void Tsaft2013Form::RunBuild(const QString &fileName)
 {
-    m_flex->SaveToCFG(m_td.CompanyConfig());
-    SaftBuilder builder(m_td, m_services);
-    builder.SetPeriod(m_dt1->date(), m_dt2->date());
-    builder.SetSelection(m_selection);
-    builder.SetIncludeImported(m_inclImported->isChecked());
-    builder.BuildFile(fileName);
+    BuildSaftFile(m_td, {m_dt1->date(), m_dt2->date(), {}, m_inclImported->isChecked()}, fileName, m_services);
 }
 
 void Tsaft2013Form::Button2Click()
@@ -209,7 +211,6 @@ void Tsaft2013Form::Button2Click()
         } restore{this};
         settings.WriteDate(QStringLiteral("saft_dt1"), m_dt1->date());
         settings.WriteDate(QStringLiteral("saft_dt2"), m_dt2->date());
-        m_selection.clear();
         RunBuild(fileName);
         ShowMessage(QStringLiteral("O ficheiro foi criado em ") + fileName);
     } catch (const std::exception &e) {
@@ -230,38 +231,7 @@ void Tsaft2013Form::Button1Click()
 
 void Tsaft2013Form::CreateForDocuments(const QString &keys)
 {
-    m_selection = ParseSelectionKeys(keys);
-    if (m_selection.isEmpty())
-        throw ESaftRefusal(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
-    CheckProducerSettings(Installation::Current());
-    SqlConnection &db = m_td.Company().Database();
-    // The keys are whole numbers, so the clause holds no caller text.
-    const QString posted = QStringLiteral(" FROM FAC WHERE COALESCE(Lancado, 0) = 1") + SelectionClause(m_selection);
-
-    QString proposed;
-    if (m_selection.size() == 1) {
-        const QList<QVariantList> rows = db.Select(QStringLiteral("SELECT Tipo, Numero, Sufixo") + posted);
-        if (!rows.isEmpty())
-            proposed = ProposedDocumentFileName(rows.first().at(0).toString(), rows.first().at(1).toString(),
-                                                rows.first().at(2).toString());
-    }
-    const QList<QVariantList> period = db.Select(QStringLiteral("SELECT min(Data), max(Data)") + posted);
-    const QDate start = period.isEmpty() ? QDate() : ReadDate(period.first().at(0));
-    const QDate end = period.isEmpty() ? QDate() : ReadDate(period.first().at(1));
-    // None of the chosen documents is posted: there is nothing to write.
-    if (!start.isValid() || !end.isValid())
-        throw ESaftRefusal(QStringLiteral("Sem documentos seleccionados, não é possível criar o SAF-T"));
-
-    const QString fileName =
-        KTSaveFileDialog(kTitle, QStringLiteral("*.xml"), QStringLiteral("SAF-T PT XML|*.xml"), false, proposed);
-    if (fileName.isEmpty())
-        return;
-    m_dt1->setDate(start);
-    m_dt2->setDate(end);
-    m_inclImported->setChecked(false);
-    RunBuild(fileName);
-    ShellOpen(QFileInfo(fileName).absolutePath());
-    ShowMessage(QStringLiteral("O ficheiro foi gravado em: ") + fileName);
+    CreateSaftForDocuments(m_td, ParseSelectionKeys(keys), m_services);
 }
 
 } // namespace tolmar

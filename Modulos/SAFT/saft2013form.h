@@ -18,8 +18,9 @@ class TD;
 class TKTFlexForm;
 
 // "Produção de ficheiro SAFT-PT": the company parameters of the audit file and the period of a
-// period export ("Criar ficheiro"); CreateForDocuments writes a file for chosen documents without
-// showing the form. The work is the builder's; the form checks, asks for the file and reports.
+// period export ("Criar ficheiro"). The work is BuildSaftFile's; the form checks, asks for the file
+// and reports. Constructing it writes no setting; the parameters are kept when the shown form
+// closes, and "Criar ficheiro" keeps them with the period.
 class Tsaft2013Form : public QDialog
 {
     Q_OBJECT
@@ -27,9 +28,11 @@ public:
     explicit Tsaft2013Form(TD &td, QWidget *parent = nullptr, SaftBuildServices services = {});
     ~Tsaft2013Form() override;
 
-    // A file of exactly these documents (a comma text of FAC.Serie keys, whole numbers only).
-    // Raises ESaftError for an empty or unreadable list and for a failed build.
+    // CreateSaftForDocuments of a comma text of FAC.Serie keys (whole numbers only); an unreadable
+    // list raises ESaftError too.
     void CreateForDocuments(const QString &keys);
+
+    void done(int result) override;
 
     // "Criar ficheiro" and "Sair".
     void Button2Click();
@@ -76,7 +79,6 @@ private:
     QCheckBox *m_inclImported = nullptr;
     QGroupBox *m_groupBox1 = nullptr;
     std::unique_ptr<TKTFlexForm> m_flex;
-    QList<qint64> m_selection;
 };
 
 } // namespace tolmar

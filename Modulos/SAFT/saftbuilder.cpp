@@ -23,15 +23,6 @@ namespace tolmar {
 
 const QString SaftBuilder::kNamespace = QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01");
 
-namespace {
-
-QString Parameter(const TKTConfig &settings, const char *key)
-{
-    return settings.ReadString(QLatin1String(key));
-}
-
-} // namespace
-
 SaftBuilder::SaftBuilder(TD &td, SaftBuildServices services)
     : m_td(td)
     , m_services(std::move(services))
@@ -75,7 +66,12 @@ QString SaftBuilder::CompanyProfile() const
 
 QString SaftBuilder::CompanyParameter(const QString &key) const
 {
-    return Settings().ReadString(key);
+    return SaftParameterValue(Settings(), key, CompanyName());
+}
+
+QString SaftBuilder::CompanyName() const
+{
+    return m_td.Company().EmpresaStore().ReadString(QStringLiteral("nome"));
 }
 
 void SaftBuilder::BuildFile(const QString &fileName)
@@ -84,7 +80,7 @@ void SaftBuilder::BuildFile(const QString &fileName)
     m_master.Clear();
     if (m_start.year() != m_end.year())
         throw ESaftRefusal(QStringLiteral("O periodo de datas só pode incluir um ano."));
-    CheckCompanyFieldsFilled(Settings());
+    CheckCompanyFieldsFilled(Settings(), CompanyName());
     CheckProducerSettings(Installation::Current());
 
     m_stage.clear();
@@ -217,9 +213,9 @@ void SaftBuilder::WriteSourceDocuments(SaftXmlWriter &out)
 
 void SaftBuilder::WriteHeader(SaftXmlWriter &out, const HeaderForm &form)
 {
-    const TKTConfig &s = Settings();
+    const auto Parameter = [this](const char *key) { return CompanyParameter(QLatin1String(key)); };
     const Installation &installation = Installation::Current();
-    QString companyId = Parameter(s, "emp_id");
+    QString companyId = Parameter("emp_id");
     companyId.replace(QStringLiteral("Ç"), QStringLiteral("C")).replace(QStringLiteral("ç"), QStringLiteral("c"));
 
     out.StartElement(QStringLiteral("Header"));
@@ -228,12 +224,12 @@ void SaftBuilder::WriteHeader(SaftXmlWriter &out, const HeaderForm &form)
     out.TextElement(QStringLiteral("TaxRegistrationNumber"),
                     m_td.Company().EmpresaStore().ReadString(QStringLiteral("nif")));
     out.TextElement(QStringLiteral("TaxAccountingBasis"), form.accountingBasis);
-    out.TextElement(QStringLiteral("CompanyName"), Parameter(s, "emp_name").trimmed().left(60));
+    out.TextElement(QStringLiteral("CompanyName"), Parameter("emp_name").trimmed().left(60));
     out.StartElement(QStringLiteral("CompanyAddress"));
-    out.TextElement(QStringLiteral("AddressDetail"), Parameter(s, "emp_address"));
-    out.TextElement(QStringLiteral("City"), Parameter(s, "emp_city"));
-    out.TextElement(QStringLiteral("PostalCode"), Parameter(s, "emp_postalcode"));
-    out.TextElement(QStringLiteral("Country"), Parameter(s, "emp_country"));
+    out.TextElement(QStringLiteral("AddressDetail"), Parameter("emp_address"));
+    out.TextElement(QStringLiteral("City"), Parameter("emp_city"));
+    out.TextElement(QStringLiteral("PostalCode"), Parameter("emp_postalcode"));
+    out.TextElement(QStringLiteral("Country"), Parameter("emp_country"));
     out.EndElement();
     out.TextElement(QStringLiteral("FiscalYear"), QString::number(m_start.year()));
     out.TextElement(QStringLiteral("StartDate"), FormatSaftDate(m_start));
@@ -245,14 +241,14 @@ void SaftBuilder::WriteHeader(SaftXmlWriter &out, const HeaderForm &form)
     out.TextElement(QStringLiteral("SoftwareCertificateNumber"), form.certificatePrefix + installation.CertificateNumber());
     out.TextElement(QStringLiteral("ProductID"), QStringLiteral("TOLMAR/Brenquista"));
     out.TextElement(QStringLiteral("ProductVersion"), AppInfo().version);
-    out.TextElement(QStringLiteral("Telephone"), Parameter(s, "emp_phone"));
+    out.TextElement(QStringLiteral("Telephone"), Parameter("emp_phone"));
     // Written only when filled, and then as stored.
     const std::pair<const char *, const char *> optional[] = {
         {"emp_fax", "Fax"}, {"emp_email", "Email"}, {"emp_website", "Website"}};
     for (const auto &[key, name] : optional) {
         if (!form.emailAndWebsite && QLatin1String(key) != QLatin1String("emp_fax"))
             continue;
-        const QString value = Parameter(s, key);
+        const QString value = Parameter(key);
         if (!value.trimmed().isEmpty())
             out.TextElement(QLatin1String(name), value);
     }

@@ -107,6 +107,8 @@ protected:
     void WriteHeader(SaftXmlWriter &out, const HeaderForm &form);
     void EndSection();
     TKTConfig &Settings() const;
+    // The open company's name: the default of a blank emp_name.
+    QString CompanyName() const;
     // Runs `build` under the wait panel "A criar ficheiro SAFT-PT" of `steps` steps, closing the
     // panels whatever happens; the error's message is handed back to the caller as it was raised.
     void RunUnderPanel(int steps, const std::function<void()> &build);

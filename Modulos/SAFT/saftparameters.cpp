@@ -70,12 +70,16 @@ const QList<SaftParameter> &SaftParameters()
     return parameters;
 }
 
-void ApplySaftParameterDefaults(TKTConfig &settings, const QString &companyName)
+QString SaftParameterValue(const TKTConfig &settings, const QString &key, const QString &companyName)
 {
-    if (settings.ReadString(QStringLiteral("emp_name")).isEmpty())
-        settings.WriteString(QStringLiteral("emp_name"), companyName);
-    if (settings.ReadString(QStringLiteral("emp_country")).isEmpty())
-        settings.WriteString(QStringLiteral("emp_country"), QStringLiteral("PT"));
+    const QString value = settings.ReadString(key);
+    if (!value.isEmpty())
+        return value;
+    if (key == QLatin1String("emp_name"))
+        return companyName;
+    if (key == QLatin1String("emp_country"))
+        return QStringLiteral("PT");
+    return value;
 }
 
 void ValidateCompanyFields(TKTConfig &settings)
@@ -100,10 +104,10 @@ void ValidateCompanyFields(TKTConfig &settings)
         throw ESaftRefusal(QStringLiteral("Código postal inválido. Introduza só o código no formato \"9999-999\""));
 }
 
-void CheckCompanyFieldsFilled(const TKTConfig &settings)
+void CheckCompanyFieldsFilled(const TKTConfig &settings, const QString &companyName)
 {
     for (const SaftParameter &p : SaftParameters())
-        if (p.required && settings.ReadString(p.key).trimmed().isEmpty())
+        if (p.required && SaftParameterValue(settings, p.key, companyName).trimmed().isEmpty())
             ThrowEmpty(p);
 }
 

@@ -24,18 +24,18 @@ struct SaftParameter
 // The parameters in the order the form shows them; "Morada" starts its section at emp_address.
 const QList<SaftParameter> &SaftParameters();
 
-// Fills the defaults the form applies before it loads: an empty emp_name takes the company's name
-// and an empty emp_country "PT".
-void ApplySaftParameterDefaults(TKTConfig &settings, const QString &companyName);
+// A parameter as the file uses it: its stored value, or its default when that is empty (emp_name
+// the company's name, emp_country "PT"). Nothing is written.
+QString SaftParameterValue(const TKTConfig &settings, const QString &key, const QString &companyName);
 
 // The checks of a period export: each required value is trimmed and stored back, must not be
 // empty nor longer than its limit; then the registry and the postal-code rules. Throws ESaftError
 // with the message the user sees.
 void ValidateCompanyFields(TKTConfig &settings);
 
-// What every build needs: the required values must not be blank (no length check, nothing
-// stored). Throws ESaftError.
-void CheckCompanyFieldsFilled(const TKTConfig &settings);
+// What every build needs: the required values, with their defaults, must not be blank (no length
+// check, nothing stored). Throws ESaftError.
+void CheckCompanyFieldsFilled(const TKTConfig &settings, const QString &companyName);
 
 // The producer's tax number and the software's certificate number come from the installation; a
 // file without them is refused by the tax authority. Throws ESaftError naming each missing setting

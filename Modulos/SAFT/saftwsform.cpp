@@ -56,8 +56,11 @@ QString Shown(const QString &text)
 
 } // namespace
 
-TSAFTWSForm::TSAFTWSForm(TD &td, QWidget *parent, const JavaSearch &search)
-    : QDialog(parent), m_td(td), m_sender(std::make_unique<SaftWsSender>(td, [this](const QString &line) { Log(line); }))
+TSAFTWSForm::TSAFTWSForm(TD &td, qint64 document, QWidget *parent, const JavaSearch &search)
+    : QDialog(parent)
+    , m_td(td)
+    , m_document(document)
+    , m_sender(std::make_unique<SaftWsSender>(td, document, [this](const QString &line) { Log(line); }))
 {
     BuildControls();
     SetVistaFonts(this);
@@ -184,14 +187,14 @@ void TSAFTWSForm::BuildControls()
     resize(640, 460);
 }
 
-void TSAFTWSForm::ShowForCurrentDocument(TD &td, QWidget *parent)
+void TSAFTWSForm::ShowForDocument(TD &td, qint64 document, QWidget *parent)
 {
-    TSqlTable &doc = td.FACTable();
-    if (!TD::IsTransportDoc(doc.FieldByName(QStringLiteral("Tipo"))->AsString()))
+    const std::unique_ptr<TSqlTable> doc = td.OpenDocument(document);
+    if (!TD::IsTransportDoc(doc->FieldByName(QStringLiteral("Tipo"))->AsString()))
         throw Exception(QStringLiteral("O documento actual não é um documento de transporte"));
-    if (!doc.FieldByName(QStringLiteral("Lancado"))->AsBoolean())
+    if (!doc->FieldByName(QStringLiteral("Lancado"))->AsBoolean())
         return;
-    TSAFTWSForm form(td, parent ? parent : QApplication::activeWindow());
+    TSAFTWSForm form(td, document, parent ? parent : QApplication::activeWindow());
     form.SetMode(QStringLiteral("MOG"));
     form.exec();
 }
@@ -228,8 +231,8 @@ void TSAFTWSForm::DetectJava(const JavaSearch &search)
 void TSAFTWSForm::LoadSettings()
 {
     m_loaded = true;
-    TSqlTable &doc = m_td.FACTable();
-    const auto field = [&doc](const char *name) { return doc.FieldByName(QLatin1String(name)); };
+    const std::unique_ptr<TSqlTable> doc = m_td.OpenDocument(m_document);
+    const auto field = [&doc](const char *name) { return doc->FieldByName(QLatin1String(name)); };
     m_label1->setText(field("Tipo")->AsString() + QLatin1Char(' ') + field("Numero")->AsString() + QLatin1Char(' ')
                       + field("SUFIXO")->AsString() + QLatin1Char(' ') + FormatShortDate(field("Data")->AsDate()));
     const TKTConfig &settings = m_td.CompanyConfig();

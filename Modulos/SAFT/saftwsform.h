@@ -20,7 +20,7 @@ namespace tolmar {
 class TD;
 class SaftWsSender;
 
-// "Comunicação de Documento de Transporte via WebService": sends the current posted GR or GT to the
+// "Comunicação de Documento de Transporte via WebService": sends a posted GR or GT to the
 // authority through the outside Java program and stores the code it answers with. The window is a
 // view over SaftWsSender; it cannot be closed while Java runs.
 class TSAFTWSForm : public QDialog
@@ -28,12 +28,15 @@ class TSAFTWSForm : public QDialog
     Q_OBJECT
 public:
     // Detects the Java installations of `search` on creation.
-    explicit TSAFTWSForm(TD &td, QWidget *parent = nullptr, const JavaSearch &search = JavaSearch::FromEnvironment());
+    // The window of the document with this key.
+    TSAFTWSForm(TD &td, qint64 document, QWidget *parent = nullptr,
+                const JavaSearch &search = JavaSearch::FromEnvironment());
     ~TSAFTWSForm() override;
 
-    // The editor's "WebService": raises "O documento actual não é um documento de transporte" for
-    // another type; opens the window for a posted document, nothing for a draft.
-    static void ShowForCurrentDocument(TD &td, QWidget *parent = nullptr);
+    // The editor's "WebService" on the document it shows: raises "O documento actual não é um
+    // documento de transporte" for another type; opens the window for a posted document, nothing
+    // for a draft.
+    static void ShowForDocument(TD &td, qint64 document, QWidget *parent = nullptr);
 
     // "MOG" gives the caption.
     void SetMode(const QString &mode);
@@ -80,6 +83,7 @@ private:
     void SetPageVisible(QWidget *page, bool visible);
 
     TD &m_td;
+    qint64 m_document;
     std::unique_ptr<SaftWsSender> m_sender;
     QString m_mode;
     SaftWsStage m_stage = SaftWsStage::Default;

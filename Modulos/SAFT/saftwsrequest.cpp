@@ -163,10 +163,10 @@ void EncodeValue(QString &value, const SaftWsLog &log)
         log(QStringLiteral("ENCODEVALUE [") + plain + QStringLiteral("]=>[") + value + QLatin1Char(']'));
 }
 
-SaftWsRequest BuildRequest(TD &td)
+SaftWsRequest BuildRequest(TD &td, qint64 serie)
 {
-    const qint64 serie = td.FACTable().FieldByName(QStringLiteral("Serie"))->AsInteger();
-    const QDate date = td.FACTable().FieldByName(QStringLiteral("Data"))->AsDate();
+    const QDate date =
+        DateFromSql(td.Company().Database().SelectValue(QStringLiteral("SELECT Data FROM FAC WHERE Serie = ?"), {serie}));
 
     // The audit file's reader gives the document as the SAF-T file writes it.
     SilentProgress silent;

@@ -37,10 +37,10 @@ QString SaftWsNamespace();
 // case with at least two digits. Logs "ENCODEVALUE [transliterated]=>[encoded]".
 void EncodeValue(QString &value, const SaftWsLog &log = {});
 
-// The request of TD's current FAC row (a posted GR or GT): the elements under
+// The request of the document with this key (a posted GR or GT): the elements under
 // envioDocumentoTransporteRequestElem, amounts in euros. Raises "Cliente #n não encontrado" for a
 // document whose client is gone.
-SaftWsRequest BuildRequest(TD &td);
+SaftWsRequest BuildRequest(TD &td, qint64 serie);
 
 // The SOAP file: the template (an empty security header that the Java program fills) with the
 // elements written without prefix, each value after EncodeValue and written as it stands, so an

@@ -24,7 +24,10 @@ QString NewRequestFileName()
 
 } // namespace
 
-SaftWsSender::SaftWsSender(TD &td, SaftWsLog log) : m_td(td), m_log(std::move(log)) {}
+SaftWsSender::SaftWsSender(TD &td, qint64 document, SaftWsLog log)
+    : m_td(td), m_document(document), m_log(std::move(log))
+{
+}
 
 QString SaftWsSender::OldJavaText()
 {
@@ -59,8 +62,8 @@ SaftWsOutcome SaftWsSender::Send(const QString &user, const QString &password, c
     if (password.trimmed().isEmpty())
         throw Exception(QStringLiteral("Introduza a palavra-passe"));
 
-    const qint64 serie = m_td.FACTable().FieldByName(QStringLiteral("Serie"))->AsInteger();
-    const SaftWsRequest request = BuildRequest(m_td);
+    const qint64 serie = m_document;
+    const SaftWsRequest request = BuildRequest(m_td, serie);
     const QByteArray xml = WriteRequestXml(request, SaftWsNamespace(), m_log);
     const QString file = NewRequestFileName();
     {
@@ -112,11 +115,16 @@ SaftWsOutcome SaftWsSender::Send(const QString &user, const QString &password, c
 
 void SaftWsSender::StoreCode(qint64 serie, const QString &code)
 {
-    // Through the document table, so the change of a posted document's code is audited.
-    TSqlTable &fac = m_td.FACTable();
-    if (!fac.Locate(QStringLiteral("Serie"), serie))
+    // Through a cursor with the documents' rules, so the change of a posted document's code is
+    // audited; the windows follow from the change notice.
+    std::unique_ptr<TSqlTable> document;
+    try {
+        document = m_td.OpenDocument(serie);
+    } catch (const ETDError &) {
         throw Exception(QStringLiteral("O documento (Serie=") + QString::number(serie)
                         + QStringLiteral(") já não existe"));
+    }
+    TSqlTable &fac = *document;
     fac.Edit();
     try {
         fac.FieldByName(QStringLiteral("ATDocCodeID"))->SetAsString(code);

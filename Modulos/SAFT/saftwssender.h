@@ -22,12 +22,12 @@ struct SaftWsOutcome
     QString responseText;    // "Resposta XML"
 };
 
-// Sends TD's current transport document to the authority through the outside Java program and
-// stores the code it answers with. The window is a view over it.
+// Sends a posted transport document, named by its key, to the authority through the outside Java
+// program and stores the code it answers with. The window is a view over it.
 class SaftWsSender
 {
 public:
-    SaftWsSender(TD &td, SaftWsLog log);
+    SaftWsSender(TD &td, qint64 document, SaftWsLog log);
 
     // The request file is written and Java is about to run: the window shows the stage "send"
     // with the request.
@@ -54,6 +54,7 @@ private:
     void StoreCode(qint64 serie, const QString &code);
 
     TD &m_td;
+    qint64 m_document;
     SaftWsLog m_log;
 };
 

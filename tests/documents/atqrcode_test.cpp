@@ -280,16 +280,8 @@ protected:
         const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
         if (tipo == "VD")
             Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', 123, 'NU')", {serie});
-        MakeCurrent(serie);
-        EXPECT_TRUE(fac->PostDocument(true));
-        MakeCurrent(serie);
+        EXPECT_TRUE(fac->PostDocument(serie, true));
         return serie;
-    }
-
-    void MakeCurrent(int serie)
-    {
-        td->FACTable().Refresh();
-        ASSERT_TRUE(td->FACTable().Locate("Serie", serie));
     }
 
     QString Extract(int serie)
@@ -306,17 +298,16 @@ TEST_F(DocumentQrTest, APostedSaleForCashGivesEveryItemOfItsCode)
     const int vd = PostedSale();
     // A client without a tax number: "999999990" stands for him.
     Db().Exec("UPDATE FAC SET CLINIF = '' WHERE Serie = ?", {vd});
-    MakeCurrent(vd);
     const QString q = Extract(vd);
     ASSERT_EQ(q.size(), 4);
 
-    const auto qr = fac->BuildAtQrCode();
+    const auto qr = fac->BuildAtQrCode(vd);
     const QString text = "A:501234567*B:999999990*C:PT*D:FR*E:N*F:20250310*G:VD 1/1*H:0*I1:PT*I7:100.00*I8:23.00*"
                          "N:23.00*O:123.00*Q:" + q + "*R:1234";
     EXPECT_EQ(qr->BuildText(), text);
     EXPECT_EQ(qr->Validate(), "");
 
-    const QImage bitmap = fac->AtQrCodeBitmap();
+    const QImage bitmap = fac->AtQrCodeBitmap(vd);
     EXPECT_EQ(DecodeQrModules(bitmap), text);
     const QStringList log = ScopedLogs::Messages();
     EXPECT_TRUE(log.contains("getQRCodeGenerator ok")) << log.join("\n");
@@ -355,8 +346,7 @@ TEST_F(DocumentQrTest, TheDocumentsValuesDecideItsItems)
     };
     for (const Case &c : cases) {
         Db().Exec(c.update, {ft});
-        MakeCurrent(ft);
-        const QStringList items = fac->BuildAtQrCode()->BuildText().split('*');
+        const QStringList items = fac->BuildAtQrCode(ft)->BuildText().split('*');
         for (const QString &item : c.expected)
             EXPECT_TRUE(items.contains(item)) << c.what << ": " << item << " in " << items.join("*");
         for (const QString &prefix : c.absent)
@@ -386,11 +376,9 @@ TEST_F(DocumentQrTest, AReceiptCarriesTheBasesAndVatOfWhatItSettles)
         Db().Exec("INSERT INTO faclines (Parent, DocLink, Valor, Quant, Precunit) VALUES (?, ?, ?, 1, ?)",
                   {rc, doc, valor, valor});
     Db().Exec("INSERT INTO FACPAY (PARENT, DT, VALOR, METODO) VALUES (?, '2025-03-10', 182.78, 'NU')", {rc});
-    MakeCurrent(rc);
-    ASSERT_TRUE(fac->PostDocument(true)) << dialogs->failures.join("|").toStdString();
-    MakeCurrent(rc);
+    ASSERT_TRUE(fac->PostDocument(rc, true)) << dialogs->failures.join("|").toStdString();
 
-    const QStringList items = fac->BuildAtQrCode()->BuildText().split('*');
+    const QStringList items = fac->BuildAtQrCode(rc)->BuildText().split('*');
     // The invoices less the credit note, by rate; nothing exempt.
     for (const QString &item : {"D:RC", "I1:PT", "I3:79.60", "I4:4.78", "I7:80.00", "I8:18.40", "N:23.18", "O:182.78"})
         EXPECT_TRUE(items.contains(item)) << item.toStdString() << " in " << items.join("*").toStdString();
@@ -402,18 +390,17 @@ TEST_F(DocumentQrTest, MissingValuesAreLoggedAndAValueTooLongIsRaised)
     ScopedLogs logs;
     const int ft = PostedSale("FT");
     company->EmpresaStore().WriteString("nif", "");
-    MakeCurrent(ft);
-    const auto qr = fac->BuildAtQrCode();
+    const auto qr = fac->BuildAtQrCode(ft);
     EXPECT_TRUE(qr->BuildText().startsWith("A:*B:501964843*"));
     EXPECT_TRUE(ScopedLogs::Text().contains("getQRCodeGenerator errors: [A:NIF do emitente]: Campo obrigatório; \n\r"));
 
     // An installation without a certificate number prints none rather than a made-up one.
     WriteInstallation();
     EXPECT_TRUE(qr->BuildText().endsWith("*R:1234"));
-    EXPECT_FALSE(fac->BuildAtQrCode()->BuildText().contains("*R:"));
+    EXPECT_FALSE(fac->BuildAtQrCode(ft)->BuildText().contains("*R:"));
 
     company->EmpresaStore().WriteString("nif", "5012345678");
-    EXPECT_EQ(ExceptionText([&] { fac->BuildAtQrCode(); }),
+    EXPECT_EQ(ExceptionText([&] { fac->BuildAtQrCode(ft); }),
               "O tamanho máximo do campo [A] (NIF do emitente) é 9 [5012345678]");
 }
 
@@ -423,7 +410,6 @@ TEST_F(DocumentQrTest, DocumentsCarryTheCodeFromTheThirtiethOfDecember2020)
     const char *cases[][2] = {{"2020-12-29", "0"}, {"2020-12-30", "1"}, {"2025-03-10", "1"}};
     for (const auto &c : cases) {
         Db().Exec("UPDATE FAC SET Data = ? WHERE Serie = ?", {c[0], ft});
-        MakeCurrent(ft);
-        EXPECT_EQ(fac->UsesAtQrCode(), QString(c[1]) == "1") << c[0];
+        EXPECT_EQ(fac->UsesAtQrCode(ft), QString(c[1]) == "1") << c[0];
     }
 }

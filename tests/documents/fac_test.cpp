@@ -137,41 +137,43 @@ TEST_F(FacTest, APostedDocumentIsSignedIntoItsSeriesChain)
     InstallSigningKey(key.pemFile, key.password);
     const int first = AddDoc({.tipo = "FT", .numero = 1, .dtSys = "2025-03-10 09:00:00"});
     Db().Exec("UPDATE FAC SET FACSERIE = 1, Total = 123 WHERE Serie = ?", {first});
-    td->FACTable().Refresh();
-    Current(first);
-
-    TSqlTable &doc = td->FACTable();
-    EXPECT_THROW(fac->SignPostedDocument(), Exception); // not being edited
-    doc.Edit();
-    fac->SignPostedDocument();
-    doc.Post();
-    const QString signature = doc.FieldByName("signature")->AsString();
-    const QString message = doc.FieldByName("signtext")->AsString();
+    // The document is named by its key and signed on a cursor of its own.
+    const auto open = [this](int serie) {
+        Db().Exec("UPDATE FAC SET Moeda = 'EUR' WHERE Serie = ?", {serie});
+        return td->OpenDocument(serie);
+    };
+    std::unique_ptr<TSqlTable> doc = open(first);
+    EXPECT_THROW(fac->SignPostedDocument(*doc), Exception); // not being edited
+    doc->Edit();
+    fac->SignPostedDocument(*doc);
+    doc->Post();
+    const QString signature = doc->FieldByName("signature")->AsString();
+    const QString message = doc->FieldByName("signtext")->AsString();
     EXPECT_EQ(signature.size(), 172);
     EXPECT_EQ(message, "2025-03-10;2025-03-10T09:00:00;FT 1/1;123.00;");
-    EXPECT_EQ(doc.FieldByName("HASHID")->AsInteger(), 1);
+    EXPECT_EQ(doc->FieldByName("HASHID")->AsInteger(), 1);
     EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, message.toLatin1(), signature));
+    EXPECT_EQ(Db().SelectValue("SELECT signature FROM FAC WHERE Serie = ?", {first}).toString(), signature);
 
     // The next document of the series carries the first one's signature in its message.
     const int second = AddDoc({.tipo = "FT", .numero = 2, .dtSys = "2025-03-10 10:00:00"});
     Db().Exec("UPDATE FAC SET FACSERIE = 1, Total = 0.5 WHERE Serie = ?", {second});
-    doc.Refresh();
-    Current(second);
-    doc.Edit();
-    fac->SignPostedDocument();
-    doc.Post();
-    EXPECT_EQ(doc.FieldByName("signtext")->AsString(), "2025-03-10;2025-03-10T10:00:00;FT 1/2;0.50;" + signature);
+    doc = open(second);
+    doc->Edit();
+    fac->SignPostedDocument(*doc);
+    doc->Post();
+    EXPECT_EQ(doc->FieldByName("signtext")->AsString(), "2025-03-10;2025-03-10T10:00:00;FT 1/2;0.50;" + signature);
 
     // A draft cannot be signed.
-    Current(AddDoc({.tipo = "FT"}));
-    doc.Edit();
+    doc = open(AddDoc({.tipo = "FT"}));
+    doc->Edit();
     try {
-        fac->SignPostedDocument();
+        fac->SignPostedDocument(*doc);
         FAIL() << "signed a draft";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Só pode assinar documentos lançados"));
     }
-    doc.Cancel();
+    doc->Cancel();
 }
 
 TEST_F(FacTest, BillingTablesAndRelatedDocuments)

@@ -233,13 +233,18 @@ TEST_F(FacCommandsTest, PdfExportAddsTheExtensionAndOffersToOpenIt)
 TEST_F(FacCommandsTest, SaftOfOneDocumentGoesToTheRegisteredExporter)
 {
     QList<qint64> exported;
-    SetSaftDocumentsExporter([&](const QList<qint64> &keys) { exported = keys; });
+    TD *exportedFrom = nullptr;
+    SetSaftDocumentsExporter([&](TD &from, const QList<qint64> &keys) {
+        exportedFrom = &from;
+        exported = keys;
+    });
     const int ft = Draft("FT", {"10.00"});
     EXPECT_EQ(Refusal([this] { Commands().CreateSaft(); }), "Tem de lançar o documento antes de criar o SAFT.");
     Post(ft);
     Commands().CreateSaft();
     SetSaftDocumentsExporter(nullptr);
     EXPECT_EQ(exported, QList<qint64>{ft});
+    EXPECT_EQ(exportedFrom, td);
 }
 
 TEST_F(FacCommandsTest, ThePhoneCodeIsCheckedConfirmedAndStored)
@@ -268,7 +273,7 @@ TEST_F(FacCommandsTest, ThePhoneCodeIsCheckedConfirmedAndStored)
 TEST_F(FacCommandsTest, TheWebServiceRunsTheRegisteredServiceAfterTheTransportChecks)
 {
     QList<qint64> sent;
-    SetTransportWebService([&](TD &data) { sent << data.FACTable().FieldByName("Serie")->AsInteger(); });
+    SetTransportWebService([&](TD &, qint64 document) { sent << document; });
     const int gt = Draft("GT", {"0.00"});
     EXPECT_EQ(Refusal([this] { Commands().WebService(); }), "Tem de lançar o documento antes de efectuar esta operação.");
     Post(gt);

@@ -224,7 +224,7 @@ TEST_F(FacEditFormTest, TheDocumentCommandsSitOnTheEditor)
 TEST_F(FacEditFormTest, TheWebServiceButtonOfATransportDocumentRunsTheRegisteredService)
 {
     QList<qint64> sent;
-    SetTransportWebService([&](TD &data) { sent << data.FACTable().FieldByName("Serie")->AsInteger(); });
+    SetTransportWebService([&](TD &, qint64 document) { sent << document; });
     const int gt = PostedInvoice("GT", 1, "0");
     Db().Exec("UPDATE FAC SET hr_inicioTransporte = '2025-03-10 15:00:00' WHERE Serie = ?", {gt});
     Open(gt);

@@ -151,6 +151,27 @@ TEST_F(FacEditSessionTest, PostingFromTheEditorIsOneTransaction)
     EXPECT_FALSE(edit->IsEditing());
 }
 
+// What the editor holds unsaved when "Lançar" is pressed is posted with the document, which is
+// named by its key and written on a cursor of the posting's own, in the same one transaction.
+TEST_F(FacEditSessionTest, UnsavedChangesInTheEditorArePostedWithTheDocument)
+{
+    const int ft = Draft("FT");
+    Line(ft, "100.00");
+    edit->RecalcTotals();
+    answerYes = false; // no load time
+    td->FACTable().Edit();
+    td->FACTable().FieldByName("Matricula")->SetAsString("77-XY-11");
+    {
+        SqlReads reads(Db());
+        ASSERT_TRUE(edit->Post()) << dialogs->failures.join("|").toStdString();
+        EXPECT_EQ(reads.Transactions(), 1) << reads.Report().toStdString();
+    }
+    EXPECT_EQ(Field(ft, "Matricula").toString(), "77-XY-11");
+    EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
+    EXPECT_FALSE(edit->IsEditing());
+    EXPECT_TRUE(edit->IsPosted());
+}
+
 TEST_F(FacEditSessionTest, PostingFromTheEditor)
 {
     Draft("FT");

@@ -1,5 +1,6 @@
 // Posting and cancelling documents on a real company: everything a posting writes in one
 // transaction, or nothing at all.
+#include "atqrcode.h"
 #include "dcco.h"
 #include "dstk.h"
 #include "fac.h"
@@ -32,11 +33,11 @@ protected:
                   "'4000-002 Porto', 'Cliente', '1000-001 Lisboa', '2025/03/10 15:00')",
                   {tipo, tipo2, data, client, total, vat ? 23 : 0, vat ? "NOR" : ""});
         const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
-        MakeCurrent(serie);
         return serie;
     }
 
-    void MakeCurrent(int serie)
+    // The editor opens the document: the shared view stands on it.
+    void ShowInEditor(int serie)
     {
         td->FACTable().Refresh();
         ASSERT_TRUE(td->FACTable().Locate("Serie", serie));
@@ -59,7 +60,6 @@ protected:
         const int rc = Draft("RC", valor);
         Line(rc, valor, 0, 1, invoice);
         Payment(rc, valor);
-        MakeCurrent(rc);
         return rc;
     }
 
@@ -105,10 +105,8 @@ TEST_F(PostTest, AnInvoiceIsPostedWithEverythingItWrites)
     const int ft = Draft("FT", "123.00");
     Line(ft, "100.00", 7, 2);
     Line(ft, "0.00");  // no product: no stock movement
-    MakeCurrent(ft);
-    ASSERT_TRUE(fac->CanPost());
 
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(ft, false));
     EXPECT_EQ(dialogs->confirmations, QList<int>{1});
     EXPECT_FALSE(dialogs->confirmedCashVat);
     EXPECT_TRUE(questions.isEmpty()) << questions.join("|");
@@ -153,16 +151,69 @@ TEST_F(PostTest, AnInvoiceIsPostedWithEverythingItWrites)
     EXPECT_EQ(Db().SelectValue("SELECT SALDO FROM STKSAL WHERE PRO = 7").toDouble(), -2.0);
 
     EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento lançado' AND \"USER\" = 'admin'", {ft}), 1);
+    ShowInEditor(ft);
     EXPECT_FALSE(fac->CanPost());
-    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
     EXPECT_TRUE(td->FACTable().FieldByName("Lancado")->AsBoolean());
 
     // The next invoice follows in number and chains to the first one's signature.
     const int second = Draft("FT", "10.00");
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(second, false));
     EXPECT_EQ(Field(second, "Numero").toInt(), 2);
     EXPECT_EQ(Field(second, "signtext").toString(),
               "2025-03-10;2025-03-10T12:00:00;FT 1/2;10.00;" + Field(ft, "signature").toString());
+}
+
+// The fiscal core works on the document it is given, whatever the editor's view shows: the view
+// is never moved nor its edit lost, and it follows what was written through the change notices.
+TEST_F(PostTest, PostingOrCancellingADocumentLeavesTheDocumentTheViewShowsAlone)
+{
+    const int a = Draft("FT", "123.00");
+    const int b = Draft("FT", "50.00");
+    ShowInEditor(b);
+    // The user is typing in B when A is posted from elsewhere.
+    td->FACTable().Edit();
+    td->FACTable().FieldByName("Matricula")->SetAsString("99-ZZ-99");
+
+    ASSERT_TRUE(fac->PostDocument(a, false));
+    EXPECT_EQ(dialogs->validated, QList<int>{a});
+    EXPECT_EQ(Field(a, "Numero").toInt(), 1);
+    EXPECT_EQ(Field(a, "Lancado").toInt(), 1);
+    EXPECT_EQ(Count("CCO WHERE LINK = ?", {"FAC" + QString::number(a)}), 1);
+    EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento lançado'", {a}), 1);
+
+    TSqlTable &view = td->FACTable();
+    EXPECT_EQ(view.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(view.FieldByName("Serie")->AsInteger(), b);
+    EXPECT_EQ(view.FieldByName("Matricula")->AsString(), "99-ZZ-99");
+    view.Post();
+    EXPECT_EQ(Field(b, "Matricula").toString(), "99-ZZ-99");
+    EXPECT_EQ(Field(b, "Numero").toInt(), 0);
+    EXPECT_EQ(Field(b, "IFNULL(Lancado, 0)").toInt(), 0);
+    EXPECT_TRUE(Field(b, "signature").isNull());
+    // The posting's own write of A left B's row as the user saved it.
+    EXPECT_EQ(Field(a, "Matricula").toString(), "12-AB-34");
+
+    // Cancelling A does not move the view either.
+    ASSERT_TRUE(fac->CancelDocument(a, "Engano"));
+    EXPECT_EQ(Field(a, "ANULADA").toInt(), 1);
+    EXPECT_EQ(Field(b, "IFNULL(ANULADA, 0)").toInt(), 0);
+    EXPECT_EQ(Count("FACAUDIT WHERE FAC = ? AND DESCR = 'Documento anulado'", {a}), 1);
+    EXPECT_EQ(view.FieldByName("Serie")->AsInteger(), b);
+    EXPECT_EQ(view.State(), TDataSetState::dsBrowse);
+
+    // The view standing on the document it posts shows it posted, read again from the notices.
+    // Meanwhile another document's code is read on a cursor of its own.
+    ASSERT_TRUE(fac->CanPost());
+    QString codeOfA;
+    dialogs->whileAsked = [&] { codeOfA = fac->BuildAtQrCode(a)->BuildText(); };
+    ASSERT_TRUE(fac->PostDocument(b, false));
+    dialogs->whileAsked = nullptr;
+    EXPECT_TRUE(codeOfA.contains("*E:A*")) << codeOfA.toStdString();
+    EXPECT_TRUE(codeOfA.contains("*G:FT 1/1*")) << codeOfA.toStdString();
+    EXPECT_EQ(view.FieldByName("Serie")->AsInteger(), b);
+    EXPECT_TRUE(view.FieldByName("Lancado")->AsBoolean());
+    EXPECT_EQ(view.FieldByName("Numero")->AsInteger(), 2);
+    EXPECT_FALSE(fac->CanPost());
 }
 
 // A summary someone reads shows the client's snapshot as stored, before the number; when the
@@ -175,7 +226,7 @@ TEST_F(PostTest, TheSnapshotIsStoredBeforeASummaryAndWithTheNumberWithoutOne)
         dialogs->showsSummary = shown;
         const int declined = Draft("FT", "20.00");
         dialogs->confirm = false;
-        EXPECT_FALSE(fac->PostDocument(false));
+        EXPECT_FALSE(fac->PostDocument(declined, false));
         EXPECT_EQ(Field(declined, "Numero").toInt(), 0);
         EXPECT_TRUE(Field(declined, "CLINOME").isNull());
         Db().Exec("DELETE FROM FAC WHERE Serie = ?", {declined});
@@ -183,8 +234,7 @@ TEST_F(PostTest, TheSnapshotIsStoredBeforeASummaryAndWithTheNumberWithoutOne)
         dialogs->confirm = true;
         const int ft = Draft("FT", "20.00");
         Line(ft, "20.00", 3, 1);
-        MakeCurrent(ft);
-        ASSERT_TRUE(fac->PostDocument(false));
+        ASSERT_TRUE(fac->PostDocument(ft, false));
         const int number = shown ? 1 : 2;
         ASSERT_EQ(dialogs->storedAtConfirmation.size(), 2);
         EXPECT_EQ(dialogs->storedAtConfirmation[0].toString(), "Cliente Exemplar Lda");
@@ -199,8 +249,7 @@ TEST_F(PostTest, TheSnapshotIsStoredBeforeASummaryAndWithTheNumberWithoutOne)
         const QString signtext = Field(ft, "signtext").toString();
         EXPECT_TRUE(signtext.startsWith("2025-03-10;2025-03-10T12:00:00;FT 1/" + QString::number(number) + ";20.00;"));
         EXPECT_TRUE(VerifiedByOpenSsl(key.publicKeyFile, signtext.toLatin1(), Field(ft, "signature").toString()));
-        EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
-        EXPECT_TRUE(td->FACTable().FieldByName("Lancado")->AsBoolean());
+        EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
     }
 }
 
@@ -210,7 +259,7 @@ TEST_F(PostTest, AForeignClientsAddressNamesTheCountryAndAnExportNeedsNoTaxNumbe
     const int ft = Draft("FT", "50.00", "2025-03-10", "exp");
     {
         TDUnattendedScope unattended(*td);  // no confirmation asked
-        EXPECT_TRUE(fac->PostDocument(true));
+        EXPECT_TRUE(fac->PostDocument(ft, true));
     }
     EXPECT_TRUE(dialogs->confirmations.isEmpty());
     EXPECT_EQ(Field(ft, "CLIMORADA").toString(), "Rua das Flores 1\r4000-001 Porto\rANGOLA");
@@ -223,17 +272,15 @@ TEST_F(PostTest, ASaleForCashIsPaidByItsPaymentsAndMovesNoAccount)
     const int vd = Draft("VD", "61.50");
     Line(vd, "50.00", 3, 5);
     Payment(vd, "60.00");
-    MakeCurrent(vd);
 
     // Payments short of the total: the validation stops the posting.
-    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_FALSE(fac->PostDocument(vd, false));
     ASSERT_EQ(dialogs->failures.size(), 1);
     EXPECT_TRUE(dialogs->failures[0].contains("totalizam um valor inferior")) << dialogs->failures[0];
     ExpectUntouched(vd);
 
     Payment(vd, "1.50");
-    MakeCurrent(vd);
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(vd, false));
     EXPECT_EQ(Field(vd, "Numero").toInt(), 1);
     EXPECT_EQ(Count("CCO"), 0);
     EXPECT_EQ(Db().SelectValue("SELECT SAIDA FROM STK WHERE PRO = 3").toDouble(), 5.0);
@@ -243,10 +290,10 @@ TEST_F(PostTest, ASaleForCashIsPaidByItsPaymentsAndMovesNoAccount)
 TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
 {
     const int ft = Draft("FT", "100.00");
-    ASSERT_TRUE(fac->PostDocument(false));
-    ReceiptFor(ft, "100.00");
+    ASSERT_TRUE(fac->PostDocument(ft, false));
+    const int rc = ReceiptFor(ft, "100.00");
 
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(rc, false));
     const QList<QVariantList> cco = Movements();
     ASSERT_EQ(cco.size(), 2);
     EXPECT_EQ(cco[1][0].toString(), QString::fromUtf8("RECIBO Nº1 "));
@@ -256,8 +303,7 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
               0.0);
 
     // A posted receipt names the invoice: the invoice cannot be cancelled.
-    MakeCurrent(ft);
-    EXPECT_FALSE(fac->CancelDocument("Engano"));
+    EXPECT_FALSE(fac->CancelDocument(ft, "Engano"));
     ASSERT_EQ(dialogs->failures.size(), 1);
     EXPECT_TRUE(dialogs->failures[0].startsWith(QString::fromUtf8("Este documento não pode ser anulado")));
     EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
@@ -266,7 +312,7 @@ TEST_F(PostTest, AReceiptCreditsTheAccountAndSettlesTheInvoicesItNames)
 TEST_F(PostTest, OnlyAPostedStandingReceiptOrCreditNoteSettlesAndCancellingOneReopensWhatItSettled)
 {
     const int ft = Draft("FT", "123.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(ft, false));
     const auto owed = [&] { return CurrencyFromSql(Field(ft, "Saldo")); };
     const auto due = [&] {
         QList<int> keys;
@@ -285,46 +331,42 @@ TEST_F(PostTest, OnlyAPostedStandingReceiptOrCreditNoteSettlesAndCancellingOneRe
     // for nothing.
     const int nc = Draft("NC", "24.60");
     Line(nc, "20.00", 0, 1, ft);
-    MakeCurrent(nc);
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(nc, false));
     EXPECT_EQ(owed(), Currency::fromString("98.40"));
     EXPECT_EQ(due(), QList<int>{ft});
 
     const int rc = ReceiptFor(ft, "98.40");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(rc, false));
     EXPECT_EQ(owed(), Currency());
     EXPECT_TRUE(due().isEmpty());
 
     // Cancelling the receipt reopens the invoice at once, the credit note still standing.
-    MakeCurrent(rc);
-    ASSERT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    ASSERT_TRUE(fac->CancelDocument(rc, "Cheque devolvido"));
     EXPECT_EQ(owed(), Currency::fromString("98.40"));
     EXPECT_EQ(due(), QList<int>{ft});
-    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), rc);
+    EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
 
-    MakeCurrent(nc);
-    ASSERT_TRUE(fac->CancelDocument("Engano"));
+    ASSERT_TRUE(fac->CancelDocument(nc, "Engano"));
     EXPECT_EQ(owed(), Currency::fromString("123.00"));
 }
 
 TEST_F(PostTest, TheReopenedBalanceBelongsToTheCancellationsTransaction)
 {
     const int ft = Draft("FT", "100.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(ft, false));
     const int rc = ReceiptFor(ft, "100.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(rc, false));
     ASSERT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
 
     // The cancellation fails at its last write: the invoice stays settled with the receipt.
     Db().Exec("CREATE TRIGGER test_refuse BEFORE INSERT ON FACAUDIT WHEN NEW.DESCR = 'Documento anulado' "
               "BEGIN SELECT RAISE(ABORT, 'auditoria recusada'); END");
-    EXPECT_THROW(fac->CancelDocument("Cheque devolvido"), std::exception);
+    EXPECT_THROW(fac->CancelDocument(rc, "Cheque devolvido"), std::exception);
     EXPECT_EQ(Field(rc, "IFNULL(ANULADA, 0)").toInt(), 0);
     EXPECT_EQ(Field(ft, "Saldo").toDouble(), 0.0);
 
     Db().Exec("DROP TRIGGER test_refuse");
-    MakeCurrent(rc);
-    ASSERT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    ASSERT_TRUE(fac->CancelDocument(rc, "Cheque devolvido"));
     EXPECT_EQ(Field(ft, "Saldo").toDouble(), 100.0);
 }
 
@@ -333,20 +375,18 @@ TEST_F(PostTest, ADeclinedConfirmationLeavesNothingAndBurnsNoNumber)
     Config().WriteString("fac\\sufix\\nac", "A");
     const int ft = Draft("FT");
     Line(ft, "100.00", 7, 2);
-    MakeCurrent(ft);
     dialogs->confirm = false;
 
-    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_FALSE(fac->PostDocument(ft, false));
     EXPECT_EQ(dialogs->confirmations, QList<int>{1});
     ExpectUntouched(ft);
     EXPECT_EQ(Db().SelectValue("SELECT ROLES FROM ENT WHERE Serie = ?", {client}).toString(), "");
     // The suffix the numbering found is stored at once and stays.
     EXPECT_EQ(Field(ft, "SUFIXO").toString(), "A");
-    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
     EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
 
     dialogs->confirm = true;
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(ft, false));
     EXPECT_EQ(dialogs->confirmations, (QList<int>{1, 1}));
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
     EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
@@ -359,17 +399,15 @@ TEST_F(PostTest, AFailureInsideTheTransactionRollsEverythingBack)
     InstallSigningKey(SandboxDir() + "/missing.pem", "x");
     const int ft = Draft("FT");
     Line(ft, "100.00", 7, 2);
-    MakeCurrent(ft);
 
-    EXPECT_THROW(fac->PostDocument(false), Exception);
+    EXPECT_THROW(fac->PostDocument(ft, false), Exception);
     ExpectUntouched(ft);
     EXPECT_TRUE(td->SeriesCache().isEmpty());
-    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), ft);
-    EXPECT_FALSE(td->FACTable().FieldByName("Lancado")->AsBoolean());
+    EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
 
     // With the key back, the same number and series are given.
     InstallSigningKey(key.pemFile, key.password);
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(ft, false));
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
     EXPECT_EQ(Field(ft, "FACSERIE").toInt(), 1);
     EXPECT_EQ(Count("CCO"), 1);
@@ -438,10 +476,9 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
         }
         if (!change.isEmpty())
             Db().Exec("UPDATE FAC SET " + change + " WHERE Serie = ?", {doc});
-        MakeCurrent(doc);
         const QString text = QString::fromUtf8(c.text);
         try {
-            EXPECT_FALSE(fac->PostDocument(false));
+            EXPECT_FALSE(fac->PostDocument(doc, false));
             EXPECT_NE(c.outcome, Outcome::Refused) << "not refused";
             if (c.outcome == Outcome::Message) {
                 EXPECT_EQ(messages, QStringList{text});
@@ -464,12 +501,12 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
 TEST_F(PostTest, APastDateIsAskedInTheEditorOnlyAndAGuideOfNoValuePosts)
 {
     const int ft = Draft("FT", "10.00", "2025-03-09");
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(ft, true));
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
 
     const int gr = Draft("GR", "0", "2025-03-09");
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(gr, false));
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(Field(gr, "Numero").toInt(), 1);
     EXPECT_EQ(Count("CCO"), 1);  // a guide moves no account
@@ -479,7 +516,7 @@ TEST_F(PostTest, LastYearsLastDayStillPostsInJanuary)
 {
     now = QDateTime(QDate(2025, 1, 5), QTime(9, 0));
     const int ft = Draft("FT", "10.00", "2024-12-31");
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(ft, true));
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
     EXPECT_EQ(Field(ft, "ANO").toString(), "2024");
     EXPECT_EQ(Db().SelectValue("SELECT SKEY FROM FACSERIE WHERE SERIE = ?", {Field(ft, "FACSERIE")}).toString(),
@@ -490,11 +527,11 @@ TEST_F(PostTest, LastYearsLastDayStillPostsInJanuary)
 TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
 {
     const int first = Draft("FT", "10.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(first, false));
     ASSERT_EQ(Field(first, "Numero").toInt(), 1);
     const int older = Draft("FT", "10.00", "2025-03-09");
     try {
-        fac->PostDocument(true);
+        fac->PostDocument(older, true);
         FAIL() << "posted out of date order";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Ocorreu um erro ao obter o novo número de documento"));
@@ -508,10 +545,9 @@ TEST_F(PostTest, AnInvoiceDatedBeforeTheSeriesLastIsRefused)
     const int later = Draft("FT", "10.00", "2025-03-10");
     Db().Exec("UPDATE FAC SET Numero = 3, Lancado = 1, SUFIXO = '' WHERE Serie = ?", {later});
     Db().Exec("UPDATE FAC SET Numero = 2 WHERE Serie = ?", {older});
-    MakeCurrent(older);
     const int seriesRows = Count("FACSERIE");
     try {
-        fac->PostDocument(true);
+        fac->PostDocument(older, true);
         FAIL() << "posted out of date order";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("A data do documento actual (2025/03/09) tem de ser igual ou mais "
@@ -531,7 +567,7 @@ TEST_F(PostTest, ALaterDatedDraftHoldsBackNoPosting)
     const int numbered = Draft("FT", "10.00", "2025-03-12");
     Db().Exec("UPDATE FAC SET Numero = 5, SUFIXO = '' WHERE Serie = ?", {numbered});
     const int today = Draft("FT", "10.00");
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(today, false));
     EXPECT_EQ(Field(today, "Numero").toInt(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(beeps, 0);
@@ -542,14 +578,13 @@ TEST_F(PostTest, AVatRateAppliesFromItsFirstDay)
     Db().Exec("INSERT INTO IVAVAL (PARENT, SINCE, VALOR) VALUES ('NOR', '2025-03-10', 24)");
     const int atNewRate = Draft("FT", "124.00");
     Db().Exec("UPDATE FAC SET IvaPerc = 24 WHERE Serie = ?", {atNewRate});
-    MakeCurrent(atNewRate);
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(atNewRate, false));
     EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
 
     // The rate before it no longer holds that day.
-    Draft("FT", "123.00");
+    const int atOldRate = Draft("FT", "123.00");
     answerYes = false;
-    EXPECT_FALSE(fac->PostDocument(false));
+    EXPECT_FALSE(fac->PostDocument(atOldRate, false));
     EXPECT_EQ(questions, QStringList{QString::fromUtf8("ATENÇÃO: A taxa de IVA introduzida (23,00%) é diferente da taxa "
                                                        "de IVA em vigor (24,00%).\r\rContinua?")});
 }
@@ -558,7 +593,7 @@ TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
 {
     Db().Exec("UPDATE RIC SET ADESAO = 1 WHERE ANO = 2025");
     const int underRegime = Draft("FT", "50.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(underRegime, false));
     EXPECT_TRUE(dialogs->confirmedCashVat);
     EXPECT_EQ(Field(underRegime, "RIC").toInt(), 1);
     const int outside = Draft("FT", "50.00");
@@ -567,9 +602,8 @@ TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
     const int nc = Draft("NC", "10.00");
     Line(nc, "5.00", 0, 1, underRegime);
     Line(nc, "5.00", 0, 1, outside);
-    MakeCurrent(nc);
     try {
-        fac->PostDocument(false);
+        fac->PostDocument(nc, false);
         FAIL() << "mixed regimes accepted";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Não utilizar faturas emitidas com regime de IVA de caixa e sem "
@@ -577,8 +611,7 @@ TEST_F(PostTest, ACashVatCreditNoteTakesTheRegimeOfTheInvoicesItNames)
     }
 
     Db().Exec("DELETE FROM faclines WHERE Parent = ? AND DocLink = ?", {nc, outside});
-    MakeCurrent(nc);
-    EXPECT_TRUE(fac->PostDocument(false));
+    EXPECT_TRUE(fac->PostDocument(nc, false));
     EXPECT_EQ(Field(nc, "RIC").toInt(), 1);
     EXPECT_EQ(Movements().last().value(2).toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(Field(underRegime, "Saldo").toDouble(), 43.85);
@@ -588,8 +621,7 @@ TEST_F(PostTest, CancellingAnInvoiceReversesItsMovements)
 {
     const int ft = Draft("FT", "123.00");
     Line(ft, "100.00", 7, 2);
-    MakeCurrent(ft);
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(ft, false));
 
     // Refusals before any change.
     const QString tooLong(51, QLatin1Char('x'));
@@ -599,7 +631,7 @@ TEST_F(PostTest, CancellingAnInvoiceReversesItsMovements)
     };
     for (const auto &[reason, text] : refusals) {
         try {
-            fac->CancelDocument(reason);
+            fac->CancelDocument(ft, reason);
             ADD_FAILURE() << "cancelled with " << reason;
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), text);
@@ -609,7 +641,7 @@ TEST_F(PostTest, CancellingAnInvoiceReversesItsMovements)
     EXPECT_EQ(Count("CCO"), 1);
 
     now = now.addSecs(3600);
-    EXPECT_TRUE(fac->CancelDocument("  Preço errado  "));
+    EXPECT_TRUE(fac->CancelDocument(ft, "  Preço errado  "));
     EXPECT_FALSE(Db().InTransaction());
     EXPECT_EQ(Field(ft, "ANULADA").toInt(), 1);
     EXPECT_EQ(Field(ft, "ReasonAnul").toString(), QString::fromUtf8("Preço errado"));
@@ -638,9 +670,8 @@ TEST_F(PostTest, CancellingAReceiptDebitsTheAccountAgain)
 {
     const int rc = Draft("RC", "50.00");
     Payment(rc, "50.00");
-    MakeCurrent(rc);
-    ASSERT_TRUE(fac->PostDocument(false));
-    EXPECT_TRUE(fac->CancelDocument("Cheque devolvido"));
+    ASSERT_TRUE(fac->PostDocument(rc, false));
+    EXPECT_TRUE(fac->CancelDocument(rc, "Cheque devolvido"));
     const QList<QVariantList> cco = Movements();
     ASSERT_EQ(cco.size(), 2);
     EXPECT_EQ(cco[1][0].toString(), QString::fromUtf8("Anulado:RECIBO Nº1 "));
@@ -650,9 +681,9 @@ TEST_F(PostTest, CancellingAReceiptDebitsTheAccountAgain)
 TEST_F(PostTest, AFailedCancelLeavesThePostedDocumentAsItWas)
 {
     const int ft = Draft("FT", "123.00");
-    ASSERT_TRUE(fac->PostDocument(false));
+    ASSERT_TRUE(fac->PostDocument(ft, false));
     fac->SetLedgers(nullptr, nullptr);  // the account movement fails
-    EXPECT_THROW(fac->CancelDocument("Erro"), Exception);
+    EXPECT_THROW(fac->CancelDocument(ft, "Erro"), Exception);
     EXPECT_FALSE(Db().InTransaction());
     EXPECT_EQ(Field(ft, "IFNULL(ANULADA, 0)").toInt(), 0);
     EXPECT_TRUE(Field(ft, "ReasonAnul").isNull());
@@ -673,8 +704,7 @@ TEST_F(PostTest, EveryOtherTypePostsWithItsOwnSeriesSignatureAndMovement)
         const int before = Movements().size();
         const int doc = Draft(c.tipo, "50.00");
         Line(doc, "50.00");
-        MakeCurrent(doc);
-        EXPECT_TRUE(fac->PostDocument(true)) << c.tipo;
+        EXPECT_TRUE(fac->PostDocument(doc, true)) << c.tipo;
         EXPECT_EQ(Field(doc, "Numero").toInt(), 1) << c.tipo;
         EXPECT_EQ(Field(doc, "Lancado").toInt(), 1) << c.tipo;
         const QString signtext = Field(doc, "signtext").toString();
@@ -748,23 +778,18 @@ TEST_F(PostGuardTest, APostedDocumentIsNeverPostedAgainNorACancelledOneCancelled
 {
     const int ft = Draft("FT", "123.00");
     Line(ft, "100.00", 7, 1);
-    MakeCurrent(ft);
-    ASSERT_TRUE(fac->PostDocument(true));
-    MakeCurrent(ft);
-    ExpectRefused([&] { fac->PostDocument(true); }, QString::fromUtf8("O documento FT 1 já está lançado."));
+    ASSERT_TRUE(fac->PostDocument(ft, true));
+    ExpectRefused([&] { fac->PostDocument(ft, true); }, QString::fromUtf8("O documento FT 1 já está lançado."));
     EXPECT_EQ(Field(ft, "Numero").toInt(), 1);
 
-    MakeCurrent(ft);
-    ASSERT_TRUE(fac->CancelDocument("Erro de preço"));
-    MakeCurrent(ft);
-    ExpectRefused([&] { fac->CancelDocument("Outra vez"); }, QString::fromUtf8("O documento FT 1 já está anulado."));
-    MakeCurrent(ft);
-    ExpectRefused([&] { fac->PostDocument(true); },
+    ASSERT_TRUE(fac->CancelDocument(ft, "Erro de preço"));
+    ExpectRefused([&] { fac->CancelDocument(ft, "Outra vez"); }, QString::fromUtf8("O documento FT 1 já está anulado."));
+    ExpectRefused([&] { fac->PostDocument(ft, true); },
                   QString::fromUtf8("O documento FT 1 está anulado e não pode ser lançado."));
     EXPECT_EQ(Field(ft, "ReasonAnul").toString(), QString::fromUtf8("Erro de preço"));
 
     const int draft = Draft("FT", "10.00");
-    ExpectRefused([&] { fac->CancelDocument("Rascunho"); },
+    ExpectRefused([&] { fac->CancelDocument(draft, "Rascunho"); },
                   QString::fromUtf8("O documento não está lançado: só um documento lançado pode ser anulado."));
     ExpectDraft(draft);
 }
@@ -772,14 +797,13 @@ TEST_F(PostGuardTest, APostedDocumentIsNeverPostedAgainNorACancelledOneCancelled
 TEST_F(PostGuardTest, ANumberAlreadyPostedInTheSeriesIsRefused)
 {
     const int first = Draft("FT", "10.00");
-    ASSERT_TRUE(fac->PostDocument(true));
+    ASSERT_TRUE(fac->PostDocument(first, true));
     ASSERT_EQ(Field(first, "Numero").toInt(), 1);
 
     // A draft that carries its own number.
     const int preset = Draft("FT", "20.00");
     Db().Exec("UPDATE FAC SET Numero = 1 WHERE Serie = ?", {preset});
-    MakeCurrent(preset);
-    ExpectRefused([&] { fac->PostDocument(true); }, QString::fromUtf8("Já existe um documento FT 1/1."));
+    ExpectRefused([&] { fac->PostDocument(preset, true); }, QString::fromUtf8("Já existe um documento FT 1/1."));
     EXPECT_EQ(Field(preset, "IFNULL(Lancado, 0)").toInt(), 0);
     EXPECT_TRUE(Field(preset, "signature").isNull());
 
@@ -788,7 +812,7 @@ TEST_F(PostGuardTest, ANumberAlreadyPostedInTheSeriesIsRefused)
     Config().WriteString("fac\\sufix\\nac", "0");
     Config().WriteString("fac\\sufix\\com", "0");
     const int foreign = Draft("FT", "30.00", "2025-03-10", "com");
-    ExpectRefused([&] { fac->PostDocument(true); },
+    ExpectRefused([&] { fac->PostDocument(foreign, true); },
                   QString::fromUtf8("Já existe um documento FT 1/1.\rA numeração é separada por origem do cliente com "
                                     "sufixos iguais: atribua a cada origem (nacional, comunitária, exportação) o seu "
                                     "próprio sufixo."));
@@ -796,8 +820,7 @@ TEST_F(PostGuardTest, ANumberAlreadyPostedInTheSeriesIsRefused)
 
     // Its own suffix gives the origin its own series.
     Config().WriteString("fac\\sufix\\com", "C");
-    MakeCurrent(foreign);
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(foreign, true));
     EXPECT_EQ(Field(foreign, "Numero").toInt(), 1);
     EXPECT_EQ(Field(foreign, "FACSERIE").toInt(), 2);
     ExpectChainVerifies();

@@ -158,7 +158,7 @@ TEST_F(FacReportTest, ACancelledDocumentCarriesTheOverlayOnEveryPage)
 {
     const int ft = Draft("FT", {"10.00"});
     Post(ft);
-    ASSERT_TRUE(fac->CancelDocument("Engano"));
+    ASSERT_TRUE(fac->CancelDocument(ft, "Engano"));
     MakeCurrent(ft);
     const QString text = PdfText(Export("anulada"));
     EXPECT_EQ(Occurrences(text, "DOCUMENTO ANULADO"), 5) << text;
@@ -193,7 +193,7 @@ TEST_F(FacReportTest, TheQrCodeOfAPrintedInvoiceDecodes)
     const int ft = Draft("FT", {"10.00"});
     Post(ft);
     // A posted document without its QR code is a fault, not a reason to skip.
-    ASSERT_FALSE(fac->AtQrCodeBitmap().isNull()) << "the posted document has no QR code";
+    ASSERT_FALSE(fac->AtQrCodeBitmap(ft).isNull()) << "the posted document has no QR code";
     const QString pdf = Export("qr");
     const QString prefix = SandboxDir() + "/qrpage";
     RunTool("pdftoppm", {"-r", "300", "-f", "1", "-l", "1", "-png", pdf, prefix});

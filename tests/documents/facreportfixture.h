@@ -99,10 +99,10 @@ protected:
         fac->BuildPrintGrid();
     }
 
+    // Posts the document and shows it to print.
     void Post(int serie)
     {
-        MakeCurrent(serie);
-        ASSERT_TRUE(fac->PostDocument(false)) << dialogs->failures.join("|");
+        ASSERT_TRUE(fac->PostDocument(serie, false)) << dialogs->failures.join("|");
         MakeCurrent(serie);
     }
 

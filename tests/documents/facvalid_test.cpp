@@ -29,9 +29,8 @@ protected:
     {
         // Column names are fixed by the tests themselves.
         Db().Exec("UPDATE FAC SET " + column + " = ? WHERE Serie = ?", {value, serie});
-        td->FACTable().Refresh();
     }
-    void Current(int serie) { ASSERT_TRUE(td->FACTable().Locate("Serie", serie)); }
+    FacValidationDoc Doc(int serie) { return ValidationDocOf(*td->OpenDocument(serie)); }
     void AddLink(int parent, int docLink)
     {
         Db().Exec("INSERT INTO faclines (Parent, DocLink) VALUES (?, ?)", {parent, docLink});
@@ -44,9 +43,8 @@ protected:
     // The message of the first failure of the checks of a mode; empty when they pass.
     QString Failure(int serie, const QString &mode)
     {
-        Current(serie);
         try {
-            ValidateDocument(Db(), CurrentValidationDoc(*td), mode);
+            ValidateDocument(Db(), Doc(serie), mode);
         } catch (const EFACValidation &e) {
             return e.message();
         }
@@ -185,7 +183,7 @@ TEST_F(FacValidTest, UnknownModesAreRefused)
         } catch (const EFACValidation &e) {
             EXPECT_EQ(e.message(), invalid + mode);
         }
-        TFACValidForm form(*td);
+        TFACValidForm form(*td, FacValidationDoc());
         EXPECT_THROW(form.SetMode(mode), EFACValidation);
     }
     try {
@@ -194,8 +192,8 @@ TEST_F(FacValidTest, UnknownModesAreRefused)
     } catch (const EOKFacturaMode &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("modo inválido (anular)"));
     }
-    Current(AddDoc({.tipo = "FT"}));
-    TOKFacturaForm confirm(*td);
+    const std::unique_ptr<TSqlTable> doc = td->OpenDocument(AddDoc({.tipo = "FT"}));
+    TOKFacturaForm confirm(*td, *doc);
     confirm.SetMode("anular");
     EXPECT_THROW(confirm.LoadSummary(), EOKFacturaMode);
 }
@@ -206,18 +204,16 @@ TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
     Set(cancelled, "ANULADA", true);
     const int note = AddDoc({.tipo = "NC"});
     AddLink(note, cancelled);
-    Current(note);
-    EXPECT_FALSE(RunValidationWindow(*td, "lancar"));
+    EXPECT_FALSE(RunValidationWindow(*td, Doc(note), "lancar"));
     EXPECT_EQ(handled, QStringList{kReferencesCancelled + " \"FT 12A\""});
 
     // Cancelling the invoice is not blocked by a draft credit note.
     handled.clear();
-    Current(cancelled);
-    EXPECT_TRUE(RunValidationWindow(*td, "anular"));
+    EXPECT_TRUE(RunValidationWindow(*td, Doc(cancelled), "anular"));
     EXPECT_TRUE(handled.isEmpty());
 
     // The window's flag: set until the checks complete.
-    TFACValidForm form(*td);
+    TFACValidForm form(*td, Doc(cancelled));
     form.SetMode("anular");
     EXPECT_TRUE(form.Error());
     EXPECT_EQ(form.windowTitle(), "Aguarde");
@@ -236,10 +232,11 @@ protected:
         Db().Exec("UPDATE FAC SET CLINOME = ?, CLIMORADA = ?, CLINIF = ?, IvaPerc = 23, Iva = 23, Total = 1123, "
                   "Moeda = 'EUR' WHERE Serie = ?",
                   {"Ana & Filhos", "Rua Direita 1\r1000-001 Lisboa", "123456789", doc});
-        td->FACTable().Refresh();
-        Current(doc);
+        shown = td->OpenDocument(doc);
         return doc;
     }
+    // The document the summary is of.
+    std::unique_ptr<TSqlTable> shown;
 };
 
 const QString kNotice =
@@ -250,7 +247,7 @@ const QString kNotice =
 TEST_F(ConfirmTest, TheSummaryOfAVatBearingDocument)
 {
     Document("FT");
-    const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 12, false));
+    const QStringList html = BuildConfirmHtmlLines(ConfirmSummaryOf(*td, *shown, 12, false));
     const QStringList expected = {
         QString::fromUtf8("<p style=\"font-size:11pt; color: #000066\">Confirma lançar FATURA Nº12 A?<p>"),
         "<table width=\"100%\" cellpadding=\"5\" border=\"0\"><tr>",
@@ -275,12 +272,12 @@ TEST_F(ConfirmTest, NonVatTypesShowNoVatLineAndCashVatAddsItsNotice)
 {
     for (const char *tipo : {"RC", "GT", "PL"}) {
         Document(tipo);
-        const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 3, false));
+        const QStringList html = BuildConfirmHtmlLines(ConfirmSummaryOf(*td, *shown, 3, false));
         EXPECT_EQ(html.size(), 13) << tipo;
         EXPECT_FALSE(html.join("").contains("IVA: ")) << tipo;
     }
     Document("RC");
-    const QStringList html = BuildConfirmHtmlLines(CurrentConfirmSummary(*td, 3, true));
+    const QStringList html = BuildConfirmHtmlLines(ConfirmSummaryOf(*td, *shown, 3, true));
     ASSERT_EQ(html.size(), 14);
     EXPECT_EQ(html[0], QString::fromUtf8("<p style=\"font-size:11pt; color: #000066\">Confirma lançar RECIBO Nº3 A?<p>"));
     EXPECT_EQ(html[12],
@@ -292,7 +289,7 @@ TEST_F(ConfirmTest, TheWindowAnswersOneOnlyAfterSim)
 {
     Document("FT");
     const auto run = [this](const std::function<void(TOKFacturaForm &)> &act) {
-        TOKFacturaForm form(*td);
+        TOKFacturaForm form(*td, *shown);
         form.SetMode("lancar");
         form.SetNumber(12);
         QTimer::singleShot(0, &form, [&form, &act] { act(form); });

@@ -22,7 +22,7 @@ protected:
         RecordApplicationErrors();
     }
 
-    // A draft invoice of the client, current in the main data module.
+    // A draft invoice of the client.
     int Draft(const QString &total = "123.00")
     {
         Db().Exec("INSERT INTO FAC (Tipo, Tipo2, Data, Entidade, Moeda, Total, IvaPerc, TIPOIVA, Dias, AFSTOCKS, "
@@ -31,8 +31,6 @@ protected:
         const int serie = Db().SelectValue("SELECT last_insert_rowid()").toInt();
         Db().Exec("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO) VALUES (?, 1, 'P', 100, 100, 0)",
                   {serie});
-        td->FACTable().Refresh();
-        EXPECT_TRUE(td->FACTable().Locate("Serie", serie));
         return serie;
     }
     int Numero(int serie) { return Db().SelectValue("SELECT IFNULL(Numero, 0) FROM FAC WHERE Serie = ?", {serie}).toInt(); }
@@ -58,7 +56,7 @@ TEST_F(SessionServicesTest, OpensTheModulesWiredTogetherAndRemovesEveryHookWhenC
 
         // The ledgers are the invoicing module's: a posting writes its movement.
         const int doc = Draft();
-        ASSERT_TRUE(fac->PostDocument(true));
+        ASSERT_TRUE(fac->PostDocument(doc, true));
         EXPECT_EQ(Numero(doc), round + 1);
         EXPECT_EQ(Db().SelectValue("SELECT COUNT(*) FROM CCO WHERE LINK = ?", {"FAC" + QString::number(doc)}).toInt(), 1);
         // An entity's roles reach the ledger through the account services.
@@ -94,7 +92,7 @@ TEST_F(SessionServicesTest, InjectedDialogsAreAskedAndTheClosedSessionsAreNot)
 {
     const int doc = Draft();
     dialogs->confirm = false;
-    EXPECT_FALSE(fac->PostDocument(true));
+    EXPECT_FALSE(fac->PostDocument(doc, true));
     EXPECT_EQ(dialogs->modes, QStringList{"lancar"});
     EXPECT_EQ(dialogs->confirmations, QList<int>{1});
     EXPECT_EQ(Numero(doc), 0);
@@ -104,12 +102,11 @@ TEST_F(SessionServicesTest, InjectedDialogsAreAskedAndTheClosedSessionsAreNot)
     const QStringList firstModes = first->modes;
     OpenTD();
     ASSERT_NE(dialogs, first);
-    ASSERT_TRUE(td->FACTable().Locate("Serie", doc));
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(doc, true));
     EXPECT_EQ(dialogs->modes, QStringList{"lancar"});
     EXPECT_EQ(dialogs->confirmations, QList<int>{1});
     EXPECT_EQ(Numero(doc), 1);
-    EXPECT_TRUE(fac->CancelDocument("Erro"));
+    EXPECT_TRUE(fac->CancelDocument(doc, "Erro"));
     EXPECT_EQ(dialogs->modes, (QStringList{"lancar", "anular"}));
 }
 
@@ -144,20 +141,19 @@ TEST_F(SessionServicesTest, HeadlessValidationReportsItsFailureAndHeadlessConfir
     const int doc = Draft();
     Db().Exec("UPDATE FAC SET Tipo = 'VD' WHERE Serie = ?", {doc});  // a sale for cash without payments
     td->FACTable().Refresh();
-    EXPECT_FALSE(fac->PostDocument(true));
+    EXPECT_FALSE(fac->PostDocument(doc, true));
     EXPECT_EQ(handled, QStringList{"Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\"."});
     EXPECT_TRUE(questions.isEmpty());
 
     Db().Exec("UPDATE FAC SET Tipo = 'FT' WHERE Serie = ?", {doc});
-    td->FACTable().Refresh();
     answerYes = false;
-    EXPECT_FALSE(fac->PostDocument(true));
+    EXPECT_FALSE(fac->PostDocument(doc, true));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].startsWith("Confirma lançar FATURA Nº1 ?\rCliente\rCliente Exemplar Lda\r")) << questions[0];
     EXPECT_TRUE(questions[0].contains("Total: 123,00 EUR")) << questions[0];
     EXPECT_EQ(Numero(doc), 0);
     answerYes = true;
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(doc, true));
     EXPECT_EQ(Numero(doc), 1);
 }
 
@@ -166,11 +162,9 @@ TEST_F(SessionServicesTest, UnattendedDialogsRaiseAFailedCheckAndConfirmEverythi
     session->SetPostingDialogs(std::make_unique<UnattendedPostingDialogs>());
     const int doc = Draft();
     Db().Exec("UPDATE FAC SET Tipo = 'VD' WHERE Serie = ?", {doc});
-    td->FACTable().Refresh();
-    EXPECT_THROW(fac->PostDocument(true), EFACValidation);
+    EXPECT_THROW(fac->PostDocument(doc, true), EFACValidation);
     Db().Exec("UPDATE FAC SET Tipo = 'FT' WHERE Serie = ?", {doc});
-    td->FACTable().Refresh();
-    EXPECT_TRUE(fac->PostDocument(true));
+    EXPECT_TRUE(fac->PostDocument(doc, true));
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(handled.isEmpty());
 }
@@ -193,7 +187,7 @@ TEST_F(SessionServicesTest, PostingGivesTheEntityTableBackOnItsRecord)
     ASSERT_TRUE(ent.Locate("Serie", other));
 
     const int posted = Draft();
-    ASSERT_TRUE(fac->PostDocument(true));
+    ASSERT_TRUE(fac->PostDocument(posted, true));
     EXPECT_EQ(Numero(posted), 1);
     EXPECT_EQ(EntityShown(), other);
     // The client's new role is in the table all the same.
@@ -201,14 +195,14 @@ TEST_F(SessionServicesTest, PostingGivesTheEntityTableBackOnItsRecord)
 
     const int declined = Draft();
     dialogs->confirm = false;
-    EXPECT_FALSE(fac->PostDocument(true));
+    EXPECT_FALSE(fac->PostDocument(declined, true));
     EXPECT_EQ(EntityShown(), other);
 
     const int failing = Draft();
     InstallSigningKey(SandboxDir() + "/missing.pem", "x");  // signing fails inside the transaction
     dialogs->confirm = true;
-    EXPECT_THROW(fac->PostDocument(true), Exception);
+    EXPECT_THROW(fac->PostDocument(failing, true), Exception);
     EXPECT_EQ(EntityShown(), other);
     EXPECT_EQ(Numero(declined) + Numero(failing), 0);
-    EXPECT_EQ(td->FACTable().FieldByName("Serie")->AsInteger(), failing);
+    EXPECT_EQ(td->FACTable().State(), TDataSetState::dsBrowse);
 }

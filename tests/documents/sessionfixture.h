@@ -18,38 +18,44 @@ namespace tolmar::test {
 class ScriptedPostingDialogs : public TFACPostingDialogs
 {
 public:
-    bool Validate(TD &td, const QString &mode) override
+    bool Validate(TD &td, const FacValidationDoc &doc, const QString &mode) override
     {
         modes << mode;
+        validated << doc.serie;
         try {
-            ValidateDocument(td.Company().Database(), CurrentValidationDoc(td), mode);
+            ValidateDocument(td.Company().Database(), doc, mode);
             return true;
         } catch (const Exception &e) {
             failures << e.message();
             return false;
         }
     }
-    bool ConfirmPost(TD &td, int number, bool cashVat) override
+    bool ConfirmPost(TD &td, const TDataSet &doc, int number, bool cashVat) override
     {
         confirmations << number;
         confirmedCashVat = cashVat;
         // What the summary would show: the client's snapshot and the number as stored now.
         storedAtConfirmation = td.Company().Database().Select(
-            "SELECT CLINOME, Numero FROM FAC WHERE Serie = ?", {td.FACTable().FieldByName("Serie")->Value()}).value(0);
+            "SELECT CLINOME, Numero FROM FAC WHERE Serie = ?", {doc.FieldByName("Serie")->Value()}).value(0);
         // The summary is shown while the posting's transaction is open.
         EXPECT_TRUE(td.Company().Database().InTransaction());
+        if (whileAsked)
+            whileAsked();
         return confirm;
     }
 
     bool ShowsSummary() const override { return showsSummary; }
 
     QStringList modes;
+    QList<int> validated; // the keys of the documents validated, in order
     QStringList failures;
     QList<int> confirmations;
     QVariantList storedAtConfirmation;
     bool confirmedCashVat = false;
     bool confirm = true;
     bool showsSummary = true;
+    // Runs while the confirmation is asked (work the user starts meanwhile).
+    std::function<void()> whileAsked;
 };
 
 class SessionTest : public TDTest

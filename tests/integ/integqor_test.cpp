@@ -234,8 +234,7 @@ TEST_F(QorCheck, ADocumentNeedsItsTransactionAndMustNotExistYet)
     EXPECT_EQ(integ.CheckDocument(), exists);
 
     // A cancelled document may be created again.
-    MakeCurrent(ft);
-    ASSERT_TRUE(fac->CancelDocument("Cliente errado"));
+    ASSERT_TRUE(fac->CancelDocument(ft, "Cliente errado"));
     EXPECT_EQ(integ.CheckDocument(), "");
 }
 
@@ -371,7 +370,7 @@ TEST_F(QorStore, AnExistingFileOfThatNameIsKept)
 TEST_F(QorStore, ACancelledDocumentIsStoredWithItsMarkAndReason)
 {
     const int serie = FromQor();
-    ASSERT_TRUE(fac->CancelDocument("Preço d'origem errado"));
+    ASSERT_TRUE(fac->CancelDocument(serie, "Preço d'origem errado"));
     MakeCurrent(serie);
     const QString name = "FT" + LocalField(serie, "Numero").toString() + "-A.pdf";
     integ->StorePDF(WriteFile(SandboxDir() + "/made/doc.pdf", "%PDF-1.4 anulado"));

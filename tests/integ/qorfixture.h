@@ -110,7 +110,8 @@ protected:
         link->Commit();
     }
 
-    // A document of the company made and posted through its own posting, dated today, current.
+    // A document of the company made and posted through its own posting, dated today, then shown
+    // (the integration works on the document shown).
     // One line of 100.00 at 23 %.
     int PostedDocument(const QString &tipo = "FT")
     {
@@ -121,8 +122,7 @@ protected:
         Db().Exec("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO, DocLink) "
                   "VALUES (?, 1, 'P', '100.00', '100.00', 0, 0)",
                   {serie});
-        MakeCurrent(serie);
-        EXPECT_TRUE(fac->PostDocument(false));
+        EXPECT_TRUE(fac->PostDocument(serie, false));
         MakeCurrent(serie);
         return serie;
     }

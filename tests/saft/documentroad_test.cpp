@@ -10,7 +10,7 @@
 #include "ktfiles.h"
 #include "ktflexedit.h"
 #include "okfacturaform.h"
-#include "saft2013form.h"
+#include "saftexport.h"
 #include "saftfixture.h"
 
 #include <QAction>
@@ -46,10 +46,7 @@ protected:
             return true;
         });
         // As the SAF-T module registers itself at start-up.
-        SetSaftDocumentsExporter([this](const QList<qint64> &keys) {
-            Tsaft2013Form form(*td);
-            form.CreateForDocuments(QString::number(keys.value(0)));
-        });
+        SetSaftDocumentsExporter([](TD &from, const QList<qint64> &keys) { CreateSaftForDocuments(from, keys); });
         RegisterDocumentWindows(*session);
     }
     void TearDown() override
@@ -69,6 +66,7 @@ private:
 TEST_F(DocumentRoadTest, AnInvoiceFromCreationToItsPdfAndSaftFile)
 {
     QString chooserShown, headerAfterPosting;
+    QStringList settingsBeforeSaft, settingsAfterSaft;
     bool editorSeen = false, confirmShown = false;
     // The new-document dialog, then the editor: both modal, driven as a user would.
     QTimer::singleShot(0, [&] {
@@ -102,7 +100,9 @@ TEST_F(DocumentRoadTest, AnInvoiceFromCreationToItsPdfAndSaftFile)
             confirmer.stop();
             headerAfterPosting = editor->findChild<QLabel *>("headerLabel")->text();
             editor->findChild<QAction *>("printPdf")->trigger();
+            settingsBeforeSaft = Config().Items();
             editor->findChild<QAction *>("createSaft")->trigger();
+            settingsAfterSaft = Config().Items();
             editor->CloseButton->click();
         });
         chooser->Sim()->click();
@@ -139,6 +139,9 @@ TEST_F(DocumentRoadTest, AnInvoiceFromCreationToItsPdfAndSaftFile)
     EXPECT_EQ(RunTool("xmllint", {"--xpath", "string(//*[local-name()='TaxAccountingBasis'])", saft}).trimmed(), "P");
     EXPECT_EQ(RunTool("xmllint", {"--xpath", "string(//*[local-name()='GrossTotal'])", saft}).trimmed(), "12.30");
     EXPECT_EQ(opened, QStringList{SandboxDir()});
+    // "Criar SAF-T" reads the company settings and writes none.
+    EXPECT_FALSE(settingsBeforeSaft.isEmpty());
+    EXPECT_EQ(settingsAfterSaft, settingsBeforeSaft);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "artifacts.h"
 #include "saft2013form.h"
+#include "saftexport.h"
 #include "saftfixture.h"
 
 #include "ktdialogs.h"
@@ -185,6 +186,46 @@ TEST_F(Saft2013FormTest, AFileForChosenDocumentsTakesTheirPeriodAndName)
     EXPECT_EQ(header.Text("TaxAccountingBasis"), "P");
     EXPECT_EQ(header.Text("StartDate"), "2025-01-05");
     EXPECT_EQ(header.Text("EndDate"), "2025-02-03");
+}
+
+// The editor's "Criar SAF-T" reaches the builder through CreateSaftForDocuments with the chosen
+// keys: the file holds exactly those posted documents over the period they span, and the company
+// settings are read, never written, whether or not an export form was ever made.
+TEST_F(Saft2013FormTest, CriarSaftWritesTheChosenDocumentsOverTheirPeriodAndNoSetting)
+{
+    const int first = AddPosted("2025-01-05", 11);
+    AddPosted("2025-01-20", 12);
+    const int last = AddPosted("2025-02-03", 13);
+    // Blank parameters take their defaults in the file without being stored.
+    Config().WriteString("emp_name", "");
+    Config().WriteString("emp_country", "");
+    td->SaveCompanyConfig();
+    const QStringList settingsBefore = Config().Items();
+    const QByteArray fileBefore = ReadFile(company->Folder() + "/config.def");
+
+    Form().reset(); // an export form made and never shown
+    SaftBuildServices services;
+    services.progress = &progress;
+    services.processEvents = [] {};
+    CreateSaftForDocuments(*td, {last, first}, services);
+
+    EXPECT_EQ(messages, QStringList{"O ficheiro foi gravado em: " + answer});
+    EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_EQ(XmlLintErrors(answer), QString());
+    const XmlNode root = ReadAuditFile(answer);
+    const XmlNode header = root.Child("Header");
+    EXPECT_EQ(header.Text("TaxAccountingBasis"), "P");
+    EXPECT_EQ(header.Text("StartDate"), "2025-01-05");
+    EXPECT_EQ(header.Text("EndDate"), "2025-02-03");
+    EXPECT_EQ(header.Text("CompanyName"), "Loja Teste");
+    EXPECT_EQ(header.Child("CompanyAddress").Text("Country"), "PT");
+    QStringList invoices;
+    for (const XmlNode &invoice : root.Child("SourceDocuments").Child("SalesInvoices").All("Invoice"))
+        invoices << invoice.Text("InvoiceNo");
+    EXPECT_EQ(invoices, (QStringList{"FT 0/11", "FT 0/13"}));
+
+    EXPECT_EQ(Config().Items(), settingsBefore);
+    EXPECT_EQ(ReadFile(company->Folder() + "/config.def"), fileBefore);
 }
 
 TEST_F(Saft2013FormTest, AFileForChosenDocumentsRefusesWhatItCannotWrite)

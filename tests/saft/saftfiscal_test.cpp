@@ -144,8 +144,7 @@ protected:
 
     void Cancel(int serie)
     {
-        MakeCurrent(serie);
-        ASSERT_TRUE(fac->CancelDocument("Erro de digitação")) << dialogs->failures.join("|").toStdString();
+        ASSERT_TRUE(fac->CancelDocument(serie, "Erro de digitação")) << dialogs->failures.join("|").toStdString();
     }
 
     QString Number(int serie)
@@ -474,16 +473,14 @@ TEST_F(SaftFiscalTest, ADocumentSignedBeforeKeepsTheTotalItWasSignedOver)
     EXPECT_EQ(docs.first().node.Child("DocumentTotals").Text("GrossTotal"), "385.00");
     EXPECT_EQ(UnverifiedHashes(docs, key.publicKeyFile), QStringList());
     // The QR code gives the same total.
-    MakeCurrent(usd);
-    EXPECT_EQ(QrItems(fac->BuildAtQrCode()->BuildText()).value("O"), "385.00");
+    EXPECT_EQ(QrItems(fac->BuildAtQrCode(usd)->BuildText()).value("O"), "385.00");
 }
 
 TEST_F(SaftFiscalTest, ADocumentInAnotherCurrencyWithoutARateIsNotSigned)
 {
     // Without a rate it has no total in euros to sign, nor to give the authority.
     const int usd = Draft("FT", {{"Moeda", "USD"}, {"Cambio", 0}}, {{1, "10.00"}});
-    MakeCurrent(usd);
-    EXPECT_EQ(ExceptionText([&] { fac->PostDocument(true); }), "O documento em USD não tem câmbio");
+    EXPECT_EQ(ExceptionText([&] { fac->PostDocument(usd, true); }), "O documento em USD não tem câmbio");
     const QVariantList stored = Db().Select("SELECT Lancado, Numero, signature FROM FAC WHERE Serie = ?", {usd}).value(0);
     EXPECT_FALSE(stored.value(0).toBool());
     EXPECT_EQ(stored.value(1).toInt(), 0);

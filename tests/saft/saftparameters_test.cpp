@@ -88,23 +88,31 @@ TEST(SaftParameters, EveryBuildOnlyNeedsTheRequiredValuesFilled)
     FillCompanyParameters(settings);
     settings.WriteString("emp_id", "Vila Real 12");
     settings.WriteString("emp_name", QString(70, 'x'));
-    EXPECT_EQ(Refusal([&] { CheckCompanyFieldsFilled(settings); }), QString());
+    EXPECT_EQ(Refusal([&] { CheckCompanyFieldsFilled(settings, "Loja Teste"); }), QString());
     settings.WriteString("emp_city", "   ");
-    EXPECT_EQ(Refusal([&] { CheckCompanyFieldsFilled(settings); }), "O campo \"Localidade\" não pode estar vazio.");
+    EXPECT_EQ(Refusal([&] { CheckCompanyFieldsFilled(settings, "Loja Teste"); }),
+              "O campo \"Localidade\" não pode estar vazio.");
     EXPECT_EQ(settings.ReadString("emp_city"), "   ");
+    // A blank name takes the company's, unless the company has none either.
+    settings.WriteString("emp_city", "Braga");
+    settings.WriteString("emp_name", "");
+    EXPECT_EQ(Refusal([&] { CheckCompanyFieldsFilled(settings, "Loja Teste"); }), QString());
+    EXPECT_NE(Refusal([&] { CheckCompanyFieldsFilled(settings, ""); }), QString());
+    EXPECT_EQ(settings.ReadString("emp_name"), "");
 }
 
-TEST(SaftParameters, DefaultsFillOnlyEmptyValues)
+TEST(SaftParameters, DefaultsFillOnlyEmptyValuesAndAreNeverWritten)
 {
     TKTConfig settings;
-    ApplySaftParameterDefaults(settings, "Loja Teste");
-    EXPECT_EQ(settings.ReadString("emp_name"), "Loja Teste");
-    EXPECT_EQ(settings.ReadString("emp_country"), "PT");
+    EXPECT_EQ(SaftParameterValue(settings, "emp_name", "Loja Teste"), "Loja Teste");
+    EXPECT_EQ(SaftParameterValue(settings, "emp_country", "Loja Teste"), "PT");
+    EXPECT_EQ(SaftParameterValue(settings, "emp_city", "Loja Teste"), "");
+    EXPECT_TRUE(settings.ReadString("emp_name").isEmpty());
+    EXPECT_TRUE(settings.ReadString("emp_country").isEmpty());
     settings.WriteString("emp_name", "Outra");
     settings.WriteString("emp_country", "ES");
-    ApplySaftParameterDefaults(settings, "Loja Teste");
-    EXPECT_EQ(settings.ReadString("emp_name"), "Outra");
-    EXPECT_EQ(settings.ReadString("emp_country"), "ES");
+    EXPECT_EQ(SaftParameterValue(settings, "emp_name", "Loja Teste"), "Outra");
+    EXPECT_EQ(SaftParameterValue(settings, "emp_country", "Loja Teste"), "ES");
 }
 
 TEST(SaftParameters, ProposedFileNames)

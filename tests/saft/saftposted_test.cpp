@@ -30,9 +30,7 @@ protected:
     }
     void Post(int doc)
     {
-        td->FACTable().Refresh();
-        ASSERT_TRUE(td->FACTable().Locate("Serie", doc));
-        ASSERT_TRUE(fac->PostDocument(true)) << dialogs->failures.join("|");
+        ASSERT_TRUE(fac->PostDocument(doc, true)) << dialogs->failures.join("|");
     }
 
     // Every document of the section carries the signature of its own number's message.

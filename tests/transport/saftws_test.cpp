@@ -103,12 +103,10 @@ protected:
             row[it.key()] = it.value();
         return InsertRow("faclines", row);
     }
-    void Current(int doc) { ASSERT_TRUE(td->FACTable().Locate("Serie", doc)); }
     // A request of the document, read back.
     XmlNode RequestOf(int doc, QByteArray *bytes = nullptr)
     {
-        Current(doc);
-        const QByteArray xml = WriteRequestXml(BuildRequest(*td), SaftWsNamespace());
+        const QByteArray xml = WriteRequestXml(BuildRequest(*td, doc), SaftWsNamespace());
         if (bytes)
             *bytes = xml;
         QXmlStreamReader r(xml);
@@ -131,11 +129,10 @@ protected:
             return {};
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    // One send of the current document through the stand-in, its log lines kept.
+    // One send of the document through the stand-in, its log lines kept.
     SaftWsOutcome SendDoc(int doc, const QString &password = "s3gr3d0", bool testMode = false)
     {
-        Current(doc);
-        SaftWsSender sender(*td, [this](const QString &line) { log << line; });
+        SaftWsSender sender(*td, doc, [this](const QString &line) { log << line; });
         sender.testMode = testMode;
         sender.timeoutSeconds = timeout;
         return sender.Send("509876543/1", password, jvm);
@@ -270,9 +267,8 @@ TEST_F(SaftWsTest, ACancelledGtWithoutTimesOrTaxNumberSendsZeroPricesAndTheGener
 TEST_F(SaftWsTest, AMissingClientStopsTheRequest)
 {
     const int doc = Guide("GT", 1, 8, {{"Entidade", 4242}});
-    Current(doc);
     try {
-        BuildRequest(*td);
+        BuildRequest(*td, doc);
         ADD_FAILURE() << "built without a client";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), "Cliente #4242 não encontrado");
@@ -439,8 +435,7 @@ TEST_F(SaftWsTest, AProgramThatDoesNotEndIsStoppedAfterTheTimeLimit)
 TEST_F(SaftWsTest, CredentialsAndTheJavaChoiceAreCheckedBeforeJavaRuns)
 {
     const int doc = Guide("GT", 1, 15);
-    Current(doc);
-    SaftWsSender sender(*td, {});
+    SaftWsSender sender(*td, doc, {});
     struct Case { QString user, password, java, message; };
     const Case cases[] = {
         {" ", "pw", jvm, "Introduza o nome de utilizador"},
@@ -463,7 +458,7 @@ TEST_F(SaftWsTest, CredentialsAndTheJavaChoiceAreCheckedBeforeJavaRuns)
 
 TEST_F(SaftWsTest, TestingJavaReportsItsExitCode)
 {
-    SaftWsSender sender(*td, {});
+    SaftWsSender sender(*td, 0, {});
     EXPECT_NO_THROW(sender.TestJava(jvm));
     EXPECT_EQ(JavaArgs(), QStringList{"-version"});
     qputenv("FAKEJAVA_VERSION_RC", "3");
@@ -570,11 +565,10 @@ TEST_F(SaftWsFormTest, ASendShowsItsStagesStoresTheCodeAndTheSettings)
 {
     const int doc = Guide("GT", 1, 15);
     Line(doc, {});
-    Current(doc);
     Config().WriteString("ws\\un", "509876543/1");
     Respond(Success("GT 1/15", "AT0001"));
 
-    TSAFTWSForm form(*td, nullptr, Search());
+    TSAFTWSForm form(*td, doc, nullptr, Search());
     form.SetMode("MOG");
     form.show();
     EXPECT_EQ(form.windowTitle(), "Comunicação de Documento de Transporte via WebService");
@@ -616,7 +610,7 @@ TEST_F(SaftWsFormTest, ASendShowsItsStagesStoresTheCodeAndTheSettings)
     EXPECT_FALSE(logText.contains("s3gr3d0"));
 
     // The next window remembers the password; unticking forgets it on close.
-    TSAFTWSForm again(*td, nullptr, Search());
+    TSAFTWSForm again(*td, doc, nullptr, Search());
     again.show();
     EXPECT_EQ(again.XPassword()->text(), "s3gr3d0");
     EXPECT_TRUE(again.XRemember()->isChecked());
@@ -628,10 +622,9 @@ TEST_F(SaftWsFormTest, ASendShowsItsStagesStoresTheCodeAndTheSettings)
 TEST_F(SaftWsFormTest, AFailureAfterTheSendStageEndsInTheErrorStageAndTheWindowWaitsForJava)
 {
     const int doc = Guide("GT", 1, 15);
-    Current(doc);
     {
         // No Java installation at all.
-        TSAFTWSForm form(*td, nullptr, JavaSearch{QString(), {}, QString()});
+        TSAFTWSForm form(*td, doc, nullptr, JavaSearch{QString(), {}, QString()});
         form.show();
         EXPECT_EQ(form.XJava()->count(), 0);
         form.XUsername()->setText("u");
@@ -646,7 +639,7 @@ TEST_F(SaftWsFormTest, AFailureAfterTheSendStageEndsInTheErrorStageAndTheWindowW
     }
 
     qputenv("FAKEJAVA_SLEEP", "60");
-    TSAFTWSForm form(*td, nullptr, Search());
+    TSAFTWSForm form(*td, doc, nullptr, Search());
     form.Sender().timeoutSeconds = 1;
     form.show();
     form.XUsername()->setText("u");
@@ -667,16 +660,15 @@ TEST_F(SaftWsFormTest, AFailureAfterTheSendStageEndsInTheErrorStageAndTheWindowW
 
 TEST_F(SaftWsFormTest, OnlyAPostedTransportDocumentOpensTheWindow)
 {
-    Current(Guide("FT", 1, 1));
+    const int invoice = Guide("FT", 1, 1);
     try {
-        TSAFTWSForm::ShowForCurrentDocument(*td);
+        TSAFTWSForm::ShowForDocument(*td, invoice);
         ADD_FAILURE() << "opened for an invoice";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), "O documento actual não é um documento de transporte");
     }
     // A draft opens nothing (a window would wait here for ever).
-    Current(Guide("GT", 1, 2, {{"Lancado", 0}}));
-    TSAFTWSForm::ShowForCurrentDocument(*td);
+    TSAFTWSForm::ShowForDocument(*td, Guide("GT", 1, 2, {{"Lancado", 0}}));
 }
 
 } // namespace

@@ -47,10 +47,7 @@ int main(int argc, char **argv)
                 {td.Now().date(), client, QString::number(i % 97 + 1) + QStringLiteral(".23")});
         const int doc = db.SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toInt();
         db.Exec(QStringLiteral("INSERT INTO faclines (Parent, Quant, Prod, Precunit, Valor, PRO) VALUES (?, 1, 'P', 1, 1, 0)"), {doc});
-        td.FACTable().Refresh();
-        if (!td.FACTable().Locate(QStringLiteral("Serie"), doc))
-            return 4;
-        if (!fac.PostDocument(true))
+        if (!fac.PostDocument(doc, true))
             return 5;
         std::printf("posted %d\n", doc);
         std::fflush(stdout);
