@@ -13,6 +13,7 @@
 #include "companysession.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -26,9 +27,19 @@ namespace {
 constexpr int kEntities = 3000;
 constexpr int kDocuments = 6000;
 // A step that reads a page or two, with the looked-up names of their entities, stays well below
-// these; a step that reads the whole view does not.
+// these; a step that reads the whole view, or the names one by one, does not.
 constexpr int kStepRows = 600;
-constexpr int kStepStatements = 150;
+constexpr int kStepStatements = 30;
+// The rows a grid reads at a time.
+constexpr int kPage = 64;
+
+// The statements of a report that read a table.
+int StatementsOn(const SqlReads &reads, const char *table)
+{
+    const QStringList statements = reads.Report().split('\n');
+    const QString from = QStringLiteral("FROM \"%1\"").arg(QLatin1String(table));
+    return static_cast<int>(std::count_if(statements.cbegin(), statements.cend(), [&from](const QString &s) { return s.contains(from); }));
+}
 
 class WindowReadsTest : public SessionTest
 {
@@ -94,6 +105,8 @@ protected:
         EXPECT_LT(reads.Statements(), kStepStatements) << step << "\n" << reads.Report().toStdString();
         EXPECT_LT(reads.ScanSteps(), kStepRows) << step << "\n" << reads.Report().toStdString();
         EXPECT_EQ(reads.Sorts(), 0) << step << "\n" << reads.Report().toStdString();
+        // The names of a page's entities come by one read for each page read.
+        EXPECT_LE(StatementsOn(reads, "ENT"), 4) << step << "\n" << reads.Report().toStdString();
     }
 
     int Shown(int row, const char *field) const { return facPage->GridModel()->Value(row, field).toInt(); }
@@ -118,6 +131,12 @@ TEST_F(WindowReadsTest, TheDocumentsWindowReadsAPageForEachTabAndOnTheWayBack)
     }
     ASSERT_GT(model->rowCount(), 0);
     EXPECT_EQ(Shown(model->CurrentRow(), "Serie"), kDocuments) << "on the last document";
+    // Each row shows its own entity's name.
+    for (const int row : {0, model->CurrentRow() / 2, model->CurrentRow()}) {
+        const int owner = Shown(row, "Entidade");
+        EXPECT_EQ(model->data(model->index(row, model->ColumnOfField("_Entidade"))).toString(),
+                  QString("Entidade %1").arg(kEntities - owner)) << row;
+    }
 
     const int entity = 1 + (kDocuments * 7) % kEntities; // the entity of the last document
     {
@@ -203,6 +222,10 @@ TEST_F(WindowReadsTest, ScrollingBackToTheFirstDocumentReadsEachPageOnce)
     ASSERT_EQ(model->Value(0, "Serie").toInt(), 1) << "the first document came after " << steps << " steps";
     EXPECT_LE(maxHeld, 1100) << "the grid held every row it passed";
     EXPECT_LT(reads.RowsReturned(), kDocuments + 1200) << "a page read more than once";
+    // A page is one read, and the names of its entities one more.
+    const int pages = kDocuments / kPage + 2;
+    EXPECT_LE(StatementsOn(reads, "FAC"), pages) << reads.Report().toStdString();
+    EXPECT_LE(StatementsOn(reads, "ENT"), pages) << reads.Report().toStdString();
     EXPECT_LT(reads.ScanSteps(), kDocuments + 1200);
     EXPECT_EQ(reads.Sorts(), 0);
     // Still in step with the dataset, which stayed on the last document.
