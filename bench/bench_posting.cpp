@@ -133,17 +133,26 @@ void PrintComparison(const Comparison &c)
     std::fflush(stdout);
 }
 
+// The program folder (key, installation.ini, logs) and the seed company; its code, or empty when
+// the folder could not be set up.
+QString SetUpSeed(const QString &folder, const QString &seed)
+{
+    if (!SetUpProgramFolder(folder, kAdminPassword)) {
+        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
+        return QString();
+    }
+    return BuildCompany(seed, kAdminPassword, kSeedDocuments);
+}
+
 // Each side's instructions for `documents` postings, collected apart (see the usage above).
 int RunCallgrind(int documents)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    if (!SetUpProgramFolder(folder, kAdminPassword)) {
-        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
-        return 1;
-    }
     const QString seed = folder + QStringLiteral("/seed");
-    const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
+    const QString code = SetUpSeed(folder, seed);
+    if (code.isEmpty())
+        return 1;
     const QString programData = folder + QStringLiteral("/program");
     const QString bareData = folder + QStringLiteral("/bare");
     CopyFolder(seed, programData);
@@ -203,13 +212,10 @@ int Run(int documents, int more, const QList<int> &sizes)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    if (!SetUpProgramFolder(folder, kAdminPassword)) {
-        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
-        return 1;
-    }
-
     const QString seed = folder + QStringLiteral("/seed");
-    const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
+    const QString code = SetUpSeed(folder, seed);
+    if (code.isEmpty())
+        return 1;
     const QString work = folder + QStringLiteral("/run");
 
     const QByteArray loadAverage = LoadAverage();
