@@ -404,7 +404,8 @@ void TDataSetModel::Reset()
     for (int i = 0; i < names.size(); ++i) {
         Column column;
         column.fieldName = names.at(i);
-        column.caption = m_captions.value(names.at(i).toUpper(), m_chosenCaptions.value(i, names.at(i)));
+        column.key = names.at(i).toUpper();
+        column.caption = m_captions.value(column.key, m_chosenCaptions.value(i, names.at(i)));
         if (const TField *field = ds ? ds->FindField(names.at(i)) : nullptr) {
             column.fieldIndex = field->Index();
             m_showsComputed = m_showsComputed || field->FieldKind() != TFieldKind::Data;
@@ -504,7 +505,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole: {
             const QVariant value = ReadValue(index.row(), column.fieldIndex);
-            const auto format = m_formats.constFind(column.fieldName.toUpper());
+            const auto format = m_formats.constFind(column.key);
             if (format != m_formats.constEnd() && *format)
                 return (*format)(value, index.row());
             return boolean ? QString() : FieldValueText(type, value);

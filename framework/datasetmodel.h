@@ -87,6 +87,7 @@ private:
     struct Column
     {
         QString fieldName;
+        QString key; // the field name in upper case, as the captions and formats are kept
         QString caption;
         int fieldIndex = -1;
     };
