@@ -7,6 +7,9 @@
 // writes the header and the master files; the bare peer writes the same header and master files.
 // The benchmark checks that both files hold the same bytes. Then the program writes the whole file
 // with its real sections, and the earlier 1.01_01 file, each for its own time, throughput and memory.
+// Last, the document sections: the program's file with its SalesInvoices against the bare header
+// and master files plus a bare peer of the sections (each read by one query and written with
+// QXmlStreamWriter), interleaved; both sides' SalesInvoices elements are compared by name.
 //
 // Usage: bench_saft [documents]   (default 100000)
 // The company lives in a temporary folder under $TMPDIR: point it at the disk to measure.
