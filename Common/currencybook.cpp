@@ -133,7 +133,7 @@ QString CurrencyBook::Format(const QString &currency, int decimals, Currency amo
         separator = QStringLiteral(",");
     }
     int n = decimals >= 0 ? decimals : row.decimals;
-    QString fixed = FloatToFixed(n, amount.toLongDouble());
+    QString fixed = FloatToFixed(n, amount);
     if (n == 0) {
         fixed += QStringLiteral(".0");
         n = 1;

@@ -95,19 +95,11 @@ QString HomePage::DueInvoices(const QDateTime &now)
     const QString nowrap = QStringLiteral(" nowrap style=\"white-space:nowrap\"");
     // Ordered by key and walked from the end, so the newest invoices come first, the same way on
     // every rendering.
-    QSqlQuery q = m_td.DB().Exec(
+    const QList<QVariantList> rows = m_td.DB().Select(
         QStringLiteral("SELECT DISTINCT FAC.Serie, FAC.Entidade, FAC.Tipo, FAC.Numero, FAC.SUFIXO, FAC.Expira, FAC.Saldo, "
                        "FAC.Moeda, FAC.MOESALDO, FAC.Total, ENT.Nome FROM FAC JOIN ENT ON ENT.Serie = FAC.Entidade "
                        "WHERE FAC.Expira <= ? AND FAC.Saldo > 0 AND FAC.Tipo = 'FT' ORDER BY FAC.Serie"),
         {today.toString(QStringLiteral("yyyy-MM-dd"))});
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < 11; ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    q.finish();
     if (rows.isEmpty())
         return QString();
 

@@ -12,12 +12,20 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace tolmar {
 
 QString HtmlText(const QString &text)
 {
     // Stored texts may hold markup of their own (an imported note, a name): shown as text, never
     // as links. Line breaks of either kind become "<br>".
+    const auto plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') || c == QLatin1Char('"')
+            || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+    if (plain) // most names and amounts: nothing to change
+        return text;
     QString html = text.toHtmlEscaped();
     html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     html.replace(QLatin1Char('\r'), QLatin1String("<br>"));

@@ -226,6 +226,11 @@ QString FloatToFixed(int decimals, long double x)
     return PlainFixed(Fixed(DecimalOf(x), decimals));
 }
 
+QString FloatToFixed(int decimals, Currency x)
+{
+    return PlainFixed(Fixed(DecimalOf(x), decimals));
+}
+
 QString MakeDisplayFormat(int decimals, const QString &suffix)
 {
     QString mask = QStringLiteral("0");

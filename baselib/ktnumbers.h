@@ -49,6 +49,8 @@ QString FormatFixedComma(int width, int decimals, long double x);
 
 // Fixed notation with "." and exactly decimals decimals, no grouping (zero included).
 QString FloatToFixed(int decimals, long double x);
+// The same for money, from its exact digits.
+QString FloatToFixed(int decimals, Currency x);
 
 // The display mask of a grid column: "0" plus "." and decimals zeros, plus a blank and the suffix
 // when given, as ",<that>;-,<that>" (2 and "€" give ",0.00 €;-,0.00 €"); "," asks for grouping.

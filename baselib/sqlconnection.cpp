@@ -968,6 +968,22 @@ QDate DateFromSql(const QVariant &value)
         return QDate();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
+    // The stored form, 'YYYY-MM-DD', read without the general pattern: lists read thousands.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto digit = [&text](qsizetype i) { return text.at(i).isDigit() && text.at(i).unicode() < 128; };
+        if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') && digit(0) && digit(1)
+            && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+            const auto number = [&text](qsizetype from, qsizetype length) {
+                int n = 0;
+                for (qsizetype i = from; i < from + length; ++i)
+                    n = n * 10 + (text.at(i).unicode() - '0');
+                return n;
+            };
+            const QDate date(number(0, 4), number(5, 2), number(8, 2));
+            return date.isValid() ? date : QDate();
+        }
+    }
     const QDateTime stamp = DateTimeFromSql(value);
     return stamp.isValid() ? stamp.date() : QDate();
 }

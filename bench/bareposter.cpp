@@ -1,6 +1,7 @@
 #include "bareposter.h"
 
 #include "currency.h"
+#include "fiscaldoc.h"
 #include "ktsigner.h"
 #include "sqlconnection.h"
 
@@ -16,7 +17,8 @@ BarePoster::BarePoster(const QString &databasePath, const QString &user, const Q
       m_begin(m_db.Handle(), "BEGIN IMMEDIATE"),
       m_commit(m_db.Handle(), "COMMIT"),
       m_rollback(m_db.Handle(), "ROLLBACK"),
-      m_draft(m_db.Handle(), "SELECT Tipo, Tipo2, Data, Entidade, Moeda, Total, Dias, IFNULL(SUFIXO, ''), IFNULL(Cambio, 0) "
+      m_draft(m_db.Handle(), "SELECT Tipo, Tipo2, Data, Entidade, Moeda, Total, Dias, IFNULL(SUFIXO, ''), IFNULL(Cambio, 0), "
+                             "Incidencia, Iva "
                              "FROM FAC "
                              "WHERE Serie = ?"),
       m_client(m_db.Handle(), "SELECT Nome, Morada, Zipcode, Contrib, IFNULL(ROLES, '') FROM ENT WHERE Serie = ?"),
@@ -85,6 +87,10 @@ void BarePoster::Post(qint64 serie, const QDateTime &now)
         const QDate valueDate = date.addDays(m_draft.Int(6));
         const QString suffix = m_draft.Text(7);
         const double rate = m_draft.Double(8);
+        // What the signature covers: the gross total in euros, as the authority reads it.
+        const Currency gross = FiscalAmountsOf(tipo, CurrencyFromSql(m_draft.Double(9)), CurrencyFromSql(m_draft.Double(10)),
+                                               total, currency, rate)
+                                   .gross;
         m_draft.Reset();
         if (tipo != QLatin1String("FT") || !suffix.isEmpty())
             throw std::runtime_error("bare poster: only invoices of the plain series");
@@ -106,7 +112,7 @@ void BarePoster::Post(qint64 serie, const QDateTime &now)
         }
 
         const qint64 number = m_lastNumber + 1;
-        const QString message = SignedMessage(date, stamp, SignedDocumentId(tipo, m_series, number), total,
+        const QString message = SignedMessage(date, stamp, SignedDocumentId(tipo, m_series, number), gross,
                                               m_previousSignature);
         const QString signature = m_signer->SignText(message);
         // Nothing is paid of a new invoice yet: its balance is its total.

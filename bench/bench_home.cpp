@@ -1,7 +1,7 @@
 // The home page of a large company: the program building the page's text (account totals, the
 // due client invoices with their ageing) against the bare queries it runs, read to the last column
-// through plain SQLite on the same file, interleaved in one process so that machine noise hits
-// both; then the page shown, as the start of the main window shows it: the program's text in its
+// through plain SQLite on the same file, and against the same queries writing the same HTML,
+// interleaved in one process so that machine noise hits both; then the page shown, as the start of the main window shows it: the program's text in its
 // viewer against a bare program that runs the same queries, writes the same HTML (links, amounts,
 // ageing) and shows it in a QTextBrowser of the same size, interleaved as well.
 //
@@ -208,7 +208,7 @@ int Run(int documents, int entities, int rounds)
         HomePage page(session.Data(), QStringLiteral("Bench"));
         BareHome bare(CompanyDatabasePath(data, code));
         const QDateTime now = QDateTime::currentDateTime();
-        QList<double> programMs, bareMs;
+        QList<double> programMs, bareMs, bareHtmlMs;
         qint64 dueRows = 0;
         qsizetype pageSize = 0;
         QString html;
@@ -228,6 +228,11 @@ int Run(int documents, int entities, int rounds)
                 const double ms = t.nsecsElapsed() / 1e6;
                 if (round > 0)
                     bareMs << ms;
+                // The same queries writing the same HTML: the text's fair peer.
+                t.start();
+                const qsizetype size = bare.Html(today).size();
+                if (round > 0 && size > 0)
+                    bareHtmlMs << t.nsecsElapsed() / 1e6;
             };
             if (round % 2 == 0) {
                 timeProgram();
@@ -245,6 +250,9 @@ int Run(int documents, int entities, int rounds)
                     static_cast<long long>(dueRows), static_cast<long long>(pageSize));
         std::printf("  %-24s %10.1f\n", "bare queries", plain);
         std::printf("  %-24s %10.2f\n", "program/bare", plain > 0 ? program / plain : 0);
+        const double plainHtml = Median(bareHtmlMs);
+        std::printf("  %-24s %10.1f\n", "bare queries and HTML", plainHtml);
+        std::printf("  %-24s %10.2f\n", "program/bare HTML", plainHtml > 0 ? program / plainHtml : 0);
 
         // What the user waits for at the start: the page shown, laid out in its viewer.
         THtmlView view;

@@ -11,6 +11,12 @@
 // fsyncs by a VFS wrapped around SQLite's default one.
 //
 // Usage: bench_posting [documents [more [sizes]]]
+//        bench_posting --callgrind [documents]
+//   --callgrind  under valgrind --tool=callgrind --collect-atstart=no: after a warm-up, posts
+//                `documents` (default 20) through the editor's "Lançar", then as many bare, each
+//                side collected alone and dumped on its own ("editor", then "bare"), so that
+//                callgrind_annotate gives each side's instructions, which the machine's load does
+//                not change
 //   documents  postings of each side in the side-by-side run (default 200)
 //   more       postings of each side at each company size (default 100)
 //   sizes      posted documents already in the company, comma-separated (default 1000,5000,20000)
@@ -27,6 +33,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,6 +133,72 @@ void PrintComparison(const Comparison &c)
     std::fflush(stdout);
 }
 
+// The program folder (key, installation.ini, logs) and the seed company; its code, or empty when
+// the folder could not be set up.
+QString SetUpSeed(const QString &folder, const QString &seed)
+{
+    if (!SetUpProgramFolder(folder, kAdminPassword)) {
+        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
+        return QString();
+    }
+    return BuildCompany(seed, kAdminPassword, kSeedDocuments);
+}
+
+// Each side's instructions for `documents` postings, collected apart (see the usage above).
+int RunCallgrind(int documents)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString seed = folder + QStringLiteral("/seed");
+    const QString code = SetUpSeed(folder, seed);
+    if (code.isEmpty())
+        return 1;
+    const QString programData = folder + QStringLiteral("/program");
+    const QString bareData = folder + QStringLiteral("/bare");
+    CopyFolder(seed, programData);
+    CopyFolder(seed, bareData);
+    constexpr int kWarmUp = 3; // the key read, statements prepared, caches filled
+    PostingCost editorCost, bareCost;
+    {
+        ProgramPoster program(programData, code, kAdminPassword);
+        BarePoster bare(CompanyDatabasePath(bareData, code), program.User(), program.InvoiceTypeName());
+        const StatementCounter bareCounter(bare.Handle());
+        const QDate today = QDate::currentDate();
+        const QList<qint64> programDrafts = WriteDrafts(program.Handle(), kWarmUp + documents, today);
+        const QList<qint64> bareDrafts = WriteDrafts(bare.Handle(), kWarmUp + documents, today);
+        PostingCost warm;
+        for (int i = 0; i < kWarmUp; ++i) {
+            program.PostFromEditor(programDrafts.at(i), warm);
+            bare.Post(bareDrafts.at(i), QDateTime::currentDateTime());
+        }
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = kWarmUp; i < programDrafts.size(); ++i)
+            program.PostFromEditor(programDrafts.at(i), editorCost);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("editor");
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = kWarmUp; i < bareDrafts.size(); ++i) {
+            CostProbe probe(bareCost, bareCounter);
+            bare.Post(bareDrafts.at(i), QDateTime::currentDateTime());
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("bare");
+    }
+    std::printf("%d documents each side: statements/doc editor %.1f, bare %.1f; fsyncs/doc editor %.1f, bare %.1f\n",
+                documents, editorCost.PerDocument(editorCost.statements), bareCost.PerDocument(bareCost.statements),
+                editorCost.PerDocument(editorCost.syncs), bareCost.PerDocument(bareCost.syncs));
+    if (!RUNNING_ON_VALGRIND)
+        std::printf("not under valgrind: run it as valgrind --tool=callgrind --collect-atstart=no bench_posting "
+                    "--callgrind %d, then callgrind_annotate each dump (editor first, bare second)\n",
+                    documents);
+    const QStringList differences = DifferentRows(CompanyDatabasePath(programData, code), CompanyDatabasePath(bareData, code));
+    for (const QString &difference : differences)
+        std::printf("  ROWS DIFFER: %s\n", qPrintable(difference));
+    ShutdownLogs();
+    return differences.isEmpty() ? 0 : 2;
+}
+
 QList<int> ParseSizes(const QString &text)
 {
     QList<int> sizes;
@@ -138,13 +212,10 @@ int Run(int documents, int more, const QList<int> &sizes)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    if (!SetUpProgramFolder(folder, kAdminPassword)) {
-        std::fprintf(stderr, "bench_posting: the program folder (key, installation.ini, logs) could not be set up\n");
-        return 1;
-    }
-
     const QString seed = folder + QStringLiteral("/seed");
-    const QString code = BuildCompany(seed, kAdminPassword, kSeedDocuments);
+    const QString code = SetUpSeed(folder, seed);
+    if (code.isEmpty())
+        return 1;
     const QString work = folder + QStringLiteral("/run");
 
     const QByteArray loadAverage = LoadAverage();
@@ -189,8 +260,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"))) {
-        std::printf("usage: bench_posting [documents [more [sizes]]]   (default 200 100 1000,5000,20000)\n");
+        std::printf("usage: bench_posting [documents [more [sizes]]]   (default 200 100 1000,5000,20000)\n"
+                    "       bench_posting --callgrind [documents]      (default 20; under callgrind)\n");
         return 0;
+    }
+    if (args.value(0) == QLatin1String("--callgrind")) {
+        try {
+            InstallSyncCounter();
+            return RunCallgrind(args.size() > 1 ? args.at(1).toInt() : 20);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "bench_posting: %s\n", e.what());
+        }
+        return 1;
     }
     const int documents = args.size() > 0 ? args.at(0).toInt() : 200;
     const int more = args.size() > 1 ? args.at(1).toInt() : 100;

@@ -7,6 +7,9 @@
 // writes the header and the master files; the bare peer writes the same header and master files.
 // The benchmark checks that both files hold the same bytes. Then the program writes the whole file
 // with its real sections, and the earlier 1.01_01 file, each for its own time, throughput and memory.
+// Last, the document sections: the program's file with its SalesInvoices against the bare header
+// and master files plus a bare peer of the sections (each read by one query and written with
+// QXmlStreamWriter), interleaved; both sides' SalesInvoices elements are compared by name.
 //
 // Usage: bench_saft [documents]   (default 100000)
 // The company lives in a temporary folder under $TMPDIR: point it at the disk to measure.
@@ -33,11 +36,17 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QBuffer>
+#include <QMap>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <exception>
 #include <stdexcept>
 
@@ -194,9 +203,10 @@ void SetCompanyParameters(TKTConfig &c)
     c.WriteString(QStringLiteral("emp_country"), QStringLiteral("PT"));
 }
 
-// What the program's side writes: the master files over a gathering section, the whole 1.04_01
-// file with its real sections, or the whole 1.01_01 file (every client and product, the invoices).
-enum class ProgramFile { Gathering, Whole, Version101 };
+// What the program's side writes: the master files over a gathering section, the file with its
+// SalesInvoices section alone, the whole 1.04_01 file with its real sections, or the whole 1.01_01
+// file (every client and product, the invoices).
+enum class ProgramFile { Gathering, Invoices, Whole, Version101 };
 
 Run ProgramExport(TEControl &control, const QString &code, const QString &file,
                   ProgramFile kind = ProgramFile::Gathering)
@@ -224,6 +234,8 @@ Run ProgramExport(TEControl &control, const QString &code, const QString &file,
         SaftBuilder builder(td, services);
         if (kind == ProgramFile::Gathering)
             builder.SetSections({GatheringSection()});
+        else if (kind == ProgramFile::Invoices)
+            builder.SetSections({StandardSaftSections().first()}); // SalesInvoices
         timed(builder);
     }
     run.bytes = QFileInfo(file).size();
@@ -409,6 +421,190 @@ Run BareExport(const QString &databasePath, const QString &file, const QString &
     return run;
 }
 
+// The bare peer of the document sections: each section's documents and lines read by one query and
+// written with QXmlStreamWriter, the section buffered so that its head (entries, control totals)
+// goes first, as the builder's does. The builder writes SalesInvoices, MovementOfGoods and
+// Payments (no WorkingDocuments); this company holds invoices only, so the other two are empty on
+// both sides and their queries read nothing.
+Run BareDocumentSections(const QString &databasePath, const QString &file)
+{
+    Run run;
+    run.peakBeforeKb = PeakRssKb();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare-docs"));
+        db.setDatabaseName(databasePath);
+        if (!db.open())
+            throw std::runtime_error("cannot open the company");
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the bare sections");
+        QXmlStreamWriter head(&out);
+        head.setAutoFormatting(true);
+        head.writeStartElement(QStringLiteral("SourceDocuments"));
+
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral(
+            "SELECT f.Serie, f.Tipo, f.FACSERIE, f.Numero, f.Data, f.ANULADA, f.dt_status, f.usr_status, f.signature, "
+            "f.HASHID, f.RIC, f.usr_lanc, f.dt_sys, f.Entidade, f.IvaPerc, f.TIPOIVA, f.Iva, f.Incidencia, f.Total, "
+            "l.Quant, l.UN, l.Valor, l.Descricao, p.CODE, p.NOME "
+            "FROM FAC f JOIN faclines l ON l.Parent = f.Serie LEFT JOIN PRO p ON p.SERIE = l.PRO "
+            "WHERE f.Data >= ? AND f.Data <= ? AND f.Lancado = 1 AND f.Tipo IN ('FT', 'VD', 'ND', 'NC') "
+            "AND l.Valor <> 0 ORDER BY f.Tipo, f.Serie, f.Numero, l.Serie"));
+        q.addBindValue(kStart.toString(Qt::ISODate));
+        q.addBindValue(kEnd.toString(Qt::ISODate));
+        Exec(q);
+        QByteArray documents;
+        QBuffer buffer(&documents);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter w(&buffer);
+        w.setAutoFormatting(true);
+        const auto amount = [](double x) { return QString::number(x, 'f', 2); };
+        const auto stamp = [](const QVariant &v) { return v.toString().replace(QLatin1Char(' '), QLatin1Char('T')); };
+        qint64 current = -1;
+        int entries = 0;
+        int line = 0;
+        double totalDebit = 0, totalCredit = 0;
+        QString taxPayable, netTotal, grossTotal;
+        const auto endDocument = [&] {
+            w.writeStartElement(QStringLiteral("DocumentTotals"));
+            w.writeTextElement(QStringLiteral("TaxPayable"), taxPayable);
+            w.writeTextElement(QStringLiteral("NetTotal"), netTotal);
+            w.writeTextElement(QStringLiteral("GrossTotal"), grossTotal);
+            w.writeEndElement();
+            w.writeEndElement();
+        };
+        while (q.next()) {
+            const QString tipo = q.value(1).toString();
+            const bool creditNote = tipo == QLatin1String("NC");
+            if (q.value(0).toLongLong() != current) {
+                if (current >= 0)
+                    endDocument();
+                current = q.value(0).toLongLong();
+                ++entries;
+                line = 0;
+                w.writeStartElement(QStringLiteral("Invoice"));
+                w.writeTextElement(QStringLiteral("InvoiceNo"),
+                                   tipo + QLatin1Char(' ') + q.value(2).toString() + QLatin1Char('/') + q.value(3).toString());
+                w.writeTextElement(QStringLiteral("ATCUD"), QStringLiteral("0"));
+                w.writeStartElement(QStringLiteral("DocumentStatus"));
+                w.writeTextElement(QStringLiteral("InvoiceStatus"), q.value(5).toBool() ? QStringLiteral("A") : QStringLiteral("N"));
+                w.writeTextElement(QStringLiteral("InvoiceStatusDate"), stamp(q.value(6)));
+                w.writeTextElement(QStringLiteral("SourceID"), q.value(7).toString());
+                w.writeTextElement(QStringLiteral("SourceBilling"), QStringLiteral("P"));
+                w.writeEndElement();
+                w.writeTextElement(QStringLiteral("Hash"), q.value(8).toString());
+                w.writeTextElement(QStringLiteral("HashControl"), q.value(9).toString());
+                const QDate date = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+                w.writeTextElement(QStringLiteral("Period"), QString::number(date.month()));
+                w.writeTextElement(QStringLiteral("InvoiceDate"), q.value(4).toString());
+                w.writeTextElement(QStringLiteral("InvoiceType"), tipo);
+                w.writeStartElement(QStringLiteral("SpecialRegimes"));
+                w.writeTextElement(QStringLiteral("SelfBillingIndicator"), QStringLiteral("0"));
+                w.writeTextElement(QStringLiteral("CashVATSchemeIndicator"), q.value(10).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+                w.writeTextElement(QStringLiteral("ThirdPartiesBillingIndicator"), QStringLiteral("0"));
+                w.writeEndElement();
+                w.writeTextElement(QStringLiteral("SourceID"), q.value(11).toString());
+                w.writeTextElement(QStringLiteral("SystemEntryDate"), stamp(q.value(12)));
+                w.writeTextElement(QStringLiteral("CustomerID"), q.value(13).toString());
+                taxPayable = amount(q.value(16).toDouble());
+                netTotal = amount(q.value(17).toDouble());
+                grossTotal = amount(q.value(18).toDouble());
+            }
+            const double quantity = q.value(19).toDouble();
+            const double value = q.value(21).toDouble();
+            const bool product = !q.value(23).isNull();
+            w.writeStartElement(QStringLiteral("Line"));
+            w.writeTextElement(QStringLiteral("LineNumber"), QString::number(++line));
+            w.writeTextElement(QStringLiteral("ProductCode"), product ? q.value(23).toString() : QStringLiteral("OTR"));
+            w.writeTextElement(QStringLiteral("ProductDescription"), product ? q.value(24).toString() : QStringLiteral("Outros"));
+            w.writeTextElement(QStringLiteral("Quantity"), QString::number(quantity));
+            const QString un = q.value(20).toString();
+            w.writeTextElement(QStringLiteral("UnitOfMeasure"), un.isEmpty() || un == QLatin1String("UN") ? QStringLiteral("Unid") : un);
+            w.writeTextElement(QStringLiteral("UnitPrice"), amount(quantity != 0 ? value / quantity : 0));
+            w.writeTextElement(QStringLiteral("TaxPointDate"), q.value(4).toString());
+            w.writeTextElement(QStringLiteral("Description"), q.value(22).toString().left(60));
+            w.writeTextElement(creditNote ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"), amount(value));
+            w.writeStartElement(QStringLiteral("Tax"));
+            w.writeTextElement(QStringLiteral("TaxType"), QStringLiteral("IVA"));
+            w.writeTextElement(QStringLiteral("TaxCountryRegion"), QStringLiteral("PT"));
+            w.writeTextElement(QStringLiteral("TaxCode"), q.value(15).toString());
+            w.writeTextElement(QStringLiteral("TaxPercentage"), amount(q.value(14).toDouble()));
+            w.writeEndElement();
+            w.writeEndElement();
+            if (!q.value(5).toBool())
+                (creditNote ? totalDebit : totalCredit) += value;
+        }
+        if (current >= 0)
+            endDocument();
+        buffer.close();
+        if (entries > 0) {
+            head.writeStartElement(QStringLiteral("SalesInvoices"));
+            head.writeTextElement(QStringLiteral("NumberOfEntries"), QString::number(entries));
+            head.writeTextElement(QStringLiteral("TotalDebit"), amount(totalDebit));
+            head.writeTextElement(QStringLiteral("TotalCredit"), amount(totalCredit));
+            head.writeCharacters(QString()); // closes the start tag before the raw documents
+            out.write(documents);
+            head.writeEndElement();
+        }
+        // Movements and payments: one query each, which finds nothing in this company.
+        for (const char *types : {"'GR', 'GT'", "'RC'"}) {
+            QSqlQuery none(db);
+            none.setForwardOnly(true);
+            none.prepare(QStringLiteral("SELECT f.Serie, l.Valor FROM FAC f JOIN faclines l ON l.Parent = f.Serie "
+                                        "WHERE f.Data >= ? AND f.Data <= ? AND f.Lancado = 1 AND f.Tipo IN (%1) "
+                                        "ORDER BY f.Tipo, f.Serie, f.Numero, l.Serie")
+                             .arg(QLatin1String(types)));
+            none.addBindValue(kStart.toString(Qt::ISODate));
+            none.addBindValue(kEnd.toString(Qt::ISODate));
+            Exec(none);
+            if (none.next())
+                throw std::runtime_error("the bare peer writes no movements or payments");
+        }
+        head.writeEndElement();
+        out.flush();
+        fsync(out.handle());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare-docs"));
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.peakAfterKb = PeakRssKb();
+    run.bytes = QFileInfo(file).size();
+    return run;
+}
+
+// The elements under SalesInvoices, by name: what a side wrote, whatever its spacing or encoding.
+QMap<QString, int> SalesInvoiceElements(const QString &file)
+{
+    QFile f(file);
+    QMap<QString, int> counts;
+    if (!f.open(QIODevice::ReadOnly))
+        return counts;
+    QXmlStreamReader r(&f);
+    int inside = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (inside > 0 || r.name() == QLatin1String("SalesInvoices")) {
+                ++inside;
+                ++counts[r.name().toString()];
+            }
+        } else if (r.isEndElement() && inside > 0) {
+            --inside;
+        }
+    }
+    if (r.hasError())
+        counts.insert(QStringLiteral("(error) ") + r.errorString(), 1);
+    return counts;
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
 void Print(const char *side, const Run &r, int documents)
 {
     std::printf("  %-8s %8.3f s %10.1f docs/s %8.2f MB/s %10.2f MB written   peak RSS %7.1f MB (%+.1f MB)\n", side,
@@ -451,17 +647,38 @@ int RunBench(int documents)
     // The 1.01_01 file before the whole 1.04_01 one, so that its peak is not hidden under the other's.
     const Run v101 = ProgramExport(control, code, folder + QStringLiteral("/saft101.xml"), ProgramFile::Version101);
     const Run whole = ProgramExport(control, code, folder + QStringLiteral("/whole.xml"), ProgramFile::Whole);
+
+    // The document sections: the program's file with its SalesInvoices against the bare header and
+    // master files plus the bare sections, interleaved, three runs each.
+    QList<double> programRuns, bareRuns;
+    const QString invoicesFile = folder + QStringLiteral("/invoices.xml");
+    const QString bareSections = folder + QStringLiteral("/bare-sections.xml");
+    for (int round = 0; round < 3; ++round) {
+        programRuns << ProgramExport(control, code, invoicesFile, ProgramFile::Invoices).seconds;
+        bareRuns << BareExport(database, bareFile, QStringLiteral("501234567"), QDate::currentDate().toString(Qt::ISODate)).seconds
+                        + BareDocumentSections(database, bareSections).seconds;
+    }
+    const QMap<QString, int> programElements = SalesInvoiceElements(invoicesFile);
+    const QMap<QString, int> bareElements = SalesInvoiceElements(bareSections);
     Print("bare", bare, documents);
     Print("program", program, documents);
-    std::printf("  the whole file, every document and line written (no bare peer writes them yet):\n");
+    std::printf("  the whole file, every document and line written:\n");
     Print("program", whole, documents);
     std::printf("  the whole 1.01_01 file (every client and product, the invoices):\n");
     Print("1.01_01", v101, documents);
     std::printf("  program / bare time: %.2f\n", bare.seconds > 0 ? program.seconds / bare.seconds : 0);
+    const double programMedian = Median(programRuns), bareMedian = Median(bareRuns);
+    std::printf("  with SalesInvoices, median of 3 interleaved runs: program %.3f s, bare %.3f s (header and master "
+                "files %s, sections with QXmlStreamWriter); program / bare %.2f\n",
+                programMedian, bareMedian, "by fwrite", bareMedian > 0 ? programMedian / bareMedian : 0);
+    std::printf("  SalesInvoices elements: program %d, bare %d, the same by name: %s\n",
+                static_cast<int>(std::accumulate(programElements.cbegin(), programElements.cend(), 0)),
+                static_cast<int>(std::accumulate(bareElements.cbegin(), bareElements.cend(), 0)),
+                programElements == bareElements ? "yes" : "NO");
     QFile a(programFile), b(bareFile);
     const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
     std::printf("  same bytes: %s\n", same ? "yes" : "NO");
-    return same ? 0 : 2;
+    return same && programElements == bareElements ? 0 : 2;
 }
 
 } // namespace

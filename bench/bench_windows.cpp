@@ -4,7 +4,8 @@
 // interleaved run by run in one process on the same file:
 //   - documents window: the entity's tab and back to "Tudo"; a type tab and back; every cell of
 //     the page in view read as the grid paints it after each change;
-//   - documents window: scrolling from the last document back to the first, a page at a time;
+//   - documents window: scrolling from the last document back to the first, a page at a time
+//     (the figures are per page);
 //   - entity list: sorting by name and back, on an entity in the middle of the list;
 //   - the account statement of one client for one month.
 // Prints the median of each step, program and bare, their ratio, and the growth of each side from
@@ -107,10 +108,14 @@ struct Figures
 
 // Program and bare, one after the other in each run, so that whatever else the machine does
 // weighs on both alike.
-Figures Interleaved(int repeats, const std::function<void()> &program, const std::function<void()> &bare)
+// `prepare`, untimed, puts the program where each of its runs starts.
+Figures Interleaved(int repeats, const std::function<void()> &program, const std::function<void()> &bare,
+                    const std::function<void()> &prepare = {})
 {
     std::vector<double> p, b;
     for (int run = 0; run < repeats; ++run) {
+        if (prepare)
+            prepare();
         p.push_back(Ms(program));
         b.push_back(Ms(bare));
     }
@@ -250,9 +255,13 @@ void Run(const QString &folder, int documents, QList<Line> &lines)
         page.TypeTabs()->setCurrentIndex(0);
 
         // Scrolling back: the grid reaches the top of what it holds and the page before comes.
-        const auto scrollBack = [&] {
+        // Each run starts on the last document again, as the bare peer does.
+        const auto toLast = [&] {
             page.TabControl1()->setCurrentIndex(1);
-            page.TabControl1()->setCurrentIndex(0); // on the last document again
+            page.TabControl1()->setCurrentIndex(0);
+        };
+        int pages = 0;
+        const auto scrollBack = [&] {
             // The grid looks at its top, as a user scrolling up makes it.
             QTableView *grid = page.grid2();
             while (model->rowCount() > 0 && model->Value(0, QStringLiteral("Serie")).toInt() != 1) {
@@ -264,7 +273,11 @@ void Run(const QString &folder, int documents, QList<Line> &lines)
                         model->data(model->index(row, column));
             }
         };
-        record(QStringLiteral("documents: scroll back to the first"), Interleaved(3, scrollBack, [&] { bare.ScrollBack(); }));
+        // Per page: a company ten times as large has ten times as many pages to scroll.
+        Figures scroll = Interleaved(3, scrollBack, [&] { pages = bare.ScrollBack(); }, toLast);
+        scroll.program /= std::max(1, pages);
+        scroll.bare /= std::max(1, pages);
+        record(QStringLiteral("documents: scroll back, per page"), scroll);
 
         // --- entity list ---
         Tentform entities(td, &store);

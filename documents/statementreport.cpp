@@ -39,7 +39,7 @@ QString StatementPeriodLine(const QDate &from, const QDate &to)
 
 TExtractosReport::TExtractosReport(TD &td, const StatementEntity &entity, const QString &typeName,
                                    const QDate &from, const QDate &to, bool letter, QList<StatementRow> rows)
-    : m_td(td), m_rows(std::move(rows)), m_currency(entity.moeda), m_period(StatementPeriodLine(from, to))
+    : m_td(td), m_currencies(td.CacheCurrencies()), m_rows(std::move(rows)), m_currency(entity.moeda), m_period(StatementPeriodLine(from, to))
 {
     title = QString::number(entity.serie) + QStringLiteral(" - ") + entity.nome + QStringLiteral(" - ") + typeName;
     StampCompany(*this, m_td);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "currencybook.h"
 #include "parentlistreport.h"
 #include "statementbuilder.h"
 
@@ -33,6 +34,8 @@ private:
     void BuildLetterTitle(const StatementEntity &entity);
 
     TD &m_td;
+    // The currencies' rows read once for the statement, not once per amount printed.
+    CurrencyBook::CacheScope m_currencies;
     QList<StatementRow> m_rows;
     qsizetype m_current = -1;
     Currency m_debit;

@@ -500,6 +500,29 @@ QList<TStoreRow> TDataSet::ReadRows(const TRowRequest &request)
     return DoReadRows(request);
 }
 
+void TDataSet::PrimeLookups(const QList<TStoreRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    for (int i = m_storedFieldCount; i < FieldCount(); ++i) {
+        const TFieldDef &def = m_fields[static_cast<size_t>(i)]->Def();
+        if (def.kind != TFieldKind::Lookup || !def.lookupDataSet || def.keyFields.size() != 1)
+            continue;
+        const TField *key = FindField(def.keyFields.first());
+        if (!key || key->Index() >= m_storedFieldCount)
+            continue;
+        QVariantList keys;
+        keys.reserve(rows.size());
+        for (const TStoreRow &row : rows)
+            keys << CoerceToFieldType(key->DataType(), row.values.value(key->Index()));
+        // A failure here is met again, and reported, when the row's value is asked alone.
+        try {
+            m_lookups.Prime(def, keys);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
 QVariant TDataSet::RowValue(const TStoreRow &row, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
@@ -959,6 +982,21 @@ QVariant TDataSet::Lookup(const QStringList &keyFields, const QVariantList &valu
         return QVariant();
     const TField *result = FieldByName(resultField);
     return RowValue(row, result->Index());
+}
+
+QHash<int, QVariant> TDataSet::LookupMany(const QString &keyField, const QVariantList &values, const QString &resultField)
+{
+    // A record being edited shows its pending values: those are asked one by one.
+    if (!Active() || m_state != TDataSetState::dsBrowse || values.isEmpty())
+        return {};
+    const TField *result = FindField(resultField);
+    if (!result || result->Index() >= m_storedFieldCount)
+        return {};
+    FollowMovedMaster();
+    QHash<int, QVariant> found = DoLookupMany(keyField, values, resultField);
+    for (QVariant &value : found)
+        value = CoerceToFieldType(result->DataType(), value);
+    return found;
 }
 
 void TDataSet::SetRange(const QVariantList &startValues, const QVariantList &endValues)

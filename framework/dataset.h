@@ -101,6 +101,9 @@ public:
     // --- records by identity (grids) --------------------------------------------------------------
     // Records of the view read without moving the cursor.
     QList<TStoreRow> ReadRows(const TRowRequest &request);
+    // Reads the looked-up values of records read by ReadRows at once, one read per lookup field,
+    // so that RowValue then asks nothing of its own for them (a grid showing a page of them).
+    void PrimeLookups(const QList<TStoreRow> &rows);
     // A field's value for a record read by ReadRows: stored, looked up or calculated; the record
     // being edited shows its pending values. The cursor stays where it is, also on a failure.
     QVariant RowValue(const TStoreRow &row, int fieldIndex);
@@ -141,6 +144,10 @@ public:
     bool Locate(const QString &field, const QVariant &value, LocateOptions options = {});
     // The result fields of the first matching record, without moving; null when none.
     QVariant Lookup(const QStringList &keyFields, const QVariantList &values, const QString &resultField);
+    // Lookup of a stored result field for many values of one key field at once, by index of the
+    // value (null: no record); a value left out was not answered (the store cannot read many at
+    // once, or a record is being edited): Lookup answers it alone.
+    QHash<int, QVariant> LookupMany(const QString &keyField, const QVariantList &values, const QString &resultField);
 
     void SetRange(const QVariantList &startValues, const QVariantList &endValues);
     void CancelRange();
@@ -194,6 +201,13 @@ protected:
     virtual void DoDeleteRow(const TStoreRow &row) = 0;
     // The first record of the view, in order, whose fields equal the values.
     virtual bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) = 0;
+    // The result column of the first record of the view, in order, for each value of the key
+    // column, as stored, by index of the value (null: no record). Stores that cannot read many at
+    // once, or not for that column, answer nothing.
+    virtual QHash<int, QVariant> DoLookupMany(const QString &keyField, const QVariantList &values, const QString &resultField)
+    {
+        Q_UNUSED(keyField) Q_UNUSED(values) Q_UNUSED(resultField) return {};
+    }
     virtual bool DoCanModify() const { return true; }
     // Before a refresh re-reads the view: stores drop what they cached or read their source again.
     virtual void DoRefreshStore() {}

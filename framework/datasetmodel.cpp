@@ -136,6 +136,15 @@ constexpr int kHeldLimit = 1024;
 
 } // namespace
 
+QList<TStoreRow> TDataSetModel::ReadPage(const TRowRequest &request)
+{
+    QList<TStoreRow> rows = DataSet()->ReadRows(request);
+    // A calculated value may read the record's looked-up ones: they come for the page at once.
+    if (m_showsComputed)
+        DataSet()->PrimeLookups(rows);
+    return rows;
+}
+
 int TDataSetModel::RowOfId(qint64 id) const
 {
     const auto at = m_placeOfId.constFind(id);
@@ -210,7 +219,7 @@ bool TDataSetModel::FetchPage(bool announce)
         request.kind = TRowRequest::After;
         request.anchor = m_held.back();
     }
-    const QList<TStoreRow> rows = ds->ReadRows(request);
+    const QList<TStoreRow> rows = ReadPage(request);
     m_fetchedAll = rows.size() < kFetch;
     if (rows.isEmpty())
         return false;
@@ -274,7 +283,7 @@ int TDataSetModel::HoldLastPageWith(qint64 id, bool announce)
     TRowRequest request;
     request.kind = TRowRequest::Last;
     request.limit = kFetch;
-    const QList<TStoreRow> rows = DataSet()->ReadRows(request);
+    const QList<TStoreRow> rows = ReadPage(request);
     const auto found = std::find_if(rows.begin(), rows.end(), [id](const TStoreRow &row) { return row.id == id; });
     if (found == rows.end())
         return -1;
@@ -291,9 +300,9 @@ int TDataSetModel::HoldAround(const TStoreRow &record, bool announce)
     request.kind = TRowRequest::Before;
     request.limit = kFetch;
     request.anchor = record;
-    const QList<TStoreRow> before = DataSet()->ReadRows(request);
+    const QList<TStoreRow> before = ReadPage(request);
     request.kind = TRowRequest::From;
-    const QList<TStoreRow> from = DataSet()->ReadRows(request);
+    const QList<TStoreRow> from = ReadPage(request);
     std::vector<TStoreRow> rows(before.begin(), before.end());
     rows.insert(rows.end(), from.begin(), from.end());
     HoldOnly(std::move(rows), announce);
@@ -311,7 +320,7 @@ void TDataSetModel::FetchPageBefore()
     request.kind = TRowRequest::Before;
     request.anchor = m_held.front();
     request.limit = kFetch;
-    const QList<TStoreRow> rows = ds->ReadRows(request);
+    const QList<TStoreRow> rows = ReadPage(request);
     m_moreBefore = rows.size() == kFetch;
     if (rows.isEmpty())
         return;
@@ -389,14 +398,18 @@ void TDataSetModel::Reset()
     m_placeOfId.clear();
     m_firstPlace = 0;
     m_reportedFailure.clear();
+    m_showsComputed = false;
     TDataSet *ds = SourceActive() ? DataSet() : nullptr;
     const QStringList names = !m_chosenFields.isEmpty() ? m_chosenFields : ds ? ds->FieldNames() : QStringList();
     for (int i = 0; i < names.size(); ++i) {
         Column column;
         column.fieldName = names.at(i);
-        column.caption = m_captions.value(names.at(i).toUpper(), m_chosenCaptions.value(i, names.at(i)));
-        if (const TField *field = ds ? ds->FindField(names.at(i)) : nullptr)
+        column.key = names.at(i).toUpper();
+        column.caption = m_captions.value(column.key, m_chosenCaptions.value(i, names.at(i)));
+        if (const TField *field = ds ? ds->FindField(names.at(i)) : nullptr) {
             column.fieldIndex = field->Index();
+            m_showsComputed = m_showsComputed || field->FieldKind() != TFieldKind::Data;
+        }
         m_columns << column;
     }
     m_fetchedAll = ds == nullptr;
@@ -492,7 +505,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole: {
             const QVariant value = ReadValue(index.row(), column.fieldIndex);
-            const auto format = m_formats.constFind(column.fieldName.toUpper());
+            const auto format = m_formats.constFind(column.key);
             if (format != m_formats.constEnd() && *format)
                 return (*format)(value, index.row());
             return boolean ? QString() : FieldValueText(type, value);

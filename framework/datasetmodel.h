@@ -87,6 +87,7 @@ private:
     struct Column
     {
         QString fieldName;
+        QString key; // the field name in upper case, as the captions and formats are kept
         QString caption;
         int fieldIndex = -1;
     };
@@ -95,6 +96,8 @@ private:
     void RecordMoved();
     void RecordValuesChanged(TField *field);
     bool SourceActive() const;
+    // Records of the view, with the looked-up values of the page when a column needs them.
+    QList<TStoreRow> ReadPage(const TRowRequest &request);
     // Reads the next page of records; inside a reset no row signals are sent.
     bool FetchPage(bool announce);
     // Fetches until the dataset's current record is held; its row, or -1.
@@ -128,6 +131,7 @@ private:
     qint64 m_firstPlace = 0;
     bool m_fetchedAll = true;
     bool m_holdAround = false;
+    bool m_showsComputed = false;        // a column is looked up or calculated
     bool m_resetInside = false;          // a fetch for the current record reset the model
     bool m_trimming = false;
     bool m_moreBefore = false;           // the run does not start at the view's start

@@ -26,6 +26,9 @@ public:
     void Watch(QObject *context, const QList<TFieldDef> &fields, const TDataSet *self);
     // The result field of the record whose key fields equal the keys; null when a key is null.
     QVariant Value(const TFieldDef &def, const QVariantList &keys);
+    // Learns the answers for many single keys of a field at once (TDataSet::LookupMany); keys it
+    // is not answered stay to be asked one by one.
+    void Prime(const TFieldDef &def, const QVariantList &keys);
     void Clear()
     {
         m_values.clear();

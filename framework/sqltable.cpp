@@ -403,7 +403,12 @@ QList<TStoreRow> TSqlTable::ReadBeyondBySeeks(const QVariantList &key, qint64 id
     QList<TStoreRow> rows;
     // Level n stands for the row id behind the last field (or, for a search, the records equal on
     // every given field).
-    for (int level = n; level >= lead && rows.size() < limit; --level) {
+    // Beyond a record whose last order field is its row id, no other record shares that value:
+    // the read of the records equal on every field is skipped. (A read from a record on passes
+    // the id before it, and needs that read to meet the record itself.)
+    const bool unique = !inclusive && n > lead && m_defs.at(m_orderColumns.at(n - 1)).type == TFieldType::ftAutoInc
+                        && key.at(n - 1).toLongLong() == id;
+    for (int level = unique ? n - 1 : n; level >= lead && rows.size() < limit; --level) {
         Clause c;
         QStringList terms;
         for (int k = lead; k < level; ++k) {
@@ -621,6 +626,69 @@ bool TSqlTable::DoLocate(const QStringList &fields, const QVariantList &values, 
         return false;
     *row = rows.first();
     return true;
+}
+
+QHash<int, QVariant> TSqlTable::DoLookupMany(const QString &keyField, const QVariantList &values, const QString &resultField)
+{
+    const int key = ColumnIndex(keyField);
+    const int result = ColumnIndex(resultField);
+    if (key < 0 || result < 0)
+        return {};
+    // Whole numbers only: they are equal exactly when their texts are, so an answer is matched
+    // back to its requests through its text and a value without an answer has no record. (A text
+    // key may compare under a collation, which the first record of a value would have to follow.)
+    switch (m_defs.at(key).type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        break;
+    default:
+        return {};
+    }
+    QHash<QString, QList<int>> wanted;
+    QVariantList bound;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant value = Bound(key, values.at(i));
+        if (IsNullValue(value))
+            continue;
+        QList<int> &at = wanted[value.toString()];
+        if (at.isEmpty())
+            bound << value;
+        at << i;
+    }
+    QHash<int, QVariant> found;
+    // Lists padded to a few lengths with NULL (which matches nothing): a handful of statements
+    // serve every page.
+    constexpr qsizetype kChunk = 64;
+    for (qsizetype first = 0; first < bound.size(); first += kChunk) {
+        const qsizetype count = std::min(kChunk, bound.size() - first);
+        qsizetype width = 8;
+        while (width < count)
+            width *= 2;
+        QVariantList params = m_where.isEmpty() ? QVariantList() : m_whereParams;
+        params << bound.mid(first, count);
+        for (qsizetype i = count; i < width; ++i)
+            params << QVariant();
+        const QStringList marks(width, QStringLiteral("?"));
+        const QString where = (m_where.isEmpty() ? QString() : m_where + QStringLiteral(" AND ")) + QuotedAt(key)
+                              + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QList<QVariantList> rows = m_db.Select(QStringLiteral("SELECT ") + QuotedAt(key) + QStringLiteral(", ")
+                                                         + QuotedAt(result) + m_from + QStringLiteral(" WHERE ") + where
+                                                         + OrderBy(false),
+                                                     params);
+        // In view order: the first record of a value answers it, as a lookup of it alone would.
+        for (const QVariantList &row : rows) {
+            for (const int i : wanted.take(row.value(0).toString()))
+                found.insert(i, row.value(1));
+        }
+    }
+    // What is left has no record in view.
+    for (const QList<int> &missing : std::as_const(wanted))
+        for (const int i : missing)
+            found.insert(i, QVariant());
+    return found;
 }
 
 // --- TSqlQuery ------------------------------------------------------------------------------------

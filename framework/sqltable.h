@@ -46,6 +46,7 @@ protected:
     void DoUpdateRow(const TStoreRow &row, const QVariantList &values) override;
     void DoDeleteRow(const TStoreRow &row) override;
     bool DoLocate(const QStringList &fields, const QVariantList &values, LocateOptions options, TStoreRow *row) override;
+    QHash<int, QVariant> DoLookupMany(const QString &keyField, const QVariantList &values, const QString &resultField) override;
 
     bool DoStoreChangedSinceRead() override;
     std::optional<std::pair<quint64, quint64>> DoReadMoment() override;

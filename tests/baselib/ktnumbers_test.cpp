@@ -160,6 +160,20 @@ TEST(KtNumbers, FloatToFixed)
     EXPECT_EQ(FloatToFixed(1, 1e-30L), QStringLiteral("0.0"));
 }
 
+// Money is written from its exact digits, as its value as a real always was: halves away from zero.
+TEST(KtNumbers, FloatToFixedOfMoneyIsItsValuesText)
+{
+    const int64_t raws[] = {0, 1, 5, 49, 50, 12345, 10050, -10050, -5, 99995, -99995, 25000, -25000, 123456789012345678LL,
+                            -123456789012345678LL};
+    for (const int64_t raw : raws) {
+        const Currency money = Currency::fromRaw(raw);
+        for (int decimals = 0; decimals <= 4; ++decimals)
+            EXPECT_EQ(FloatToFixed(decimals, money), FloatToFixed(decimals, money.toLongDouble())) << raw << " " << decimals;
+    }
+    EXPECT_EQ(FloatToFixed(2, Currency::fromRaw(10050)), QStringLiteral("1.01"));
+    EXPECT_EQ(FloatToFixed(0, Currency::fromRaw(-25000)), QStringLiteral("-3"));
+}
+
 TEST(KtNumbers, MakeDisplayFormat)
 {
     EXPECT_EQ(MakeDisplayFormat(2, QStringLiteral("€")), QStringLiteral(",0.00 €;-,0.00 €"));

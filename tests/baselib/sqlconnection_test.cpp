@@ -389,8 +389,11 @@ TEST(SqlConnectionValues, ReadersTable)
     EXPECT_EQ(DateFromSql(QStringLiteral("2023-03-04")), d);
     EXPECT_EQ(DateFromSql(QStringLiteral("2023-03-04 10:11:12")), d);
     EXPECT_EQ(DateFromSql(QStringLiteral("2023-03-04T10:11:12.123")), d);
+    EXPECT_EQ(DateFromSql(QStringLiteral(" 2023-03-04 ")), d);
+    EXPECT_EQ(DateFromSql(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
     for (const QVariant &bad : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("")), QVariant(QStringLiteral("2023/03/04")),
-                                QVariant(QStringLiteral("2023-02-30")), QVariant(QStringLiteral("x"))})
+                                QVariant(QStringLiteral("2023-02-30")), QVariant(QStringLiteral("2023-13-01")),
+                                QVariant(QStringLiteral("2023-1-014")), QVariant(QStringLiteral("x"))})
         EXPECT_FALSE(DateFromSql(bad).isValid()) << bad.toString().toStdString();
 
     struct Stamp

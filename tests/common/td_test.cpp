@@ -311,3 +311,24 @@ TEST_F(TDCore, EntityAccountsFollowItsRoles)
 
 } // namespace
 } // namespace tolmar::test
+
+// Stored texts shown on the pages: markup and line breaks escaped, a plain text as it is.
+TEST(TDHtmlText, EscapesMarkupAndBreaksOnly)
+{
+    const struct
+    {
+        const char *text;
+        const char *html;
+    } cases[] = {
+        {"Entidade 12, Lda", "Entidade 12, Lda"},
+        {"", ""},
+        {"A & B", "A &amp; B"},
+        {"<b>x</b>", "&lt;b&gt;x&lt;/b&gt;"},
+        {"\"q\"", "&quot;q&quot;"},
+        {"a\r\nb", "a<br>b"},
+        {"a\nb\rc", "a<br>b<br>c"},
+        {"São João", "São João"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tolmar::HtmlText(QString::fromUtf8(c.text)), QString::fromUtf8(c.html)) << c.text;
+}

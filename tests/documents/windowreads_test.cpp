@@ -13,6 +13,7 @@
 #include "companysession.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -29,6 +30,35 @@ constexpr int kDocuments = 6000;
 // these; a step that reads the whole view does not.
 constexpr int kStepRows = 600;
 constexpr int kStepStatements = 150;
+// The rows a grid reads at a time.
+constexpr int kPage = 64;
+
+// The statements of a report that contain a text, and the rows they read.
+struct Reads
+{
+    int statements = 0;
+    qint64 rows = 0;
+};
+Reads ReadsOf(const SqlReads &reads, const QString &part)
+{
+    Reads found;
+    for (const QString &line : reads.Report().split('\n')) {
+        if (!line.contains(part))
+            continue;
+        ++found.statements;
+        found.rows += line.section(QLatin1Char(' '), 0, 0).toLongLong(); // "<n> rows, ..."
+    }
+    return found;
+}
+Reads ReadsOn(const SqlReads &reads, const char *table)
+{
+    return ReadsOf(reads, QStringLiteral("FROM \"%1\"").arg(QLatin1String(table)));
+}
+// Entity names looked up one at a time: the current record's, not a page's.
+int NamesOneByOne(const SqlReads &reads)
+{
+    return ReadsOf(reads, QStringLiteral("FROM \"ENT\" WHERE \"Serie\" = ?")).statements;
+}
 
 class WindowReadsTest : public SessionTest
 {
@@ -95,6 +125,11 @@ protected:
         EXPECT_LT(reads.ScanSteps(), kStepRows) << step << "\n" << reads.Report().toStdString();
         EXPECT_EQ(reads.Sorts(), 0) << step << "\n" << reads.Report().toStdString();
     }
+    // The names of a page's entities come by one read for the page.
+    static void ExpectNamesByPage(const SqlReads &reads, const char *step)
+    {
+        EXPECT_LE(NamesOneByOne(reads), 2) << step << "\n" << reads.Report().toStdString();
+    }
 
     int Shown(int row, const char *field) const { return facPage->GridModel()->Value(row, field).toInt(); }
 
@@ -115,9 +150,16 @@ TEST_F(WindowReadsTest, TheDocumentsWindowReadsAPageForEachTabAndOnTheWayBack)
         model = facPage->GridModel();
         PaintHeld(model);
         ExpectPaged(reads, "opening");
+        ExpectNamesByPage(reads, "opening");
     }
     ASSERT_GT(model->rowCount(), 0);
     EXPECT_EQ(Shown(model->CurrentRow(), "Serie"), kDocuments) << "on the last document";
+    // Each row shows its own entity's name.
+    for (const int row : {0, model->CurrentRow() / 2, model->CurrentRow()}) {
+        const int owner = Shown(row, "Entidade");
+        EXPECT_EQ(model->data(model->index(row, model->ColumnOfField("_Entidade"))).toString(),
+                  QString("Entidade %1").arg(kEntities - owner)) << row;
+    }
 
     const int entity = 1 + (kDocuments * 7) % kEntities; // the entity of the last document
     {
@@ -125,6 +167,7 @@ TEST_F(WindowReadsTest, TheDocumentsWindowReadsAPageForEachTabAndOnTheWayBack)
         OpenDocuments(EntLink(entity));
         PaintHeld(model);
         ExpectPaged(reads, "the entity's tab");
+        ExpectNamesByPage(reads, "the entity's tab");
     }
     for (int row = 0; row < model->rowCount(); ++row)
         ASSERT_EQ(Shown(row, "Entidade"), entity);
@@ -135,12 +178,14 @@ TEST_F(WindowReadsTest, TheDocumentsWindowReadsAPageForEachTabAndOnTheWayBack)
         facPage->TypeTabs()->setCurrentIndex(2); // "Recibos"
         PaintHeld(model);
         ExpectPaged(reads, "a type tab on the entity's tab");
+        ExpectNamesByPage(reads, "a type tab on the entity's tab");
     }
     {
         SqlReads reads(Db());
         facPage->TabControl1()->setCurrentIndex(0); // back to "Tudo", receipts only
         PaintHeld(model);
         ExpectPaged(reads, "a type tab on Tudo");
+        ExpectNamesByPage(reads, "a type tab on Tudo");
     }
     ASSERT_GT(model->rowCount(), 0);
     EXPECT_EQ(Shown(model->CurrentRow(), "Serie"), kDocuments) << "the last receipt";
@@ -152,6 +197,7 @@ TEST_F(WindowReadsTest, TheDocumentsWindowReadsAPageForEachTabAndOnTheWayBack)
         facPage->TypeTabs()->setCurrentIndex(0);
         PaintHeld(model);
         ExpectPaged(reads, "back to every document");
+        ExpectNamesByPage(reads, "back to every document");
     }
     EXPECT_EQ(Shown(model->CurrentRow(), "Serie"), kDocuments);
     EXPECT_TRUE(handled.isEmpty()) << handled.join("\n").toStdString();
@@ -202,7 +248,13 @@ TEST_F(WindowReadsTest, ScrollingBackToTheFirstDocumentReadsEachPageOnce)
     }
     ASSERT_EQ(model->Value(0, "Serie").toInt(), 1) << "the first document came after " << steps << " steps";
     EXPECT_LE(maxHeld, 1100) << "the grid held every row it passed";
-    EXPECT_LT(reads.RowsReturned(), kDocuments + 1200) << "a page read more than once";
+    EXPECT_LT(ReadsOn(reads, "FAC").rows, kDocuments + 1200) << "a page read more than once";
+    // A page is one read, and the names of its entities not yet known one more: each name once.
+    const int pages = kDocuments / kPage + 2;
+    EXPECT_LE(ReadsOn(reads, "FAC").statements, pages) << reads.Report().toStdString();
+    EXPECT_LE(ReadsOn(reads, "ENT").statements, pages) << reads.Report().toStdString();
+    EXPECT_LE(ReadsOn(reads, "ENT").rows, kEntities + kPage) << reads.Report().toStdString();
+    EXPECT_LE(NamesOneByOne(reads), 2) << reads.Report().toStdString();
     EXPECT_LT(reads.ScanSteps(), kDocuments + 1200);
     EXPECT_EQ(reads.Sorts(), 0);
     // Still in step with the dataset, which stayed on the last document.
@@ -218,6 +270,7 @@ TEST_F(WindowReadsTest, TheEntityListReadsAPageForEachTabAndOrder)
         entPage->Activate();
         PaintHeld(entPage->GridModel());
         ExpectPaged(reads, "opening");
+        ExpectNamesByPage(reads, "opening");
     }
     TDataSet &ent = *entPage->GridModel()->DataSet();
     ASSERT_TRUE(ent.Locate("Serie", 1500));

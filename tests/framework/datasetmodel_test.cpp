@@ -5,8 +5,10 @@
 #include "datasource.h"
 #include "prompter.h"
 #include "sandbox.h"
+#include "sqlreads.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QTableView>
@@ -387,6 +389,84 @@ TEST(DataSetModelLookup, LookedUpColumnsShowWhileARecordIsEdited)
     store.db->Exec("UPDATE G SET NOME = 'primeiro' WHERE ID = 1");
     EXPECT_EQ(text(0), "primeiro");
     EXPECT_EQ(people->FieldByName("GRUPO")->AsInteger(), 3); // the edit is untouched
+}
+
+// Many keys looked up by one read answer as lookups of each alone do: the first record in view of
+// each value, nothing for a value without one, and no answer where a read of many could differ
+// (a text key under a collation, a record being edited).
+TEST(DataSetModelLookup, ManyKeysAtOnceAnswerAsOneByOne)
+{
+    SqlBoundStore store;
+    store.db->ExecScript("CREATE TABLE G (ID INTEGER PRIMARY KEY, NOME VARCHAR(20), CODE VARCHAR(10) COLLATE NOCASE);"
+                         "INSERT INTO G VALUES (1, 'um', 'a'), (2, 'dois', 'B'), (3, 'tres', 'b'), (4, 'quatro', 'c');");
+    TSqlTable groups(*store.db, "G");
+    groups.Open();
+    groups.SetFilter("ID <> ?", {4});
+
+    const QVariantList ids{1, 2, 99, QVariant(), 4, 1, "3"};
+    const QHash<int, QVariant> found = groups.LookupMany("ID", ids, "NOME");
+    EXPECT_FALSE(found.contains(3)) << "a null key has no answer";
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i == 3)
+            continue;
+        ASSERT_TRUE(found.contains(i)) << i;
+        EXPECT_EQ(found.value(i), groups.Lookup({"ID"}, {ids.at(i)}, "NOME")) << i;
+    }
+    EXPECT_EQ((QVariantList{found.value(0), found.value(1), found.value(2), found.value(4), found.value(6)}),
+              (QVariantList{"um", "dois", QVariant(), QVariant(), "tres"}));
+
+    // "b" finds "B" first under the column's collation: a text key is left to be asked alone.
+    EXPECT_TRUE(groups.LookupMany("CODE", {"a", "b"}, "NOME").isEmpty());
+    ASSERT_TRUE(groups.Locate("ID", 2));
+    groups.Edit();
+    groups.FieldByName("NOME")->SetAsString("pendente");
+    EXPECT_TRUE(groups.LookupMany("ID", {1, 2}, "NOME").isEmpty()) << "the edited record shows its pending value";
+    groups.Cancel();
+
+    // Many values are read a list at a time.
+    groups.CancelRange();
+    groups.SetFilter(QString());
+    store.db->Exec("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                   "INSERT INTO G (ID, NOME) SELECT i, 'g' || i FROM n");
+    QVariantList many;
+    for (int i = 200; i >= 1; --i)
+        many << i;
+    SqlReads reads(*store.db);
+    const QHash<int, QVariant> all = groups.LookupMany("ID", many, "NOME");
+    EXPECT_EQ(reads.Statements(), 4) << reads.Report().toStdString();
+    ASSERT_EQ(all.size(), 200);
+    EXPECT_EQ(all.value(0).toString(), "g200");
+    EXPECT_EQ(all.value(199).toString(), "um");
+}
+
+// A grid reads the looked-up names of the page it shows by one read, not one per row.
+TEST(DataSetModelLookup, APageOfLookedUpNamesIsOneRead)
+{
+    SqlBoundStore store;
+    store.db->ExecScript("CREATE TABLE G (ID INTEGER PRIMARY KEY, NOME VARCHAR(20));"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                         "INSERT INTO G (ID, NOME) SELECT i, 'grupo ' || i FROM n;");
+    auto people = store.Make();
+    store.db->Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                   "INSERT INTO T (NOME, GRUPO) SELECT 'p' || i, CASE WHEN i % 10 = 0 THEN 999 ELSE i * 2 END FROM n");
+    TSqlTable groups(*store.db, "G");
+    groups.Open();
+    people->AddField(LookupField("GRUPONOME", {"GRUPO"}, &groups, {"ID"}, "NOME"));
+    people->Open();
+
+    SqlReads reads(*store.db);
+    TDataSetModel model;
+    model.SetDataSet(people.get());
+    model.SetColumns({"NOME", "GRUPONOME"});
+    ASSERT_EQ(model.rowCount(), 64);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int person = row + 1;
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(),
+                  person % 10 == 0 ? QString() : "grupo " + QString::number(person * 2)) << row;
+    }
+    const QStringList statements = reads.Report().split('\n');
+    EXPECT_EQ(std::count_if(statements.cbegin(), statements.cend(), [](const QString &s) { return s.contains("FROM \"G\""); }), 1)
+        << reads.Report().toStdString();
 }
 
 // --- the view's current row ---------------------------------------------------------------------
