@@ -74,14 +74,19 @@ QString SaftBuilder::CompanyName() const
     return m_td.Company().EmpresaStore().ReadString(QStringLiteral("nome"));
 }
 
-void SaftBuilder::BuildFile(const QString &fileName)
+void SaftBuilder::CheckReady() const
 {
-    const auto currencies = m_td.CacheCurrencies();
-    m_master.Clear();
     if (m_start.year() != m_end.year())
         throw ESaftRefusal(QStringLiteral("O periodo de datas só pode incluir um ano."));
     CheckCompanyFieldsFilled(Settings(), CompanyName());
     CheckProducerSettings(Installation::Current());
+}
+
+void SaftBuilder::BuildFile(const QString &fileName)
+{
+    const auto currencies = m_td.CacheCurrencies();
+    m_master.Clear();
+    CheckReady();
 
     m_stage.clear();
     m_item.clear();

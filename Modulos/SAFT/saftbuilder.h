@@ -64,6 +64,11 @@ public:
     // Replaces the sections written (tests, and files of one kind of document).
     void SetSections(QList<SaftSection> sections) { m_sections = std::move(sections); }
 
+    // Refuses, as BuildFile would before writing anything, a period over more than one year, an
+    // empty company field or a missing producer setting; the callers that ask for a file name ask
+    // this first, so that the user is not sent to choose a file only to be refused.
+    void CheckReady() const;
+
     // Writes the file. The checks (one year, the company's required parameters) raise ESaftError
     // with their own message; any failure while the file is built is raised as "Ocorreu um erro ao
     // gerar o SAFT em [stage:item]: message". Nothing is written on failure.

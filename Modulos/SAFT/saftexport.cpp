@@ -23,12 +23,21 @@ QDate ReadDate(const QVariant &v)
 
 } // namespace
 
-void BuildSaftFile(TD &td, const SaftExportRequest &request, const QString &fileName, const SaftBuildServices &services)
+namespace {
+
+void SetUp(SaftBuilder &builder, const SaftExportRequest &request)
 {
-    SaftBuilder builder(td, services);
     builder.SetPeriod(request.start, request.end);
     builder.SetSelection(request.documents);
     builder.SetIncludeImported(request.includeImported);
+}
+
+} // namespace
+
+void BuildSaftFile(TD &td, const SaftExportRequest &request, const QString &fileName, const SaftBuildServices &services)
+{
+    SaftBuilder builder(td, services);
+    SetUp(builder, request);
     builder.BuildFile(fileName);
 }
 
@@ -57,6 +66,11 @@ void CreateSaftForDocuments(TD &td, const QList<qint64> &documents, const SaftBu
     if (!request.start.isValid() || !request.end.isValid())
         throw ESaftRefusal(none);
     request.documents = documents;
+    {
+        SaftBuilder ready(td, services);
+        SetUp(ready, request);
+        ready.CheckReady();
+    }
 
     const QString fileName = KTSaveFileDialog(QStringLiteral("Criar ficheiro SAFT-PT"), QStringLiteral("*.xml"),
                                               QStringLiteral("SAF-T PT XML|*.xml"), false, proposed);

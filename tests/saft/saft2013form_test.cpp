@@ -249,6 +249,15 @@ TEST_F(Saft2013FormTest, AFileForChosenDocumentsRefusesWhatItCannotWrite)
             EXPECT_EQ(e.message(), c.message) << c.keys;
         }
     }
+    // An empty company field is refused too, and every refusal comes before the file question.
+    Config().WriteString("emp_phone", "");
+    try {
+        CreateSaftForDocuments(*td, {thisYear});
+        ADD_FAILURE() << "no refusal for an empty phone";
+    } catch (const ESaftRefusal &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("O campo \"Telefone\" não pode estar vazio."));
+    }
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(answer));
     EXPECT_TRUE(messages.isEmpty());
 }
