@@ -99,31 +99,13 @@ QString FbCodec::Decode(const char *bytes, int length) const
     return decoder.isValid() ? QString(decoder(data)) : QString::fromUtf8(data);
 }
 
-namespace {
-
-int EndOnSignal(const int reason, const int, void *)
+void FbKeepSigtermFatal()
 {
-    if (reason == fb_shutrsn_signal) {
-        std::signal(SIGTERM, SIG_DFL);
-        std::raise(SIGTERM);
-    }
-    return 0;
-}
-
-} // namespace
-
-void FbEndProcessAfterSignalShutdown()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ISC_STATUS_ARRAY status;
-        fb_shutdown_callback(status, EndOnSignal, fb_shut_finish, nullptr);
-    });
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void FbCreateDatabase(const QString &path, const QString &user, const QString &charset)
 {
-    FbEndProcessAfterSignalShutdown();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -132,6 +114,7 @@ void FbCreateDatabase(const QString &path, const QString &user, const QString &c
                            QString(user).replace(QLatin1Char('\''), QLatin1String("''")), charset);
     const QByteArray bytes = sql.toUtf8();
     isc_dsql_execute_immediate(status, &db, &tr, 0, bytes.constData(), SQL_DIALECT_V6, nullptr);
+    FbKeepSigtermFatal();
     FbCheck(status);
     isc_detach_database(status, &db);
     FbCheck(status);

@@ -40,11 +40,13 @@ private:
     std::shared_ptr<const std::array<char16_t, 256>> m_singleByte;
 };
 
-// The client library answers SIGINT and SIGTERM by closing its connections and then leaves the
-// process running, so a program that once reached a Firebird database could no longer be ended
-// by a logout or `kill`. Called before every attach: once the library has shut down on a signal,
-// the process ends as SIGTERM ends it.
-void FbEndProcessAfterSignalShutdown();
+// The client library takes SIGINT and SIGTERM over when it first reaches a database: it answers
+// them by closing its connections and leaves the process running, and a signal that comes while
+// its shutdown thread is still starting is lost without a trace. A program that once reached a
+// Firebird database could then no longer be ended by a logout or `kill`. Called after every
+// attach: SIGTERM ends the process again as it ends any program (the database keeps what was
+// committed and rolls back what was not, as after any lost connection).
+void FbKeepSigtermFatal();
 
 // Creates an empty database file (dialect 3) with the given default character set.
 void FbCreateDatabase(const QString &path, const QString &user, const QString &charset);

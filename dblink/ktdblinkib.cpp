@@ -113,10 +113,10 @@ void TKTDBLinkIB::DoConnect()
         const QString charset = Params.ReadString(QStringLiteral("lc_ctype"));
         AddDpb(dpb, isc_dpb_lc_ctype, (charset.isEmpty() ? QStringLiteral("WIN1252") : charset).toUtf8());
         const QByteArray name = Params.ReadString(QStringLiteral("dbname")).toUtf8();
-        FbEndProcessAfterSignalShutdown();
         ISC_STATUS_ARRAY status;
         m_ownDatabase = 0;
         isc_attach_database(status, 0, name.constData(), &m_ownDatabase, static_cast<short>(dpb.size()), dpb.constData());
+        FbKeepSigtermFatal();
         dpb.fill('\0');
         if (status[0] == 1 && status[1] != 0) {
             m_ownDatabase = 0;

@@ -12,8 +12,9 @@ namespace {
 
 using FbSignal = FirebirdTest;
 
-// The client library catches SIGTERM once a database was reached; the program must still end on
-// it (a logout sends it). The test runs itself again as a child that connects and gets SIGTERM.
+// The client library catches SIGTERM once a database was reached, and loses one that comes while
+// its shutdown thread starts; the program must still end on it (a logout sends it), at once after
+// connecting too. The test runs itself again as a child that connects and gets SIGTERM.
 TEST_F(FbSignal, TermStillEndsTheProcessAfterAConnection)
 {
     if (qEnvironmentVariableIsSet("TOLMAR_FB_SIGNAL_CHILD")) {
