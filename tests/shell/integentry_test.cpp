@@ -48,6 +48,9 @@ protected:
     {
         MainFormTest::SetUp();
         TIntegBase::RegisterIntegrator(2, [this](CompanySession &s) { return std::make_unique<ProbeInteg>(s, probe); });
+        // Type 3 stands for a type without an integrator, whatever a start-up earlier in this
+        // process registered.
+        TIntegBase::RegisterIntegrator(3, nullptr);
     }
     void TearDown() override
     {
