@@ -21,10 +21,6 @@ QDate ReadDate(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-} // namespace
-
-namespace {
-
 void SetUp(SaftBuilder &builder, const SaftExportRequest &request)
 {
     builder.SetPeriod(request.start, request.end);
