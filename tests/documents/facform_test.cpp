@@ -128,16 +128,12 @@ TEST(FacFormLogic, NewDocChoicesAndAnswers)
 
 namespace {
 
-class FacPageTest : public SessionTest
+class FacPageTest : public ListPageSessionTest
 {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        RecordApplicationErrors();
-        logs = std::make_unique<ScopedLogs>();
-        InitKTCore();
-        registerCommandHandler("FAC", [](const QString &) {});
+        ListPageSessionTest::SetUp();
         loja = AddEntity("Loja do Bairro");
         oficina = AddEntity("Oficina Rápida");
         const QDate today = now.date();
@@ -151,9 +147,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        DoneKTCore();
-        logs.reset();
-        SessionTest::TearDown();
+        ListPageSessionTest::TearDown();
     }
 
     int AddDoc(int entity, const QString &type, int number, bool posted, const QDate &date, const QDate &expira,
@@ -192,7 +186,6 @@ protected:
     }
     QString EntLink(int entity) const { return "\"!=FAC\",\"ENT=" + QString::number(entity) + "\""; }
 
-    std::unique_ptr<ScopedLogs> logs;
     TKTConfig store;
     std::unique_ptr<TFACForm> page;
     int loja = 0, oficina = 0;

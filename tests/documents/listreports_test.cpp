@@ -67,28 +67,17 @@ QStringList LinesWith(const QString &text, const QStringList &words)
     return found;
 }
 
-class ListReportTest : public SessionTest
+class ListReportTest : public ListPageSessionTest
 {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        RecordApplicationErrors();
-        logs = std::make_unique<ScopedLogs>();
-        InitKTCore();
-        registerCommandHandler("FAC", [](const QString &) {});
+        ListPageSessionTest::SetUp();
         pdfs.folder = SandboxDir() + "/pdf";
         QDir().mkpath(pdfs.folder);
         loja = AddEntity("Loja do Bairro");
         oficina = AddEntity("Oficina Rápida");
     }
-    void TearDown() override
-    {
-        DoneKTCore();
-        logs.reset();
-        SessionTest::TearDown();
-    }
-
     // A posted document (or cancelled, or a draft) with its total and VAT in its currency.
     int AddDocument(int entity, const QString &type, int number, const QDate &date, const QString &total,
                     const QString &iva, const QString &currency = "EUR", bool cancelled = false, bool posted = true)
@@ -128,7 +117,6 @@ protected:
     QDate Today() const { return now.date(); }
     QString Eur(const char *amount) { return td->FormatAmountWithCode("EUR", Currency::fromString(amount)); }
 
-    std::unique_ptr<ScopedLogs> logs;
     PdfSink pdfs;
     int previews = 0;
     int loja = 0, oficina = 0;

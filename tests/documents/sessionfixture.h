@@ -6,6 +6,7 @@
 #include "dcco.h"
 #include "dstk.h"
 #include "fac.h"
+#include "ktcore.h"
 #include "facvalid.h"
 #include "postingdialogs.h"
 #include "signingkeys.h"
@@ -92,6 +93,30 @@ protected:
     std::unique_ptr<CompanySession> session;
     TFAC *fac = nullptr;
     ScriptedPostingDialogs *dialogs = nullptr;
+};
+
+// A session whose list pages are hosted as the main window hosts them: the command core running,
+// links to "FAC" answered by nothing, the logs kept in the sandbox, errors recorded.
+class ListPageSessionTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        RecordApplicationErrors();
+        logs = std::make_unique<ScopedLogs>();
+        InitKTCore();
+        registerCommandHandler("FAC", [](const QString &) {});
+    }
+    // Derived tests free their pages first.
+    void TearDown() override
+    {
+        DoneKTCore();
+        logs.reset();
+        SessionTest::TearDown();
+    }
+
+    std::unique_ptr<ScopedLogs> logs;
 };
 
 // A session ready to post: a signing key installed and a national client with a tax number.

@@ -60,16 +60,12 @@ int NamesOneByOne(const SqlReads &reads)
     return ReadsOf(reads, QStringLiteral("FROM \"ENT\" WHERE \"Serie\" = ?")).statements;
 }
 
-class WindowReadsTest : public SessionTest
+class WindowReadsTest : public ListPageSessionTest
 {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        RecordApplicationErrors();
-        logs = std::make_unique<ScopedLogs>();
-        InitKTCore();
-        registerCommandHandler("FAC", [](const QString &) {});
+        ListPageSessionTest::SetUp();
         Db().Exec("DELETE FROM ENT");
         // Entities 1..N, one in three also a supplier; documents spread over them, a type in ten
         // a receipt, every document posted, dated in the last two years.
@@ -92,9 +88,7 @@ protected:
     {
         facPage.reset();
         entPage.reset();
-        DoneKTCore();
-        logs.reset();
-        SessionTest::TearDown();
+        ListPageSessionTest::TearDown();
     }
 
     // What the main window does on a link to the documents window.
@@ -133,7 +127,6 @@ protected:
 
     int Shown(int row, const char *field) const { return facPage->GridModel()->Value(row, field).toInt(); }
 
-    std::unique_ptr<ScopedLogs> logs;
     TKTConfig store;
     std::unique_ptr<TFACForm> facPage;
     std::unique_ptr<Tentform> entPage;
