@@ -3,12 +3,13 @@
 #include "ktlog2.h"
 #include "ktwin7.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 
-#include <memory>
 
 namespace tolmar {
 
@@ -202,12 +203,19 @@ TKTWaitPanel *TWaitForm::Panel(int id) const
 }
 
 namespace {
-std::unique_ptr<TWaitForm> g_waitForm;
+// The window belongs to the application, not to the process: it goes when the event loop ends or
+// when the program finalises, while Qt's platform still exists. A program that ends with exit()
+// from inside the loop leaves it to the system; a global that deleted a window from the exit
+// handlers would reach a platform plugin already unloaded.
+QPointer<TWaitForm> g_waitForm;
 
 TWaitForm &EnsureWaitForm()
 {
-    if (!g_waitForm)
-        g_waitForm = std::make_unique<TWaitForm>();
+    if (!g_waitForm) {
+        g_waitForm = new TWaitForm();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, g_waitForm.data(), [] { delete g_waitForm.data(); });
+    }
     return *g_waitForm;
 }
 } // namespace
@@ -241,12 +249,12 @@ void KTWaitStopAll()
 
 TWaitForm *WaitForm()
 {
-    return g_waitForm.get();
+    return g_waitForm.data();
 }
 
 void DoneWaitPanels()
 {
-    g_waitForm.reset();
+    delete g_waitForm.data();
 }
 
 int WaitPanelProgress::Start(const QString &title, int maximum, bool showEstimate)
