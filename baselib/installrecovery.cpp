@@ -2,6 +2,7 @@
 
 #include "safefiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -12,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace tolmar {
 
@@ -22,34 +25,77 @@ QByteArray Native(const QString &path)
     return QFile::encodeName(path);
 }
 
+struct JournalEntry
+{
+    size_t number = 0;
+    bool existed = false;
+    QString name;
+};
+
+// The journal's entries, or nothing when it is not whole and the updater's: every line after the
+// header is "<number>\t<0|1>\t<base name>", and the text ends with its line's end.
+std::optional<std::vector<JournalEntry>> ParseJournal(const QByteArray &text)
+{
+    if (!text.endsWith('\n'))
+        return std::nullopt;
+    QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
+    if (lines.takeFirst() != kInstallJournalHeader)
+        return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3 || (fields[1] != "0" && fields[1] != "1"))
+            return std::nullopt;
+        JournalEntry entry;
+        bool isNumber = false;
+        entry.number = fields[0].toULongLong(&isNumber);
+        entry.existed = fields[1] == "1";
+        entry.name = QString::fromUtf8(fields[2]);
+        if (!isNumber || entry.name.isEmpty() || entry.name.contains(QLatin1Char('/')) || entry.name == QLatin1String("..")
+            || entry.name == QLatin1String("."))
+            return std::nullopt;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 // Puts every old file of the journal back: the original moved aside returns; a file that did not
 // exist before and was moved in goes away. Idempotent, so a crash during it is recovered too.
-void RollBack(const QString &folder, const QString &staging)
+void RollBack(const QString &folder, const QString &staging, const std::vector<JournalEntry> &entries)
 {
-    QFile journal(staging + QLatin1Char('/') + kInstallJournalName);
-    if (!journal.open(QIODevice::ReadOnly))
-        return;
-    QList<QByteArray> lines = journal.readAll().split('\n');
-    journal.close();
-    if (lines.isEmpty() || lines.takeFirst() != kInstallJournalHeader)
-        throw EInstallRecovery(QStringLiteral("the install journal in %1 is not readable").arg(staging));
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QList<QByteArray> fields = line->split('\t');
-        if (fields.size() != 3)
-            continue;
-        bool isNumber = false;
-        const size_t i = fields[0].toULongLong(&isNumber);
-        const QString name = QString::fromUtf8(fields[2]);
-        if (!isNumber || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
-            || name == QLatin1String("."))
-            continue;
-        const QString target = folder + QLatin1Char('/') + name;
-        if (InstallPathExists(StagedOldFile(staging, i)))
-            InstallRename(StagedOldFile(staging, i), target);
-        else if (fields[1] == "0" && !InstallPathExists(StagedNewFile(staging, i)) && InstallPathExists(target))
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+        const QString target = folder + QLatin1Char('/') + entry->name;
+        if (InstallPathExists(StagedOldFile(staging, entry->number)))
+            InstallRename(StagedOldFile(staging, entry->number), target);
+        else if (!entry->existed && !InstallPathExists(StagedNewFile(staging, entry->number)) && InstallPathExists(target))
             QFile::remove(target);
     }
     SyncFolder(folder);
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(Native(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsRealFolder(const QString &path)
+{
+    struct stat info;
+    return ::lstat(Native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Keeps what an install left when it cannot be undone safely: the user's files are not guessed
+// at, and the program starts; the updater installs anew.
+InstallRecoveryResult SetStagingAside(const QString &folder, const QString &staging)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString aside = folder + QStringLiteral("/.pelvane-interrupted-") + stamp;
+    for (int n = 2; InstallPathExists(aside); ++n)
+        aside = folder + QStringLiteral("/.pelvane-interrupted-") + stamp + QLatin1Char('-') + QString::number(n);
+    InstallRename(staging, aside);
+    SyncFolder(folder);
+    return {InstallRecovery::SetAside, aside};
 }
 
 } // namespace
@@ -115,23 +161,51 @@ bool HasUnfinishedInstall(const QString &folder)
     return InstallPathExists(folder + QLatin1Char('/') + kPackageStagingFolder);
 }
 
-void RecoverInterruptedInstallLocked(const QString &folder)
+InstallRecoveryResult RecoverInterruptedInstallLocked(const QString &folder)
 {
     const QString staging = folder + QLatin1Char('/') + kPackageStagingFolder;
     if (!InstallPathExists(staging))
-        return;
-    RollBack(folder, staging);
+        return {};
+    // A link (or a file) in the staging folder's place is not what the updater makes: neither it
+    // nor what it points to is read or emptied.
+    if (!IsRealFolder(staging))
+        return SetStagingAside(folder, staging);
+    const QString journalPath = staging + QLatin1Char('/') + kInstallJournalName;
+    if (InstallPathExists(journalPath)) {
+        QFile journal(journalPath);
+        std::optional<std::vector<JournalEntry>> entries;
+        if (IsRegularFile(journalPath) && journal.open(QIODevice::ReadOnly))
+            entries = ParseJournal(journal.readAll());
+        journal.close();
+        if (!entries)
+            return SetStagingAside(folder, staging);
+        RollBack(folder, staging, *entries);
+    }
+    // Without a journal no file had moved: the staged files are only copies.
     QDir(staging).removeRecursively();
+    return {InstallRecovery::RolledBack, QString()};
 }
 
-void RecoverInterruptedInstall(const QString &folder)
+InstallRecoveryResult RecoverInterruptedInstall(const QString &folder)
 {
     if (!HasUnfinishedInstall(folder))
-        return;
+        return {};
     InstallLock lock;
     if (!lock.TryAcquire(folder))
         throw EInstallRecovery(QStringLiteral("an update is being installed in %1").arg(folder));
-    RecoverInterruptedInstallLocked(folder);
+    return RecoverInterruptedInstallLocked(folder);
+}
+
+void WriteInstallJournal(const QString &staging, const QByteArray &text)
+{
+    const QString path = staging + QLatin1Char('/') + kInstallJournalName;
+    QString error;
+    if (!ReplaceFileDurably(path, text, &error)) {
+        // Renamed in but not surely on the disk: an install that went on could not be undone
+        // after a power cut, so it does not go on, and leaves nothing to be undone.
+        QFile::remove(path);
+        throw EInstallRecovery(QStringLiteral("cannot write the install journal: ") + error);
+    }
 }
 
 } // namespace tolmar

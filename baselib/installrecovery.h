@@ -56,12 +56,32 @@ void InstallRename(const QString &from, const QString &to);
 // Whether the folder holds what an install leaves while it runs or after it was cut short.
 bool HasUnfinishedInstall(const QString &folder);
 
+// What a recovery found and did.
+enum class InstallRecovery {
+    Nothing,    // no install was cut short
+    RolledBack, // the old files are back (or nothing had moved yet); the staging folder is gone
+    // The journal could not be read (empty, cut off, not the updater's) or the staging folder was
+    // not the updater's own folder: nothing was moved back or deleted; the staging folder was
+    // renamed aside (its name in `setAside`), and the updater must install again.
+    SetAside,
+};
+
+struct InstallRecoveryResult
+{
+    InstallRecovery what = InstallRecovery::Nothing;
+    QString setAside; // the path the staging folder now has, for SetAside
+};
+
 // Rolls back an install cut short, when the staging folder holds a journal, and removes any
 // staging folder left behind. Takes the update lock without waiting: EInstallRecovery when another
 // process holds it (an install in progress), or when an old file cannot be put back.
-void RecoverInterruptedInstall(const QString &folder);
+InstallRecoveryResult RecoverInterruptedInstall(const QString &folder);
 
 // The same, for a caller that holds the update lock already.
-void RecoverInterruptedInstallLocked(const QString &folder);
+InstallRecoveryResult RecoverInterruptedInstallLocked(const QString &folder);
+
+// Writes the install journal so that it is either whole or absent: a temporary file, flushed to
+// the disk, then renamed into place. EInstallRecovery when it cannot; no journal is left then.
+void WriteInstallJournal(const QString &staging, const QByteArray &text);
 
 } // namespace tolmar

@@ -230,13 +230,25 @@ bool AppStartup::FinishInterruptedUpdate()
         throw Exception(QStringLiteral("Está a ser instalada uma actualização do programa.\r"
                                        "Inicie o programa de novo quando o actualizador terminar."));
     LogMain(QStringLiteral("unfinished update found in ") + folder + QStringLiteral(", rolling it back"));
+    InstallRecoveryResult recovered;
     try {
-        RecoverInterruptedInstall(folder);
+        recovered = RecoverInterruptedInstall(folder);
     } catch (const Exception &e) {
         LogException(e, QStringLiteral("Rolling back the unfinished update"));
         throw Exception(QStringLiteral("A última actualização do programa não terminou e não foi possível desfazê-la (")
                         + e.message()
                         + QStringLiteral(").\rExecute o actualizador pelvane antes de voltar a utilizar o programa."));
+    }
+    if (recovered.what == InstallRecovery::SetAside) {
+        // Its journal could not be read: nothing is guessed, the program runs as it is, and the
+        // updater installs the update whole again.
+        LogMain(QStringLiteral("unfinished update not rolled back: its journal is not readable; kept in ") + recovered.setAside);
+        if (m_services.showError)
+            m_services.showError(QStringLiteral("Uma actualização do programa foi interrompida e não foi possível desfazê-la: "
+                                                "os seus ficheiros ficaram em ")
+                                 + recovered.setAside
+                                 + QStringLiteral(".\rExecute o actualizador pelvane de novo para terminar a actualização."));
+        return true;
     }
     // When the roll-back took away the very file this process runs from, the program installed now
     // is another one: it is the one to start.

@@ -182,12 +182,11 @@ void WriteJournal(const QString &staging, const std::vector<Planned> &plan, cons
         text += QByteArray::number(qulonglong(i)) + '\t' + (InstallPathExists(folder + QLatin1Char('/') + plan[i].name) ? '1' : '0')
             + '\t' + plan[i].name.toUtf8() + '\n';
     }
-    QFile journal(staging + QLatin1Char('/') + kInstallJournalName);
-    if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate) || journal.write(text) != text.size()
-        || !journal.flush() || ::fsync(journal.handle()) != 0)
-        FailInstall(QStringLiteral("cannot write the install journal: ") + journal.errorString());
-    journal.close();
-    SyncFolder(staging);
+    try {
+        WriteInstallJournal(staging, text);
+    } catch (const EInstallRecovery &e) {
+        FailInstall(e.message());
+    }
 }
 
 void RemoveStaging(const QString &staging)

@@ -45,7 +45,10 @@ PelvaneOutcome RunPelvane(const QString &folder, PelvaneNotifier &notifier)
 {
     try {
         notifier.Phase(QStringLiteral("Checking version..."));
-        RecoverInterruptedInstall(folder);
+        const InstallRecoveryResult recovered = RecoverInterruptedInstall(folder);
+        if (recovered.what == InstallRecovery::SetAside)
+            notifier.Phase(QStringLiteral("An earlier update was interrupted and could not be undone; its files are kept in ")
+                           + recovered.setAside + QStringLiteral(". Installing again..."));
         const PelvaneAppIni ini = ReadPelvaneAppIni(folder);
         TKTPelvaneChecker checker(ini.exe, ini.id);
         checker.SetFolder(folder);

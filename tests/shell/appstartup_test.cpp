@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -212,6 +213,38 @@ TEST(AppStartup, AnUpdateCutShortIsUndoneBeforeTheProgramRuns)
     EXPECT_EQ(ReadFile(SandboxProgramDir() + "/libpeca.so"), QByteArray("new"));
     updater.Release();
     QDir(staging).removeRecursively();
+    Installation::Reload();
+}
+
+// An update whose journal cannot be read (a full disk while it was written, a cut file) never
+// leaves a program that cannot start: its files are kept aside, and the user is told to run the
+// updater again.
+TEST(AppStartup, AnUpdateWhoseJournalCannotBeReadIsKeptAsideAndTheProgramStarts)
+{
+    WriteFile(SandboxProgramDir() + "/tolmar.ini", "pocketmode=true\r\n");
+    WriteInstallation(SandboxProgramDir());
+    const QString staging = SandboxProgramDir() + "/" + kPackageStagingFolder;
+    for (const QByteArray &journal : {QByteArray(), kInstallJournalHeader + "\n0\t1\tlibpe"}) {
+        WriteFile(SandboxProgramDir() + "/libpeca.so", "new");
+        WriteFile(staging + "/o0", "old");
+        WriteFile(staging + "/" + kInstallJournalName, journal);
+        Scripted ui;
+        AppStartup startup(ui.services());
+        EXPECT_EQ(startup.Run(), 0);
+        EXPECT_EQ(ui.loginsShown, 1);
+        ASSERT_EQ(ui.errors.size(), 1);
+        EXPECT_TRUE(ui.errors[0].startsWith("Uma actualização do programa foi interrompida e não foi possível desfazê-la: "
+                                            "os seus ficheiros ficaram em " + SandboxProgramDir() + "/.pelvane-interrupted-"))
+            << ui.errors[0].toStdString();
+        EXPECT_TRUE(ui.errors[0].endsWith(".\rExecute o actualizador pelvane de novo para terminar a actualização."));
+        // Nothing guessed: the files stay as the cut update left them.
+        EXPECT_EQ(ReadFile(SandboxProgramDir() + "/libpeca.so"), QByteArray("new"));
+        EXPECT_FALSE(QFileInfo::exists(staging));
+        const QStringList aside = QDir(SandboxProgramDir()).entryList({".pelvane-interrupted-*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(ReadFile(SandboxProgramDir() + "/" + aside[0] + "/o0"), QByteArray("old"));
+        QDir(SandboxProgramDir() + "/" + aside[0]).removeRecursively();
+    }
     Installation::Reload();
 }
 

@@ -302,3 +302,76 @@ TEST_F(PelvaneInstall, AReleaseSignedByTheScriptGoesIn)
     EXPECT_EQ(PelvaneFileVersion(Prog() + QStringLiteral("/tolmar")), kNew);
     EXPECT_EQ(ReadFile(Prog() + QStringLiteral("/extra.txt")), QByteArray("a new file"));
 }
+
+// --- What a recovery does not trust ---------------------------------------------------------------
+
+// A journal that cannot be read says nothing of which old files are where: the recovery moves and
+// deletes nothing, keeps the staging folder under another name, and the next install goes ahead.
+TEST_F(PelvaneInstall, AJournalThatCannotBeReadIsKeptAsideAndNothingMoves)
+{
+    const QString staging = Prog() + QLatin1Char('/') + kPackageStagingFolder;
+    const QByteArray header = kInstallJournalHeader + '\n';
+    struct Case
+    {
+        const char *what;
+        QByteArray journal;
+    };
+    const Case cases[] = {
+        {"empty (a full disk while it was written)", QByteArray()},
+        {"the header cut", kInstallJournalHeader.left(7)},
+        {"the header without its line's end", kInstallJournalHeader},
+        {"a line cut", header + "0\t1\tdata.bin\n1\t0\tex"},
+        {"a line that is not the updater's", header + "0\t1\tdata.bin\nrm -rf\n"},
+        {"a name outside the folder", header + "0\t1\t../data.bin\n"},
+        {"another header", "pelvane-install 9\n0\t1\tdata.bin\n"},
+    };
+    for (const Case &c : cases) {
+        // What the cut install left: the new data moved in, the old one aside.
+        WriteFile(Prog() + QStringLiteral("/data.bin"), "new data");
+        WriteFile(staging + QStringLiteral("/o0"), "old data");
+        WriteFile(staging + QLatin1Char('/') + kInstallJournalName, c.journal);
+        const auto before = FolderState(Prog());
+
+        const InstallRecoveryResult result = RecoverInterruptedInstall(Prog());
+        EXPECT_EQ(result.what, InstallRecovery::SetAside) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(staging)) << c.what;
+        // Every file is where it was, the staging folder's under its new name.
+        auto after = FolderState(Prog());
+        QMap<QString, QPair<QByteArray, int>> renamed;
+        const QString aside = QFileInfo(result.setAside).fileName();
+        EXPECT_TRUE(aside.startsWith(QStringLiteral(".pelvane-interrupted-"))) << c.what;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QString name = it.key();
+            if (name.startsWith(aside))
+                name.replace(0, aside.size(), kPackageStagingFolder);
+            renamed.insert(name, it.value());
+        }
+        EXPECT_EQ(renamed, before) << c.what;
+        QDir(result.setAside).removeRecursively();
+    }
+
+    // With the cut install aside, the update installs whole.
+    WriteFile(Prog() + QStringLiteral("/data.bin"), "old data");
+    WriteFile(staging + QLatin1Char('/') + kInstallJournalName, QByteArray());
+    Publish("tolmar", kNew, ZipWithLibzip(GoodEntries()));
+    EXPECT_EQ(Update(), QString());
+    EXPECT_EQ(ReadFile(Prog() + QStringLiteral("/data.bin")), QByteArray("new data"));
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}
+
+// The staging folder's name is the updater's, not what it points to: a link there is neither
+// followed to read a journal nor emptied.
+TEST_F(PelvaneInstall, AStagingFolderThatIsALinkIsNeitherFollowedNorEmptied)
+{
+    const QString outside = SandboxDir() + QStringLiteral("/elsewhere");
+    WriteFile(outside + QStringLiteral("/canary.txt"), "still here");
+    WriteFile(outside + QLatin1Char('/') + kInstallJournalName, kInstallJournalHeader + "\n0\t0\tdata.bin\n");
+    const QString staging = Prog() + QLatin1Char('/') + kPackageStagingFolder;
+    ASSERT_TRUE(QFile::link(outside, staging));
+
+    const InstallRecoveryResult result = RecoverInterruptedInstall(Prog());
+    EXPECT_EQ(result.what, InstallRecovery::SetAside);
+    EXPECT_EQ(ReadFile(outside + QStringLiteral("/canary.txt")), QByteArray("still here"));
+    EXPECT_EQ(ReadFile(Prog() + QStringLiteral("/data.bin")), QByteArray("old data"));
+    EXPECT_EQ(QFileInfo(result.setAside).symLinkTarget(), outside);
+}
