@@ -8,18 +8,63 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tolmar {
 
 namespace {
 
-bool Removable(const QString &path)
+// The names the program gives its partial files: a backup archive being written
+// ("<code>.<yyyyMMddHHmm>.tolmar.zip.part", or ".jar.part") and a spreadsheet export ("<file>.partial").
+// A note is a file anyone with the user's rights could have written: it never removes another name.
+bool ProgramPartialName(const QString &path)
 {
-    return path.endsWith(QLatin1String(".part")) || path.endsWith(QLatin1String(".partial"));
+    static const QRegularExpression backupPart(QStringLiteral("\\.\\d{12}\\.tolmar\\.(zip|jar)\\.part$"));
+    return QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path
+        && (backupPart.match(path).hasMatch() || path.endsWith(QLatin1String(".partial")));
+}
+
+// lstat(2): the file itself, never what a link points to.
+bool LinkStat(const QString &path, struct stat &info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The archive library writes the archive's content to "<archive>.XXXXXX" and renames it over the
+// archive when it closes; a kill during that leaves the temporary copy beside the part file.
+QStringList ArchiverCopies(const QString &part)
+{
+    const QFileInfo info(part);
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    QStringList copies;
+    for (const QString &name : QDir(info.path()).entryList({info.fileName() + QStringLiteral(".*")},
+                                                          QDir::Files | QDir::Hidden | QDir::System)) {
+        if (suffix.match(name.mid(info.fileName().size())).hasMatch())
+            copies << info.path() + QLatin1Char('/') + name;
+    }
+    return copies;
+}
+
+// Removes the file when it is a regular file (a link stays, and what it points to): false when
+// one that is there could not be removed.
+bool RemoveRegularFile(const QString &path)
+{
+    struct stat info;
+    if (!LinkStat(path, info))
+        return true;
+    if (!S_ISREG(info.st_mode)) {
+        LogMain(QStringLiteral("left-over file not removed, it is not a plain file: ") + path);
+        return true;
+    }
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return false;
+    LogMain(QStringLiteral("left-over file removed: ") + path);
+    return true;
 }
 
 } // namespace
@@ -79,14 +124,16 @@ void LeftoverFile::RemoveAbandoned()
             QFile file(note);
             const QString path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
             file.close();
-            if (Removable(path)) {
-                if (QFile::exists(path)) {
-                    if (!QFile::remove(path))
-                        continue; // tried again at the next start
-                    LogMain(QStringLiteral("left-over file removed: ") + path);
-                } else if (!QFileInfo(path).dir().exists()) {
+            if (!ProgramPartialName(path)) {
+                LogMain(QStringLiteral("left-over note refused, it names no partial file of the program: ") + path);
+            } else {
+                if (!QFileInfo(path).dir().exists())
                     continue; // on a drive that is not there now: tried again at the next start
-                }
+                bool removed = RemoveRegularFile(path);
+                for (const QString &copy : ArchiverCopies(path))
+                    removed = RemoveRegularFile(copy) && removed;
+                if (!removed)
+                    continue; // tried again at the next start
             }
             QFile::remove(note);
         }

@@ -10,7 +10,8 @@ namespace tolmar {
 // removable drive, an export's ".partial") stays behind when its program is killed, in a place
 // only that program knew. While such a file is written it is noted in the user's application
 // folder, under a lock its writer holds; the next start removes the noted files whose writer is
-// gone. Only names ending in ".part" or ".partial" are ever removed.
+// gone, with the copy the archive library writes beside a part file while it closes it. Only
+// regular files with the names the program gives its partial files are ever removed.
 class LeftoverFile
 {
 public:
