@@ -654,7 +654,7 @@ TEST_F(BackupTest, ARestoreRunningInAnotherProgramIsWaitedForAndItsFoldersKept)
     WriteFile(journal, "code=ALFA\r\nstaging=.restore-live01\r\naside=.replaced-live01\r\ncreated=0\r\nend=1\r\n");
     WriteFile(dataFolder + ".restore-live01/empresa.db", "restored");
     {
-        const auto running = OtherProgram::Holding(journal);
+        const auto running = OtherProgram::Holding(CompanySwap::GatePath(dataFolder, "ALFA"));
         EXPECT_EQ(ExceptionText([&] { control->OpenCompany("ALFA", false); }),
                   "A empresa ALFA está a ser reposta de uma cópia de segurança noutro programa. Aguarde que termine.");
         RecoverInterruptedRestores(*control);
