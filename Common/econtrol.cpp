@@ -321,7 +321,7 @@ QString TEControl::CreateCompany(const QString &name, const QString &profile, co
     };
     if (!CompanyExists(code)) {
         try {
-            TEmpresa company(code, folder, CompanySchemaSource);
+            TEmpresa company(code, folder, CompanySchemaSource, TEmpresa::FolderMode::Create);
         } catch (...) {
             removeNewFolder();
             throw;
@@ -370,17 +370,20 @@ std::unique_ptr<TEmpresa> TEControl::OpenCompany(const QString &code, bool check
     if (checks && nif.trimmed().isEmpty())
         throw EKTRefusal(QStringLiteral("A empresa seleccionada não tem NIF definido. Utilize a opção \"editar\" para corrigir o problema."));
 
-    // A restore that a kill interrupted is finished first. A registered company whose folder is
-    // missing is never built anew: its documents are somewhere else, and an empty company in their
-    // place would hide that.
-    CompanySwap::CompleteInterrupted(*this, code);
+    // The company's gate is held from before the first look at its folder until the company holds
+    // its own lock: no restore moves the folder in between. A restore that a kill interrupted is
+    // finished first. A registered company whose folder is missing is never built anew: its
+    // documents are somewhere else, and an empty company in their place would hide that.
+    FileLock gate;
+    CompanySwap::CompleteInterrupted(*this, code, &gate);
     const QString folder = CompanyFolder(code);
     if (!QFileInfo(folder).isDir())
         throw Exception(QStringLiteral("A pasta da empresa ") + code + QStringLiteral(" (") + folder
                         + QStringLiteral(") não foi encontrada. Verifique a pasta de dados ou reponha uma cópia de segurança."));
+    CompanySwap::Fault(CompanySwap::Step::OpeningLooked);
 
     // Owned here until it is handed over: a failing step frees it with its connection and lock.
-    auto company = std::make_unique<TEmpresa>(code, folder, CompanySchemaSource);
+    auto company = std::make_unique<TEmpresa>(code, folder, CompanySchemaSource, TEmpresa::FolderMode::Open);
     company->SetKind(tipo);
     TKTConfig &store = company->EmpresaStore();
     store.WriteString(QStringLiteral("id"), id);

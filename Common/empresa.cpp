@@ -68,12 +68,23 @@ ClockServices ClockServices::System()
     return {[] { return QDateTime::currentDateTimeUtc(); }, SetSystemClock};
 }
 
-TEmpresa::TEmpresa(const QString &code, const QString &folder, const CompanySchema &schema)
+TEmpresa::TEmpresa(const QString &code, const QString &folder, const CompanySchema &schema, FolderMode mode)
     : m_code(code)
 {
     if (HasConflictCopy(folder))
         throw Exception(kConflictMessage);
     m_folder = NormalizeFolderNative(folder);
+
+    QString error;
+    if (mode == FolderMode::Create && !MakeOwnerOnlyFolder(m_folder, &error))
+        throw Exception(QStringLiteral("Cannot create the folder: ") + error);
+    if (!QFileInfo(m_folder).isDir())
+        throw Exception(QStringLiteral("A pasta da empresa ") + code + QStringLiteral(" (") + m_folder
+                        + QStringLiteral(") não foi encontrada. Verifique a pasta de dados ou reponha uma cópia de segurança."));
+    // Taken before anything is made inside: the lock file lives in the folder, so a folder moved
+    // away meanwhile fails here instead of being built anew.
+    if (!m_lock.Acquire(m_folder))
+        throw Exception(kInUseMessage);
 
     m_config = std::make_unique<TKTConfig>(QStringLiteral("config"));
     const QString configFile = m_folder + QStringLiteral("config.def");
@@ -81,14 +92,10 @@ TEmpresa::TEmpresa(const QString &code, const QString &folder, const CompanySche
         m_config->LoadFromFile(configFile);
     m_empresa = std::make_unique<TKTConfig>(QStringLiteral("empresa"));
 
-    for (const QString &sub : {QString(), QStringLiteral("docs"), QStringLiteral("templates")}) {
-        QString error;
+    for (const QString &sub : {QStringLiteral("docs"), QStringLiteral("templates")}) {
         if (!MakeOwnerOnlyFolder(m_folder + sub, &error))
             throw Exception(QStringLiteral("Cannot create the folder: ") + error);
     }
-
-    if (!m_lock.Acquire(m_folder))
-        throw Exception(kInUseMessage);
 
     m_db = std::make_unique<SqlConnection>(QStringLiteral("E") + code + QStringLiteral("DB"), m_folder, kDatabaseFile);
     LogObject(this, QStringLiteral("company ") + code + QStringLiteral(" online @") + m_folder);

@@ -45,9 +45,15 @@ public:
     static const QString kDatabaseFile; // "empresa.db"
     static constexpr int kNtpTimeoutMs = 5000;
 
-    // Builds the folder when needed, opens the database, brings its schema up to date and, once,
-    // completes the audit columns of older documents.
-    TEmpresa(const QString &code, const QString &folder, const CompanySchema &schema = CompanySchema());
+    // Whether the company folder is made: only a company being created gets one. An opening
+    // finds the folder where it is, or fails; a folder made in its place would show an empty
+    // company where the documents should be.
+    enum class FolderMode { Open, Create };
+
+    // Takes the company's lock, builds its sub-folders when needed, opens the database, brings
+    // its schema up to date and, once, completes the audit columns of older documents.
+    TEmpresa(const QString &code, const QString &folder, const CompanySchema &schema = CompanySchema(),
+             FolderMode mode = FolderMode::Open);
     ~TEmpresa() override;
 
     QString className() const override { return QStringLiteral("TEmpresa"); }

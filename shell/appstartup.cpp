@@ -330,8 +330,11 @@ int AppStartup::RunApplication()
     g.ControlDB->OutsideLogin = m_services.outsideLogin ? m_services.outsideLogin : LoginViaQor;
     // A restore that a kill interrupted is finished before anyone chooses a company, and the
     // part files of killed backups go.
-    RecoverInterruptedRestores(*g.ControlDB);
+    const QStringList refused = RecoverInterruptedRestores(*g.ControlDB);
     LeftoverFile::RemoveAbandoned();
+    // What was found in the data folder and not touched is the user's to look at.
+    if (!refused.isEmpty())
+        ShowMessage(refused.join(QStringLiteral("\r\r")));
 
     LogMain(QStringLiteral("Displaying loginform..."));
     if (m_services.runLogin)

@@ -142,10 +142,131 @@ struct ZipWriter::FileSource
     }
 };
 
+// The archive's own file, written in place. libzip's file source writes a temporary file of its
+// own beside the archive (<name>.XXXXXX) and renames it at the end, a name no note of ours knows;
+// this source has libzip write into the named file itself. The archive is always new: it reads
+// as missing, and nothing is ever read from it.
+struct ZipWriter::ArchiveSink
+{
+    QByteArray path;
+    int fd = -1;
+    zip_error_t error{};
+
+    void CloseFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<ArchiveSink *>(state);
+        switch (command) {
+        case ZIP_SOURCE_STAT:
+            // libzip takes ZIP_ER_READ with ENOENT as "no archive yet".
+            zip_error_set(&self->error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_READ:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE: {
+            QString error;
+            self->CloseFile();
+            self->fd = OpenOwnerOnlyFile(QFile::decodeName(self->path), O_WRONLY | O_CREAT | O_TRUNC, &error);
+            // A file that existed keeps its mode otherwise.
+            if (self->fd < 0 || ::fchmod(self->fd, S_IRUSR | S_IWUSR) != 0) {
+                zip_error_set(&self->error, ZIP_ER_OPEN, errno);
+                self->CloseFile();
+                return -1;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_WRITE:
+            if (!WriteAll(self->fd, QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(length)))) {
+                zip_error_set(&self->error, ZIP_ER_WRITE, errno);
+                return -1;
+            }
+            return zip_int64_t(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &self->error);
+            if (!args)
+                return -1;
+            if (::lseek(self->fd, off_t(args->offset), args->whence) < 0) {
+                zip_error_set(&self->error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(self->fd, 0, SEEK_CUR);
+            if (at < 0) {
+                zip_error_set(&self->error, ZIP_ER_TELL, errno);
+                return -1;
+            }
+            return zip_int64_t(at);
+        }
+        case ZIP_SOURCE_COMMIT_WRITE: {
+            const int rc = ::close(self->fd);
+            self->fd = -1;
+            if (rc != 0) {
+                zip_error_set(&self->error, ZIP_ER_WRITE, errno);
+                return -1;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            // Half an archive is nobody's: it goes with the failure.
+            self->CloseFile();
+            ::unlink(self->path.constData());
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            self->CloseFile();
+            if (::unlink(self->path.constData()) != 0 && errno != ENOENT) {
+                zip_error_set(&self->error, ZIP_ER_REMOVE, errno);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_FREE:
+            self->CloseFile();
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                                  ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                                  ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+        default:
+            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
 ZipWriter::ZipWriter(const QString &path)
     : m_path(path)
-    , m_zip(OpenArchive(path, ZIP_CREATE | ZIP_TRUNCATE, path + QStringLiteral(": ")))
+    , m_sink(std::make_unique<ArchiveSink>())
 {
+    m_sink->path = QFile::encodeName(path);
+    zip_error_init(&m_sink->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_function_create(&ArchiveSink::Callback, m_sink.get(), &error);
+    if (source)
+        m_zip = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!m_zip) {
+        if (source)
+            zip_source_free(source);
+        const QString text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        throw Exception(path + QStringLiteral(": ") + text);
+    }
+    zip_error_fini(&error);
 }
 
 ZipWriter::~ZipWriter()
@@ -153,6 +274,7 @@ ZipWriter::~ZipWriter()
     // Freed before the sources it refers to.
     if (m_zip)
         zip_discard(m_zip);
+    zip_error_fini(&m_sink->error);
 }
 
 void ZipWriter::Add(const QString &name, void *source)

@@ -20,7 +20,9 @@ using MemberProgress = std::function<void(const QString &member, int percent)>;
 class ZipWriter
 {
 public:
-    // Creates the archive, replacing a file of that name. Throws with libzip's text.
+    // Creates the archive, replacing a file of that name (owner-only). The archive is written
+    // straight into that file, never into a temporary file of libzip's beside it, so the file a
+    // killed program leaves is the one its writer noted. Throws with libzip's text.
     explicit ZipWriter(const QString &path);
     ~ZipWriter(); // an archive not closed is discarded
     ZipWriter(const ZipWriter &) = delete;
@@ -33,11 +35,13 @@ public:
     void Close(const MemberProgress &progress, const std::function<void(int percent)> &total = {});
 
     struct FileSource;
+    struct ArchiveSink;
 
 private:
     void Add(const QString &name, void *source);
 
     QString m_path;
+    std::unique_ptr<ArchiveSink> m_sink; // outlives m_zip, which the destructor frees first
     zip *m_zip = nullptr;
     std::vector<QByteArray> m_buffers; // kept alive until the archive is written
     std::vector<std::unique_ptr<FileSource>> m_files;

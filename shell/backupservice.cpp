@@ -220,46 +220,10 @@ RestorePlan CheckArchive(const ZipReader &reader, const QString &file)
 // this program knows, before anything is replaced.
 void CheckRestoredDatabase(const QString &staging, const CompanySchema &schema, const QString &file)
 {
-    const auto refuse = [&file](const QString &reason) {
-        throw EKTRefusal(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (") + reason
+    const QString problem = CompanySwap::CheckCompanyDatabase(staging, schema);
+    if (!problem.isEmpty())
+        throw EKTRefusal(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é uma cópia de segurança TOLMAR (") + problem
                         + QLatin1Char(')'));
-    };
-    const auto engineText = [](const Exception &e) {
-        const auto *engine = dynamic_cast<const EDatabaseError *>(&e);
-        return engine && !engine->DatabaseText().isEmpty() ? engine->DatabaseText() : e.message();
-    };
-    static int serial = 0;
-    std::unique_ptr<SqlConnection> db;
-    int version = 0;
-    int max = 0;
-    try {
-        db = std::make_unique<SqlConnection>(QStringLiteral("RESTORECHECK_%1").arg(++serial), staging, kDatabaseFile);
-        db->Exec(QStringLiteral("PRAGMA query_only=ON"));
-        db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-        std::unique_ptr<TDDLUpdater> updater = schema.xml.isEmpty()
-            ? std::make_unique<TDDLUpdater>(*db, staging, schema.resourceName)
-            : TDDLUpdater::FromXml(*db, staging, schema.xml);
-        version = updater->CurrentVersion();
-        max = updater->MaxVersion();
-    } catch (const Exception &e) {
-        refuse(QStringLiteral("base de dados ilegível: ") + engineText(e));
-    }
-    QString damage;
-    try {
-        const QList<QVariantList> rows = db->Select(QStringLiteral("PRAGMA integrity_check"));
-        if (rows.size() != 1 || rows.first().value(0).toString() != QLatin1String("ok"))
-            damage = rows.isEmpty() ? QStringLiteral("integrity_check") : rows.first().value(0).toString().section(QLatin1Char('\n'), 0, 0);
-    } catch (const Exception &e) {
-        damage = engineText(e);
-    }
-    db.reset();
-    if (!damage.isEmpty())
-        refuse(QStringLiteral("base de dados danificada: ") + damage);
-    if (version <= 0)
-        refuse(QStringLiteral("base de dados sem versão"));
-    if (version > max)
-        refuse(QStringLiteral("base de dados da versão ") + QString::number(version)
-               + QStringLiteral(", mais recente do que este programa (") + QString::number(max) + QLatin1Char(')'));
 }
 
 qint64 SystemFreeSpace(const QString &folder)

@@ -66,7 +66,7 @@ TEST_F(Durability, ACompanyKilledAfterAStepContinuesAtTheNextOne)
         SCOPED_TRACE(step);
         const QString folder = SandboxDir() + "/data/K" + QString::number(step);
         KillAfterStep(step);
-        EXPECT_THROW(TEmpresa company("K", folder), std::runtime_error);
+        EXPECT_THROW(TEmpresa company("K", folder, CompanySchema(), TEmpresa::FolderMode::Create), std::runtime_error);
         TDDLUpdater::SetFaultHook(nullptr);
 
         TEmpresa company("K", folder);
@@ -141,7 +141,7 @@ TEST_F(Durability, AFirstRunLeavesOnlyOwnerOnlyFoldersAndFiles)
             EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write) << path.toStdString();
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"ALFA", "ALFA/.tolmar.lock", "ALFA/config.def", "ALFA/dbver.ini", "ALFA/dbver.lock",
+    EXPECT_EQ(seen, (QStringList{".gate-ALFA", "ALFA", "ALFA/.tolmar.lock", "ALFA/config.def", "ALFA/dbver.ini", "ALFA/dbver.lock",
                                  "ALFA/docs", "ALFA/empresa.db", "ALFA/fix2013c.ini", "ALFA/templates", "dbver.ini",
                                  "dbver.lock", "econtrol.db", "localbak"}));
     EXPECT_EQ(fs::status((data + "/..").toStdString()).permissions() & fs::perms::mask, fs::perms::owner_all);

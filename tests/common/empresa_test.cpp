@@ -32,7 +32,7 @@ QString Folder(const QString &code = "TESTE")
 
 std::unique_ptr<TEmpresa> OpenTestCompany(const QString &code = "TESTE")
 {
-    return std::make_unique<TEmpresa>(code, Folder(code), TestCompanySchema());
+    return std::make_unique<TEmpresa>(code, Folder(code), TestCompanySchema(), TEmpresa::FolderMode::Create);
 }
 
 // --- Construction, settings, profile -----------------------------------------------------------
@@ -95,6 +95,18 @@ TEST(TEmpresa, ASyncConflictCopyInTheFolderStopsTheOpening)
     QDir(Folder()).removeRecursively();
     WriteFile(Folder() + "/docs/antigo (SFConflict).doc", "x");
     EXPECT_NO_THROW(OpenTestCompany());
+}
+
+// Only creating a company makes its folder: an opening that finds none (moved by a restore in
+// another program, or lost) fails and leaves no empty company in its place.
+TEST(TEmpresa, AnOpeningNeverMakesTheCompanyFolder)
+{
+    EXPECT_EQ(ExceptionText([] { TEmpresa company("TESTE", Folder(), TestCompanySchema()); }),
+              "A pasta da empresa TESTE (" + Folder() + "/) não foi encontrada. Verifique a pasta de dados ou reponha uma "
+              "cópia de segurança.");
+    EXPECT_FALSE(QFileInfo::exists(Folder()));
+    OpenTestCompany().reset();
+    EXPECT_NO_THROW(TEmpresa company("TESTE", Folder(), TestCompanySchema()));
 }
 
 TEST(TEmpresa, OneCompanyFolderIsOpenedOnce)

@@ -4,6 +4,7 @@
 #include "childtest.h"
 #include "empresa.h"
 #include "leftoverfiles.h"
+#include "programfolder.h"
 #include "scopedumask.h"
 
 #include <QFileInfo>
@@ -653,7 +654,7 @@ TEST_F(BackupTest, ARestoreRunningInAnotherProgramIsWaitedForAndItsFoldersKept)
     WriteFile(journal, "code=ALFA\r\nstaging=.restore-live01\r\naside=.replaced-live01\r\ncreated=0\r\nend=1\r\n");
     WriteFile(dataFolder + ".restore-live01/empresa.db", "restored");
     {
-        const auto running = OtherProgram::Holding(journal);
+        const auto running = OtherProgram::Holding(CompanySwap::GatePath(dataFolder, "ALFA"));
         EXPECT_EQ(ExceptionText([&] { control->OpenCompany("ALFA", false); }),
                   "A empresa ALFA está a ser reposta de uma cópia de segurança noutro programa. Aguarde que termine.");
         RecoverInterruptedRestores(*control);
@@ -705,4 +706,39 @@ TEST_F(BackupTest, PartFilesWhoseWriterIsGoneAreRemovedAtTheNextStart)
     MakeCompany();
     Backup();
     EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList({"killed-3"}));
+}
+
+// The child: backs ALFA of TOLMAR_TEST_DATA up into TOLMAR_TEST_TARGET and dies, as a kill would,
+// while the archive library writes the archive.
+TEST(BackupKillChild, DISABLED_BacksUpAndDies)
+{
+    SetProgramFolder(qEnvironmentVariable("TOLMAR_TEST_PROG"));
+    WriteInstallation();
+    TEControl control(qEnvironmentVariable("TOLMAR_TEST_DATA"));
+    control.CompanySchemaSource = TestCompanySchema();
+    BackupService service(control);
+    service.OnMember = [](const QString &member, int percent) {
+        if (member == "empresa.db" && percent >= 50)
+            ::_exit(0);
+    };
+    service.MakeBackup("ALFA", qEnvironmentVariable("TOLMAR_TEST_TARGET") + "/ALFA.201305021407.tolmar.zip", true);
+    ::_exit(3); // the kill never came
+}
+
+TEST_F(BackupTest, AKilledBackupLeavesNoPartialArchiveAfterTheNextStart)
+{
+    MakeCompany("ALFA", "Alfa Lda", 3000);
+    auto child = StartChildTest("BackupKillChild.DISABLED_BacksUpAndDies",
+                                {{"TOLMAR_TEST_DATA", dataFolder}, {"TOLMAR_TEST_TARGET", target},
+                                 {"TOLMAR_TEST_PROG", ProgramFolder()}});
+    ASSERT_TRUE(child->waitForFinished(120000));
+    ASSERT_EQ(child->exitCode(), 0);
+    // What the kill left is the part file its writer noted, nothing else.
+    const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList({"ALFA.201305021407.tolmar.zip.part"}));
+
+    LeftoverFile::RemoveAbandoned();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The company is free for the next backup.
+    EXPECT_TRUE(QFile::exists(Backup()));
 }
