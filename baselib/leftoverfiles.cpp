@@ -35,8 +35,9 @@ bool LinkStat(const QString &path, struct stat &info)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// The archive library writes the archive's content to "<archive>.XXXXXX" and renames it over the
-// archive when it closes; a kill during that leaves the temporary copy beside the part file.
+// Backups of earlier versions let the archive library write the archive's content to
+// "<archive>.XXXXXX" and rename it over the part file when it closed; a kill during that left the
+// temporary copy beside the part file, which goes with it.
 QStringList ArchiverCopies(const QString &part)
 {
     const QFileInfo info(part);
