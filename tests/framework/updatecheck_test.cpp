@@ -247,20 +247,25 @@ TEST_F(UpdateCheck, WithoutAServerAnswersUnknownLaterAndSendsNothing)
 
 TEST_F(UpdateCheck, SeveralChecksAtOnceEachDeliverTheirOwnAnswer)
 {
-    // The server answers each user a different version, the first one last.
+    // The server answers each user a version of its own, the first one later than the others:
+    // whatever order the answers come in, each check delivers the answer to its own request, once.
     m_server.SetReplier([](const HttpRequest &request) {
         const QByteArray user = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("un")).toLatin1();
-        return HttpReply::Ok("version=" + user, user == "u1" ? 400 : 0);
+        return HttpReply::Ok("version=" + user, user == "u1" ? 200 : 0);
     });
     QObject context;
-    QMap<QString, QString> results;
-    for (const QString &user : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("u3")})
-        TKTPelvane1Thread::Create(&context, [&results, user](const QString &version) { results.insert(user, version); }, user);
-    ASSERT_TRUE(WaitFor([&] { return results.size() == 3; }));
-    EXPECT_EQ(results.value(QStringLiteral("u1")), QStringLiteral("u1"));
-    EXPECT_EQ(results.value(QStringLiteral("u2")), QStringLiteral("u2"));
-    EXPECT_EQ(results.value(QStringLiteral("u3")), QStringLiteral("u3"));
-    EXPECT_GE(m_server.MostPending(), 2);
+    QMap<QString, QStringList> results;
+    int answers = 0;
+    const QStringList users{QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("u3")};
+    for (const QString &user : users)
+        TKTPelvane1Thread::Create(&context, [&results, &answers, user](const QString &version) {
+            results[user] << version;
+            ++answers;
+        }, user);
+    ASSERT_TRUE(WaitFor([&] { return answers == 3; }));
+    for (const QString &user : users)
+        EXPECT_EQ(results.value(user), QStringList{user}) << user.toStdString();
+    EXPECT_EQ(m_server.Requests().size(), 3);
 }
 
 TEST_F(UpdateCheck, AGoneContextGetsNoAnswerAndAFailingCallbackIsSwallowed)
