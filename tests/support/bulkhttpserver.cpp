@@ -24,9 +24,11 @@ class Connection
 {
 public:
     Connection(QTcpSocket *socket, const Answer &answer, std::shared_ptr<BulkHttpServer::State> state)
-        : m_socket((socket->setParent(nullptr), socket)), m_answer(answer), m_state(std::move(state)),
-          m_headLeft(answer.head), m_remaining(answer.size)
+        : m_socket(socket), m_answer(answer), m_state(std::move(state)), m_headLeft(answer.head),
+          m_remaining(answer.size)
     {
+        // Owned here rather than by the server, so that it goes before the server does.
+        socket->setParent(nullptr);
         ++m_state->open;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { Read(); });
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 bytes) {
@@ -35,6 +37,13 @@ public:
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { End(); });
         QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this] { End(); });
+    }
+
+    ~Connection()
+    {
+        // No slot of this object may run while the socket goes.
+        QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
+        m_socket->abort();
     }
 
 private:
@@ -102,15 +111,6 @@ private:
         m_socket->abort();
     }
 
-public:
-    ~Connection()
-    {
-        // No slot of this object may run while the socket goes.
-        QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
-        m_socket->abort();
-    }
-
-private:
     std::unique_ptr<QTcpSocket> m_socket;
     const Answer m_answer;
     std::shared_ptr<BulkHttpServer::State> m_state;
