@@ -166,10 +166,10 @@ bool TEControl::PasswordMatches(const QString &stored, const QString &user, cons
 
 void TEControl::WriteOutsideUser(const QString &user, const QString &fullName)
 {
-    // The outside service vouches for who the user is, not for what the user may do here: a known
-    // user keeps the access level and state the administrators gave, and the stored password is
-    // never taken from an outside answer. A new user starts enabled, without administration, and
-    // with a password that matches nothing, so the row alone admits no one.
+    // The Qor service, asked over a checked connection, is the authority on its users: whoever it
+    // admits works here with full access, since in this mode no local administrator manages users.
+    // The stored password is never taken from an outside answer: a new user gets one that matches
+    // nothing, so the row alone admits no one. A user disabled here stays out.
     TSqlTable &u = *m_u;
     if (u.FindKey({user})) {
         u.Edit();
@@ -178,9 +178,9 @@ void TEControl::WriteOutsideUser(const QString &user, const QString &fullName)
         u.FieldByName(QStringLiteral("un"))->SetAsString(user);
         u.FieldByName(QStringLiteral("pw"))->SetAsString(
             UnmatchablePasswordHash(Installation::Current().PasswordIterations()));
-        u.FieldByName(QStringLiteral("isAdmin"))->SetAsBoolean(false);
         u.FieldByName(QStringLiteral("isenabled"))->SetAsInteger(1);
     }
+    u.FieldByName(QStringLiteral("isAdmin"))->SetAsBoolean(true);
     u.FieldByName(QStringLiteral("nome"))->SetAsString(fullName);
     u.Post();
 }

@@ -266,8 +266,12 @@ void TIntegBase::CreatePostedDocument()
             // A receipt's line carries the amount it settles, not a price.
             F(lines, receipt ? "Valor" : "Precunit")->SetAsCurrency(F(pendingLines, "PRECUNIT")->AsCurrency());
             F(lines, "DescontoPerc")->SetAsCurrency(F(pendingLines, "DESCONTO_PERC")->AsCurrency());
-            if (credit)
-                F(lines, "DocLink")->SetAsInteger(F(pendingLines, "REF_TOLMARID")->AsInteger());
+            // A credit note's line names the document it credits; a receipt's, the document it
+            // settles, when the outside line names a local one: that document's balance follows
+            // when this one posts, and the audit file names it as the payment's source.
+            const int reference = F(pendingLines, "REF_TOLMARID")->AsInteger();
+            if (credit || (receipt && reference > 0))
+                F(lines, "DocLink")->SetAsInteger(reference);
             // Posting the row values it (TFAC::CalcLine through TD's line valuation).
             lines.Post();
         } catch (...) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tolmar {
@@ -24,6 +25,9 @@ namespace {
 
 std::atomic<int> g_timeoutMs{kJSONClientTimeoutMs};
 std::atomic<qint64> g_replyLimit{kJSONClientMaxReplyBytes};
+
+// How much of a reply Qt may hold before it is read.
+constexpr qint64 kReadBlockBytes = 64 * 1024;
 
 QMutex g_endpointsLock;
 QMap<QString, QString> &Endpoints()
@@ -45,10 +49,10 @@ QString BodyForLog(const QJsonObject &params)
     return QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
 }
 
-[[noreturn]] void RaiseErrorReply(QNetworkReply &reply, int status)
+[[noreturn]] void RaiseErrorReply(QNetworkReply &reply, int status, const QByteArray &body)
 {
     if (status == 500 && reply.rawHeader("jsonerror") == "true") {
-        const QJsonValue detail = QJsonDocument::fromJson(reply.readAll()).object().value(QStringLiteral("ExceptionDetail"));
+        const QJsonValue detail = QJsonDocument::fromJson(body).object().value(QStringLiteral("ExceptionDetail"));
         if (detail.isObject())
             throw EServerSideException(detail.toObject().value(QStringLiteral("Message")).toString());
         throw EServerSideException(
@@ -136,27 +140,43 @@ QJsonObject TJSONClient::Call(const QString &method, const QJsonObject &params)
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The announced length stops a large reply before its body comes; the running count stops one
-    // that announces nothing or lies.
+    // The announced length stops a large reply before its body comes. Qt keeps no more than a
+    // block of what arrives, and the reply is read here as it comes and counted, so one that
+    // announces nothing (sent in chunks) or lies is stopped at the limit too, in memory as on the
+    // wire.
     const qint64 limit = g_replyLimit.load();
     bool tooLarge = false;
-    const auto stopIfTooLarge = [&](qint64 bytes) {
-        if (bytes > limit && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
+    QByteArray answer;
+    const auto stopTooLarge = [&] {
+        if (tooLarge)
+            return;
+        tooLarge = true;
+        answer.clear();
+        reply->abort();
     };
+    const auto drain = [&] {
+        if (tooLarge || !reply->isOpen())
+            return;
+        answer += reply->read(std::min(reply->bytesAvailable(), limit + 1 - answer.size()));
+        if (answer.size() > limit)
+            stopTooLarge();
+    };
+    // Qt hands the size to its network thread only once the request has started there, which for
+    // a request with a body is after post() returns: it is set again from the event loop, right
+    // after that start and before any of the answer can have come.
+    reply->setReadBufferSize(kReadBlockBytes);
+    QTimer::singleShot(0, reply.get(), [r = reply.get()] { r->setReadBufferSize(kReadBlockBytes); });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            stopIfTooLarge(length.toLongLong());
+        if (length.isValid() && length.toLongLong() > limit)
+            stopTooLarge();
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64) { stopIfTooLarge(received); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
     deadline.start(g_timeoutMs.load());
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    drain();
 
     if (tooLarge)
         throw EServerSideException(QStringLiteral("Resposta do servidor demasiado grande (mais de %1 bytes)").arg(limit));
@@ -165,9 +185,8 @@ QJsonObject TJSONClient::Call(const QString &method, const QJsonObject &params)
     if (timedOut || !status.isValid())
         throw Exception(kNotConnected);
     if (status.toInt() != 200)
-        RaiseErrorReply(*reply, status.toInt());
+        RaiseErrorReply(*reply, status.toInt(), answer);
 
-    const QByteArray answer = reply->readAll();
     if (m_debug) {
         LogObject(this, QStringLiteral("[recv:headers] ") + HeadersText(*reply));
         LogObject(this, QStringLiteral("[recv:cookies] ") + CookiesText(*reply));

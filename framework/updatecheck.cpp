@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tolmar {
@@ -29,6 +30,18 @@ namespace {
 const QString kLogName = QStringLiteral("wup");
 
 std::atomic<int> g_timeoutMs{kUpdateCheckTimeoutMs};
+
+// The most of the reply's lines the log keeps: a version reply is a few short lines, and whatever
+// the server sends must not fill the log.
+constexpr qsizetype kLoggedReplyChars = 1000;
+
+QString LoggedReply(const QStringList &lines)
+{
+    const QString text = ToCommaText(lines);
+    if (text.size() <= kLoggedReplyChars)
+        return text;
+    return text.left(kLoggedReplyChars) + QStringLiteral("... (%1 characters in all)").arg(text.size());
+}
 
 QString FailureText(const std::exception &e, const QString &separator)
 {
@@ -70,6 +83,18 @@ public:
 
         m_network = new QNetworkAccessManager(this);
         m_reply = m_network->get(QNetworkRequest(url));
+        // The reply is read as it comes and Qt holds no more than a block of it: an answer larger
+        // than any version reply is stopped as soon as it is seen, whatever it announced.
+        m_reply->setReadBufferSize(kVersionReplyLimit);
+        // Qt hands the size to its network thread only once the request has started there: set
+        // again from the event loop, it holds whenever that start happens.
+        QTimer::singleShot(0, m_reply, [reply = m_reply] { reply->setReadBufferSize(kVersionReplyLimit); });
+        connect(m_reply, &QNetworkReply::readyRead, this, [this] { Drain(); });
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > kVersionReplyLimit)
+                StopTooLarge();
+        });
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &QTimer::timeout, this, [this] {
@@ -82,16 +107,38 @@ public:
     }
 
 private:
+    void Drain()
+    {
+        if (m_tooLarge || !m_reply || !m_reply->isOpen())
+            return;
+        // An error page counts as much as an answer: nothing larger than a version reply is read.
+        m_body += m_reply->read(std::min(m_reply->bytesAvailable(), kVersionReplyLimit + 1 - m_body.size()));
+        if (m_body.size() > kVersionReplyLimit)
+            StopTooLarge();
+    }
+
+    void StopTooLarge()
+    {
+        if (m_tooLarge)
+            return;
+        m_tooLarge = true;
+        m_body.clear();
+        m_reply->abort();
+    }
+
     void Finished()
     {
         m_timer->stop();
+        Drain();
         try {
             if (m_timedOut)
                 throw EKTHttpError(QStringLiteral("no answer within %1 ms").arg(m_timer->interval()));
+            if (m_tooLarge)
+                throw EKTHttpError(QStringLiteral("the answer is larger than %1 bytes").arg(kVersionReplyLimit));
             if (m_reply->error() != QNetworkReply::NoError)
                 throw EKTHttpError(m_reply->errorString());
-            const QStringList lines = VersionReplyLines(m_reply->readAll());
-            LogNamed(kLogName, QStringLiteral("VersionResult: ") + ToCommaText(lines));
+            const QStringList lines = VersionReplyLines(m_body);
+            LogNamed(kLogName, QStringLiteral("VersionResult: ") + LoggedReply(lines));
             m_result = ParseVersionReply(lines);
         } catch (const std::exception &e) {
             LogNamed(kLogName, QStringLiteral("ERROR ") + FailureText(e, QStringLiteral(" ")));
@@ -123,6 +170,8 @@ private:
     QNetworkReply *m_reply = nullptr;
     QTimer *m_timer = nullptr;
     bool m_timedOut = false;
+    QByteArray m_body;
+    bool m_tooLarge = false;
 };
 
 } // namespace

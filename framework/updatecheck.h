@@ -28,6 +28,9 @@ public:
 // The facts of this machine and program for a check with that user text.
 UpdateRequestFields CollectUpdateRequestFields(const QString &userText);
 
+// The most a version reply may hold, as for the updater's own check; a larger one is refused.
+inline constexpr qint64 kVersionReplyLimit = 64 * 1024;
+
 // How long a check waits for its answer.
 inline constexpr int kUpdateCheckTimeoutMs = 20000;
 // Tests shorten the wait; 0 or less restores the default.

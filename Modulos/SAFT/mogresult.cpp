@@ -47,6 +47,12 @@ struct ResultEntry
     }
 };
 
+// The authority writes its result in its own namespace or in none.
+bool IsAuthoritySpace(QStringView space)
+{
+    return space.isEmpty() || space == SaftWsNamespace();
+}
+
 // The whole file is read before anything is applied, so a malformed file changes nothing.
 QList<ResultEntry> ReadResult(const QString &xmlFileName)
 {
@@ -65,7 +71,7 @@ QList<ResultEntry> ReadResult(const QString &xmlFileName)
     const auto refuseSpace = [](const QString &found) {
         throw Exception(QStringLiteral("XML inválido (espaço de nomes [") + found + "] não esperado)");
     };
-    if (!space.isEmpty() && space != SaftWsNamespace())
+    if (!IsAuthoritySpace(space))
         refuseSpace(space);
     QList<ResultEntry> entries;
     while (r.readNextStartElement()) {
@@ -74,8 +80,14 @@ QList<ResultEntry> ReadResult(const QString &xmlFileName)
         ResultEntry entry;
         entry.name = r.name().toString();
         while (r.readNextStartElement()) {
+            // A value is the authority's element's own text: an element of another vocabulary
+            // that shares its name, or text nested inside it, is no value of the result.
+            if (!IsAuthoritySpace(r.namespaceUri())) {
+                r.skipCurrentElement();
+                continue;
+            }
             const QString child = r.name().toString();
-            const QString text = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            const QString text = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
             if (!entry.Has(child))
                 entry.values.append({child, text});
         }

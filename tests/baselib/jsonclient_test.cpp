@@ -1,5 +1,6 @@
 #include "jsonclient.h"
 
+#include "bulkhttpserver.h"
 #include "ktlog2.h"
 #include "localhttpserver.h"
 #include "sandbox.h"
@@ -133,6 +134,47 @@ TEST_F(JSONClientTest, AReplyAboveTheLimitIsRefusedWhateverItsStatus)
     }
     server.SetReply(HttpReply::Ok(justRight));
     EXPECT_EQ(TJSONClient(Endpoint()).Call("Login", {}).value("d").toString().size(), 4000);
+}
+
+TEST_F(JSONClientTest, AHundredMegabyteReplyIsRefusedBeforeMuchOfItIsRead)
+{
+    constexpr qint64 kHundredMegabytes = 100 * 1024 * 1024;
+    // The system's socket buffers may hold some megabytes beyond what the client took: what
+    // matters is that the reply stops far short of its size, at the default limit.
+    constexpr qint64 kFarShort = kHundredMegabytes / 2;
+    const QString refused = "EServerSideException: Resposta do servidor demasiado grande (mais de 16777216 bytes)";
+    using Framing = BulkHttpServer::Framing;
+    struct Case
+    {
+        const char *what;
+        BulkHttpServer::Answer answer;
+    };
+    const Case cases[] = {
+        {"in chunks", BulkHttpServer::Sized(kHundredMegabytes, Framing::Chunked, "{\"d\":\"", "\"}")},
+        {"an error in chunks",
+         BulkHttpServer::Sized(kHundredMegabytes, Framing::Chunked, R"({"ExceptionDetail":{"Message":")", "\"}}", 500,
+                               "jsonerror: true\r\n")},
+        {"announced", BulkHttpServer::Sized(kHundredMegabytes, Framing::Length, "{\"d\":\"", "\"}")},
+    };
+    for (const Case &c : cases) {
+        BulkHttpServer peer(c.answer);
+        EXPECT_EQ(Raised([&] { TJSONClient(peer.BaseUrl() + "/svc/").Call("Login", {}); }), refused) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return peer.OpenConnections() == 0; })) << c.what;
+        EXPECT_EQ(peer.Requests(), 1) << c.what;
+        EXPECT_LT(peer.BytesSent(), kFarShort) << c.what;
+    }
+}
+
+TEST_F(JSONClientTest, AReplyInChunksUpToTheLimitIsReadWhole)
+{
+    SetJSONClientReplyLimit(1024 * 1024);
+    const qint64 size = 1024 * 1024;
+    BulkHttpServer peer(BulkHttpServer::Sized(size, BulkHttpServer::Framing::Chunked, "{\"d\":\"", "\"}"));
+    EXPECT_EQ(TJSONClient(peer.BaseUrl() + "/svc/").Call("Login", {}).value("d").toString().size(), size - 8);
+
+    BulkHttpServer over(BulkHttpServer::Sized(size + 1, BulkHttpServer::Framing::Chunked, "{\"d\":\"", "\"}"));
+    EXPECT_EQ(Raised([&] { TJSONClient(over.BaseUrl() + "/svc/").Call("Login", {}); }),
+              "EServerSideException: Resposta do servidor demasiado grande (mais de 1048576 bytes)");
 }
 
 TEST_F(JSONClientTest, ACallThatDoesNotCompleteRaisesTheConnectionError)

@@ -275,19 +275,19 @@ TEST_F(ControlTest, OutsideLoginAdmitsWithTheLocalAccessLevelOrRaises)
     };
 
     // A user the control database does not know is kept with the service's name, enabled and
-    // without administration; the row's password matches nothing, so it alone admits no one.
+    // with full access; the row's password matches nothing, so it alone admits no one.
     EXPECT_TRUE(control->Login("marta", "Chave"));
     EXPECT_EQ(seenPassword, "chave");
     EXPECT_EQ(control->CurrentUser(), "marta");
-    EXPECT_FALSE(control->IsAdmin());
+    EXPECT_TRUE(control->IsAdmin());
     const QList<QVariantList> row = control->Database().Select("SELECT nome, isAdmin, isenabled, pw FROM U WHERE un = 'marta'");
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0][0].toString(), "marta (Qor)");
-    EXPECT_FALSE(BoolFromSql(row[0][1]));
+    EXPECT_TRUE(BoolFromSql(row[0][1]));
     EXPECT_EQ(row[0][2].toInt(), 1);
     EXPECT_FALSE(control->PasswordMatches(row[0][3].toString(), "marta", "Chave"));
 
-    // A known user keeps the level and the password the administrators gave; a disabled one stays out.
+    // A known user keeps the password the administrators gave; a disabled one stays out.
     EXPECT_TRUE(control->Login("chefe", "Outra"));
     EXPECT_TRUE(control->IsAdmin());
     EXPECT_EQ(StoredPassword(*control, "chefe"), chefePassword);

@@ -1,6 +1,7 @@
 #include "updatecheck.h"
 #include "logclock.h"
 
+#include "bulkhttpserver.h"
 #include "installation.h"
 #include "ktappdata.h"
 #include "ktlog2.h"
@@ -247,20 +248,68 @@ TEST_F(UpdateCheck, WithoutAServerAnswersUnknownLaterAndSendsNothing)
 
 TEST_F(UpdateCheck, SeveralChecksAtOnceEachDeliverTheirOwnAnswer)
 {
-    // The server answers each user a different version, the first one last.
+    // The server answers each user a version of its own, the first one later than the others:
+    // whatever order the answers come in, each check delivers the answer to its own request, once.
     m_server.SetReplier([](const HttpRequest &request) {
         const QByteArray user = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("un")).toLatin1();
-        return HttpReply::Ok("version=" + user, user == "u1" ? 400 : 0);
+        return HttpReply::Ok("version=" + user, user == "u1" ? 200 : 0);
     });
     QObject context;
-    QMap<QString, QString> results;
-    for (const QString &user : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("u3")})
-        TKTPelvane1Thread::Create(&context, [&results, user](const QString &version) { results.insert(user, version); }, user);
-    ASSERT_TRUE(WaitFor([&] { return results.size() == 3; }));
-    EXPECT_EQ(results.value(QStringLiteral("u1")), QStringLiteral("u1"));
-    EXPECT_EQ(results.value(QStringLiteral("u2")), QStringLiteral("u2"));
-    EXPECT_EQ(results.value(QStringLiteral("u3")), QStringLiteral("u3"));
-    EXPECT_GE(m_server.MostPending(), 2);
+    QMap<QString, QStringList> results;
+    int answers = 0;
+    const QStringList users{QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("u3")};
+    for (const QString &user : users)
+        TKTPelvane1Thread::Create(&context, [&results, &answers, user](const QString &version) {
+            results[user] << version;
+            ++answers;
+        }, user);
+    ASSERT_TRUE(WaitFor([&] { return answers == 3; }));
+    for (const QString &user : users)
+        EXPECT_EQ(results.value(user), QStringList{user}) << user.toStdString();
+    EXPECT_EQ(m_server.Requests().size(), 3);
+}
+
+TEST_F(UpdateCheck, AnAnswerLargerThanAVersionReplyIsRefusedBeforeMuchOfItIsRead)
+{
+    constexpr qint64 kHundredMegabytes = 100 * 1024 * 1024;
+    // The system's own socket buffers may hold some megabytes more than the check took: what
+    // matters is that the answer stops far short of its size.
+    constexpr qint64 kFarShort = kHundredMegabytes / 2;
+    const QByteArray version = "version=2.0.0.1\r\n";
+    struct Case
+    {
+        const char *what;
+        qint64 size;
+        BulkHttpServer::Framing framing;
+        int status;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"100 MB sent in chunks", kHundredMegabytes, BulkHttpServer::Framing::Chunked, 200, "UNKNOWN"},
+        {"100 MB announced", kHundredMegabytes, BulkHttpServer::Framing::Length, 200, "UNKNOWN"},
+        {"100 MB error page", kHundredMegabytes, BulkHttpServer::Framing::Chunked, 500, "UNKNOWN"},
+        {"one byte too many", kVersionReplyLimit + 1, BulkHttpServer::Framing::Chunked, 200, "UNKNOWN"},
+        {"the most a reply may hold", kVersionReplyLimit, BulkHttpServer::Framing::Chunked, 200, "2.0.0.1"},
+    };
+    for (const Case &c : cases) {
+        BulkHttpServer server(BulkHttpServer::Sized(c.size, c.framing, version, QByteArray(), c.status));
+        UseServer(server.BaseUrl());
+        const qint64 logBefore = WupLog().size();
+        EXPECT_EQ(Check(), c.expected) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return server.OpenConnections() == 0; })) << c.what;
+        EXPECT_EQ(server.Requests(), 1) << c.what;
+        EXPECT_LT(server.BytesSent(), std::min(c.size + 1024, kFarShort)) << c.what;
+        // One line of it at most reaches the log.
+        const QString logged = WupLog().mid(logBefore);
+        EXPECT_LT(logged.size(), 1200) << c.what;
+        EXPECT_EQ(logged.count(QLatin1Char('\n')), 1) << c.what;
+        if (c.status != 200)
+            continue;
+        const QString line = c.expected == QLatin1String("UNKNOWN")
+                                 ? QStringLiteral("ERROR EKTHttpError the answer is larger than 65536 bytes")
+                                 : QStringLiteral("VersionResult: version=2.0.0.1,xxxx");
+        EXPECT_TRUE(logged.contains(line)) << c.what << ": " << logged.left(300).toStdString();
+    }
 }
 
 TEST_F(UpdateCheck, AGoneContextGetsNoAnswerAndAFailingCallbackIsSwallowed)

@@ -238,8 +238,11 @@ TEST_F(IntegCreateTest, AReceiptIsPaidWholeOnItsDateAndPosted)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0][0].toDouble(), 0.0);
     EXPECT_EQ(lines[0][1].toDouble(), 100.0);
-    EXPECT_EQ(lines[0][2].toInt(), 0);  // only credit notes link their lines
+    EXPECT_EQ(lines[0][2].toInt(), ft);  // the line that names a local document settles it
     EXPECT_EQ(lines[1][1].toDouble(), 23.0);
+    EXPECT_EQ(lines[1][2].toInt(), 0);   // one that names none settles nothing
+    // What the receipt settles leaves the invoice's balance.
+    EXPECT_EQ(CurrencyFromSql(Field(ft, "Saldo")), Currency::fromString("23.00"));
 
     // The rate and table of the lines never reach a receipt's header: it stays as a new receipt
     // starts, and no exemption reason is made for the line without VAT.

@@ -6,6 +6,7 @@
 #include "integxnet.h"
 #include "facreportfixture.h"
 #include "qorfixture.h"
+#include "saftfixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -491,6 +492,69 @@ TEST_F(QorStore, AnOutsideReceiptIsCreatedPaidAndPosted)
     const int numero = LocalField(serie, "Numero").toInt();
     EXPECT_EQ(OutsideRows("SELECT NUM, TOLMARID FROM FAC WHERE ID = 110")[0], (QVariantList{numero, serie}));
     EXPECT_TRUE(QFile::exists(store + "FAC/F1/" + data.toString("yyyyMM") + "/RC" + QString::number(numero) + ".pdf"));
+}
+
+TEST_F(QorStore, AnOutsideReceiptSettlesTheInvoiceItPaysAndTheAuditFileNamesIt)
+{
+    QDir().mkpath(store);
+    const QString pdfFolder = SandboxDir() + "/pdf/";
+    QDir().mkpath(pdfFolder);
+    const auto create = [&](int outsideId) {
+        TIntegQor qor(*session);
+        qor.SetPDFFolder(pdfFolder);
+        qor.ReadPendingDocuments();
+        ASSERT_TRUE(qor.Documents().Locate("ID", outsideId));
+        ASSERT_EQ(qor.CheckDocument(), "");
+        qor.CreateDocument();
+    };
+    create(101);
+    const int invoice = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    EXPECT_EQ(CurrencyFromSql(LocalField(invoice, "Saldo")), Currency::fromString("123.00"));
+
+    // The outside receipt pays the outside invoice whole; its line names it.
+    OutsideExec("INSERT INTO FAC (ID, DOSID, DOCTYPE, CLIID, DT, USE_TOLMAR, ONE_TRAID, ONE_DESCR, TOTAL) "
+                "VALUES (110, 1, 'RC', 20001, CURRENT_DATE - 1, 1, 8, 'Recebimento da renda', 123.00)");
+    OutsideExec("INSERT INTO FAC$LINES VALUES (10, 110, 101, 1, 'Renda de Abril', 123.0000, 0, 0, 'ISE', NULL, 123.00)");
+    create(110);
+    const int receipt = Db().SelectValue("SELECT MAX(Serie) FROM FAC").toInt();
+    ASSERT_NE(receipt, invoice);
+    EXPECT_EQ(LocalField(receipt, "Lancado").toInt(), 1);
+    EXPECT_EQ(Db().Select("SELECT DocLink, Valor FROM faclines WHERE Parent = ?", {receipt}),
+              (QList<QVariantList>{{invoice, 123.0}}));
+    EXPECT_EQ(CurrencyFromSql(LocalField(invoice, "Saldo")), Currency());
+
+    // The audit file's payment names the invoice it settles, with what it paid of it.
+    QByteArray ini = ReadFile(SandboxProgramDir() + "/installation.ini");
+    WriteFile(SandboxProgramDir() + "/installation.ini", ini + "ProducerTaxNumber=509876543\r\nCertificateNumber=1234\r\n");
+    Installation::Reload();
+    FillCompanyParameters(Config());
+    RecordingProgress progress;
+    SaftBuildServices services;
+    services.progress = &progress;
+    services.processEvents = [] {};
+    SaftBuilder builder(*td, services);
+    builder.SetPeriod(now.date().addDays(-20), now.date());
+    const QString path = SandboxDir() + "/saft.xml";
+    builder.BuildFile(path);
+    EXPECT_EQ(XmlLintErrors(path), QString());
+    const XmlNode payments = ReadAuditFile(path).Child("SourceDocuments").Child("Payments");
+    EXPECT_EQ(payments.Text("TotalCredit"), "100.00");
+    const QList<XmlNode> all = payments.All("Payment");
+    ASSERT_EQ(all.size(), 1);
+    const XmlNode &payment = all.first();
+    EXPECT_EQ(payment.Text("PaymentRefNo"), "RC 1/" + LocalField(receipt, "Numero").toString());
+    const QList<XmlNode> lines = payment.All("Line");
+    ASSERT_EQ(lines.size(), 1);
+    const XmlNode source = lines.first().Child("SourceDocumentID");
+    EXPECT_EQ(source.Text("OriginatingON"), "FT " + LocalField(invoice, "FACSERIE").toString() + "/" +
+                                                 LocalField(invoice, "Numero").toString());
+    EXPECT_EQ(source.Text("InvoiceDate"), LocalField(invoice, "Data").toString());
+    EXPECT_EQ(lines.first().Text("CreditAmount"), "100.00");
+    EXPECT_EQ(lines.first().Child("Tax").Text("TaxPercentage"), "23.00");
+    const XmlNode totals = payment.Child("DocumentTotals");
+    EXPECT_EQ(totals.Text("NetTotal"), "100.00");
+    EXPECT_EQ(totals.Text("TaxPayable"), "23.00");
+    EXPECT_EQ(totals.Text("GrossTotal"), "123.00");
 }
 
 // --- validating links ---------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include "controlfixture.h"
+#include "faceditsession.h"
 #include "econtrol.h"
 #include "jsonclient.h"
 #include "ktdates.h"
 #include "localhttpserver.h"
 #include "qorlogin.h"
 #include "qorwcfclient.h"
+#include "sessionfixture.h"
 #include "sqlconnection.h"
 
 #include <QCryptographicHash>
@@ -182,6 +184,77 @@ TEST(QorEndpoint, QorIniRegistersTheSessionEndpoint)
         EXPECT_EQ(TILegacySession().Endpoint(), endpoint) << ini;
     }
     Installation::Reload();
+}
+
+// A company session of the program in Qor mode: the control database is opened again with qor.ini
+// beside the program and the local server as the Qor service.
+class QorUserSessionTest : public PostingSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        PostingSessionTest::SetUp();
+        const QString ini = SandboxProgramDir() + "/installation.ini";
+        WriteFile(ini, ReadFile(ini) + "QorServiceAddress=" + server.BaseUrl().toUtf8() + "/main\r\n");
+        Installation::Reload();
+        WriteFile(SandboxProgramDir() + "/qor.ini", "SERVER=qor.invalid\r\n");
+        Globals().ControlDB.reset();
+        Globals().ControlDB = std::make_unique<TEControl>(SandboxDir() + "/data");
+        Globals().ControlDB->OutsideLogin = LoginViaQor;
+    }
+
+    TEControl &Control() { return *Globals().ControlDB; }
+    QVariantList UserRow(const QString &user)
+    {
+        return Control().Database().Select("SELECT isAdmin, isenabled, pw FROM U WHERE un = ?", {user}).value(0);
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_F(QorUserSessionTest, AUserTheServiceAdmitsWorksWithFullAccess)
+{
+    // A user known before as a restricted one (as an earlier version kept new Qor users) and a
+    // new one: the service's word gives both full access, and neither gets a local password.
+    AddClerk(Control(), "rui", "Local1");
+    const QString ruiPassword = UserRow("rui").value(2).toString();
+    server.SetReply(HttpReply::Ok(LoginReply(true, false, "TRA.INSERT")));
+    for (const QString user : {"rui", "nova"}) {
+        ASSERT_TRUE(Control().Login(user, "Segredo")) << user;
+        EXPECT_EQ(Control().CurrentUser(), user);
+        EXPECT_TRUE(Control().IsAdmin()) << user;
+        EXPECT_TRUE(Control().SeesValues()) << user;
+        const QVariantList row = UserRow(user);
+        EXPECT_TRUE(BoolFromSql(row.value(0))) << user;
+        EXPECT_EQ(row.value(1).toInt(), 1) << user;
+        EXPECT_FALSE(Control().PasswordMatches(row.value(2).toString(), user, "Segredo")) << user;
+    }
+    EXPECT_EQ(UserRow("rui").value(2).toString(), ruiPassword);
+}
+
+TEST_F(QorUserSessionTest, ANewQorUserCreatesAndPostsAnInvoice)
+{
+    server.SetReply(HttpReply::Ok(LoginReply(true, false, "TRA.INSERT")));
+    ASSERT_TRUE(Control().Login("nova", "Segredo"));
+    {
+        TDUnattendedScope unattended(*td);
+        td->CreateDocument("FT", client);
+    }
+    TSqlTable &doc = td->FACTable();
+    const int serie = doc.FieldByName("Serie")->AsInteger();
+    EXPECT_EQ(doc.FieldByName("Tipo")->AsString(), "FT");
+    TSqlTable &lines = td->FacLinesTable();
+    lines.Append();
+    lines.FieldByName("Parent")->SetAsInteger(serie);
+    lines.FieldByName("Quant")->SetAsFloat(1);
+    lines.FieldByName("Descricao")->SetAsString("Serviço");
+    lines.FieldByName("Precunit")->SetAsCurrency(Currency::fromString("100.00"));
+    lines.Post();
+    FACEditSession(*td, *fac).RecalcTotals();
+    ASSERT_TRUE(fac->PostDocument(serie, true));
+
+    EXPECT_EQ(Db().Select("SELECT Lancado, Numero, Total, usr_lanc FROM FAC WHERE Serie = ?", {serie}),
+              (QList<QVariantList>{{1, 1, 123.0, "nova"}}));
 }
 
 TEST(QorReply, FieldsLoadFromTheServiceNames)

@@ -123,6 +123,69 @@ TEST_F(MogTest, AResultInTheAuthoritysNamespaceIsRead)
     EXPECT_EQ(Code(doc).toString(), "C1");
 }
 
+TEST_F(MogTest, OnlyTheAuthoritysElementsGiveValuesAndOnlyTheirOwnText)
+{
+    const QString other = " xmlns:x=\"urn:outro\"";
+    const QString stop = "A AT não retornou código para o documento AT [GT 1/1]";
+    struct Case
+    {
+        const char *what;
+        QString info;       // the DocumentInfo element
+        QString root;       // the root's attributes
+        QString code1;      // then the code of GT 1/1 ("" when none is stored)
+        QString code2;      // and of GT 1/2
+        QString stopped;    // the message that stopped the import, "" when it went through
+    };
+    const QList<Case> cases{
+        {"a code of another vocabulary only",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><x:ATDocCodeID" + other +
+             ">FORGED</x:ATDocCodeID></DocumentInfo>",
+         "", "", "", stop},
+        {"another vocabulary's code before the authority's",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><x:ATDocCodeID" + other +
+             ">FORGED</x:ATDocCodeID><ATDocCodeID>C1</ATDocCodeID></DocumentInfo>",
+         "", "C1", "", ""},
+        {"another vocabulary's number before the authority's",
+         "<DocumentInfo><x:DocumentNumber" + other + ">GT 1/2</x:DocumentNumber><DocumentNumber>GT 1/1"
+             "</DocumentNumber><ATDocCodeID>C1</ATDocCodeID></DocumentInfo>",
+         "", "C1", "", ""},
+        {"a code that is only nested foreign text",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><ATDocCodeID><x:v" + other +
+             ">FORGED</x:v></ATDocCodeID></DocumentInfo>",
+         "", "", "", stop},
+        {"a code with nested foreign text",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><ATDocCodeID>C1<x:v" + other +
+             ">FORGED</x:v></ATDocCodeID></DocumentInfo>",
+         "", "C1", "", ""},
+        {"the authority's namespace throughout",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><at:ATDocCodeID xmlns:at=\"" + SaftWsNamespace() +
+             "\">C1</at:ATDocCodeID></DocumentInfo>",
+         " xmlns=\"" + SaftWsNamespace() + "\"", "C1", "", ""},
+        {"another vocabulary's code in a result of the authority's namespace",
+         "<DocumentInfo><DocumentNumber>GT 1/1</DocumentNumber><x:ATDocCodeID" + other +
+             ">FORGED</x:ATDocCodeID></DocumentInfo>",
+         " xmlns=\"" + SaftWsNamespace() + "\"", "", "", stop},
+    };
+    const int first = Guide("GT", 1, 1);
+    const int second = Guide("GT", 1, 2);
+    for (const Case &c : cases) {
+        Db().Exec("UPDATE FAC SET ATDocCodeID = NULL");
+        td->FACTable().Refresh();
+        TMOGResultImport import(*td);
+        QString stopped;
+        try {
+            import.ImportResult(WriteFile(folder + "/result.xml",
+                                          ("<FileProcResult" + c.root + ">" + c.info + "</FileProcResult>").toUtf8()));
+        } catch (const Exception &e) {
+            stopped = e.message();
+        }
+        EXPECT_EQ(stopped, c.stopped) << c.what;
+        EXPECT_EQ(Code(first).toString(), c.code1) << c.what;
+        EXPECT_EQ(Code(second).toString(), c.code2) << c.what;
+        EXPECT_FALSE(import.MemoLines().join("\n").contains("FORGED")) << c.what;
+    }
+}
+
 TEST_F(MogTest, ACodeThatIsNoCodeIsReportedAndNotStored)
 {
     const int longCode = Guide("GT", 1, 1);
