@@ -84,12 +84,17 @@ HeaderTotals recalcTotals(const HeaderIn &in, const QList<Currency> &lineValues,
             t.incidencia = line.net;
             vat = line.vat;
         } else {
-            vat = t.incidencia * (t.ivaPerc / 100.0);
+            vat = vatOn(t.incidencia, t.ivaPerc, round);
         }
     }
     t.iva = round(vat);
     t.total = in.pvp ? t.parcial : t.incidencia + t.iva + t.encfin;
     return t;
+}
+
+Currency vatOn(Currency base, double ivaPerc, const CurrencyRounder &round)
+{
+    return round(base * (ivaPerc / 100.0));
 }
 
 QString validateHeader(Currency total, double descontoPerc, double ivaPerc, Currency iva)

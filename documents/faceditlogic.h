@@ -99,6 +99,10 @@ using CurrencyRounder = std::function<Currency(Currency)>;
 // works back from the lines' sum; its discount and financial charges are not applied.
 HeaderTotals recalcTotals(const HeaderIn &in, const QList<Currency> &lineValues, const CurrencyRounder &round);
 
+// The VAT on a taxable base at a rate in percent, rounded as a document's total rounds it. What a
+// receipt or credit note takes off the documents it names is valued the same way.
+Currency vatOn(Currency base, double ivaPerc, const CurrencyRounder &round);
+
 // The first check a header fails, or empty when it may be saved.
 QString validateHeader(Currency total, double descontoPerc, double ivaPerc, Currency iva);
 

@@ -4,11 +4,15 @@
 
 #include "currency.h"
 #include "empresa.h"
+#include "faceditlogic.h"
 #include "sqlconnection.h"
 #include "sqltable.h"
 #include "td.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tolmar {
 
@@ -27,13 +31,26 @@ QList<int> ParseKeys(const QString &keys)
     return out;
 }
 
-// What a referencing line takes off the balance: its value plus its document's VAT, in the
-// currency of that document. The product is taken exactly and assigned to money once.
-Currency LineAmount(Currency valor, double ivaPerc)
+// The lines of one receipt or credit note that name the document being recalculated.
+struct Settlement
 {
-    if (ivaPerc == 0)
-        return valor;
-    return valor + Currency(valor.toLongDouble() * static_cast<long double>(ivaPerc) / 100.0L);
+    int document = 0;
+    QString currency;
+    double ivaPerc = 0;
+    Currency valor;      // the sum of its lines' values
+};
+
+// What a receipt or credit note takes off a document it names, in its own currency: its lines'
+// values plus its VAT, both rounded to that currency as its own total is. The VAT is taken on
+// the lines' sum, as the total takes it, so that crediting the whole of an invoice leaves
+// nothing of it.
+Currency SettledAmount(TD &td, const Settlement &s)
+{
+    const CurrencyRounder round = [&td, &s](Currency v) { return td.RoundToCurrency(s.currency, v); };
+    const Currency base = round(s.valor);
+    if (s.ivaPerc == 0)
+        return base;
+    return base + vatOn(base, s.ivaPerc, round);
 }
 
 } // namespace
@@ -68,17 +85,29 @@ void RecalcDocumentBalances(TD &td, const QString &keys, const BalanceProgress &
             // stands settles anything: a draft can still change or be thrown away, a cancelled
             // document undid itself. A line whose document is gone does not count either.
             const QList<QVariantList> lines = db.Select(
-                QStringLiteral("SELECT l.Valor, o.Moeda, o.IvaPerc FROM faclines l JOIN FAC o ON o.Serie = l.Parent "
+                QStringLiteral("SELECT l.Parent, l.Valor, o.Moeda, o.IvaPerc FROM faclines l JOIN FAC o ON o.Serie = l.Parent "
                                "WHERE l.DocLink = ? AND o.Tipo IN ('RC', 'NC') AND IFNULL(o.Lancado, 0) <> 0 "
                                "AND IFNULL(o.ANULADA, 0) = 0 "
                                "AND NOT (o.Tipo = 'RC' AND IFNULL(o.RECIBO_IGNORADO, 0) <> 0) "
                                "ORDER BY l.Serie"),
                 {serie});
+            // A document's lines that name this one are settled together, as its total adds them
+            // before rounding: their VATs rounded one by one would miss that total by cents.
+            QList<Settlement> settlements;
             for (const QVariantList &l : lines) {
-                Currency a = LineAmount(CurrencyFromSql(l.at(0)), l.at(2).toDouble());
-                const QString lineCurrency = l.at(1).toString();
-                if (lineCurrency != moeSaldo)
-                    a = td.ConvertCurrency(lineCurrency, moeSaldo, true, a);
+                const int parent = l.at(0).toInt();
+                auto it = std::find_if(settlements.begin(), settlements.end(),
+                                       [parent](const Settlement &s) { return s.document == parent; });
+                if (it == settlements.end()) {
+                    settlements.append({parent, l.at(2).toString(), l.at(3).toDouble(), Currency()});
+                    it = std::prev(settlements.end());
+                }
+                it->valor += CurrencyFromSql(l.at(1));
+            }
+            for (const Settlement &settlement : settlements) {
+                Currency a = SettledAmount(td, settlement);
+                if (settlement.currency != moeSaldo)
+                    a = td.ConvertCurrency(settlement.currency, moeSaldo, true, a);
                 s -= a;
             }
 

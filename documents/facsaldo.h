@@ -17,10 +17,12 @@ using BalanceStep = std::function<void(int done)>;
 
 // Recomputes the open balance (Saldo, in MOESALDO) of the documents whose keys (Serie) are
 // joined by ",": invoices and debit notes start from their total, every other type from zero;
-// every line of a posted, not cancelled receipt or credit note that references one lowers it by
-// its value plus that document's VAT (an ignored receipt lowers nothing; drafts and other types
-// settle nothing); paid and cancelled documents owe nothing. Keys of documents that no longer
-// exist are skipped.
+// every posted, not cancelled receipt or credit note that references one lowers it by the values
+// of its lines that name it plus that document's VAT on them, both rounded to that document's
+// currency as its own total is (an ignored receipt lowers nothing; drafts and other types settle
+// nothing); paid and cancelled documents owe nothing. A balance is so always a whole number of
+// cents: crediting or settling the whole of an invoice leaves nothing of it. Keys of documents
+// that no longer exist are skipped.
 //
 // A plain function on the company connection: it runs inside the caller's transaction when
 // there is one and opens none of its own, so a caller's rollback undoes it. A database failure

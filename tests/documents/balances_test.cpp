@@ -1,6 +1,7 @@
 // Open balances of documents, the payments window, the unpaid-invoices picker and the main data
 // module's hooks, on a real company.
 #include "documentwindows.h"
+#include "faceditlogic.h"
 #include "facemdivida.h"
 #include "facemdividaform.h"
 #include "facpay.h"
@@ -84,7 +85,7 @@ TEST_F(BalancesTest, InvoiceBalanceFollowsTheDocumentsThatReferenceIt)
         {"a debit note settles nothing", "ND", 23, "20.00", "123.00"},
         {"an invoice naming it settles nothing", "FT", 23, "20.00", "123.00"},
         {"partial receipt", "RC", 0, "23.01", "99.99"},
-        {"VAT rounded to four decimals", "NC", 23, "0.01", "122.9877"},
+        {"the VAT of a cent rounds to nothing", "NC", 23, "0.01", "122.99"},
     };
     for (const ReferenceCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +97,70 @@ TEST_F(BalancesTest, InvoiceBalanceFollowsTheDocumentsThatReferenceIt)
         Recalc({invoice});
         EXPECT_EQ(Saldo(invoice), Money(c.expected));
         EXPECT_EQ(MoeSaldo(invoice), "EUR");
+    }
+}
+
+// A document that settles an invoice: its type, VAT rate and the values of its lines naming it.
+struct Settler
+{
+    const char *tipo;
+    double iva;
+    QList<const char *> lines;
+};
+
+// An invoice whose total is valued as the editor values it, and what settles it.
+struct CentsCase
+{
+    const char *name;
+    double iva;                    // the invoice's rate
+    QList<const char *> lines;     // the invoice's line values
+    QList<Settler> settlers;
+    const char *expected;          // the invoice's balance
+};
+
+TEST_F(BalancesTest, WhatADocumentSettlesIsRoundedToTheCentAsItsOwnTotalIs)
+{
+    // Each invoice's VAT, taken exactly, ends on half a cent or near it; several lines whose
+    // VAT were each rounded would miss its total by a cent.
+    const CentsCase cases[] = {
+        {"one line at 23 % credited in full", 23, {"12.50"}, {{"NC", 23, {"12.50"}}}, "0"},
+        {"one line at 13 % credited in full", 13, {"7.50"}, {{"NC", 13, {"7.50"}}}, "0"},
+        {"one line at 6 % credited in full", 6, {"10.25"}, {{"NC", 6, {"10.25"}}}, "0"},
+        {"two lines at 13 % credited line by line", 13, {"1.25", "1.25"}, {{"NC", 13, {"1.25", "1.25"}}}, "0"},
+        {"three lines at 6 % credited line by line", 6, {"4.75", "3.25", "2.25"},
+         {{"NC", 6, {"4.75", "3.25", "2.25"}}}, "0"},
+        {"three lines at 23 % credited line by line", 23, {"0.50", "0.50", "0.50"},
+         {{"NC", 23, {"0.50", "0.50", "0.50"}}}, "0"},
+        {"two credit notes of half each", 23, {"12.50"}, {{"NC", 23, {"6.25"}}, {"NC", 23, {"6.25"}}}, "0"},
+        {"a part credited at 23 %", 23, {"12.50"}, {{"NC", 23, {"2.50"}}}, "12.30"},
+        {"a part credited at 13 %", 13, {"7.50"}, {{"NC", 13, {"2.50"}}}, "5.65"},
+        {"a credit note and a receipt for the rest", 23, {"12.50"}, {{"NC", 23, {"2.50"}}, {"RC", 0, {"12.30"}}}, "0"},
+        {"a receipt for a part and a credit note for the rest", 13, {"1.25", "1.25"},
+         {{"RC", 0, {"1.00"}}, {"NC", 13, {"1.22"}}}, "0.45"},
+    };
+    const CurrencyRounder cents = [this](Currency v) { return td->RoundToCurrency("EUR", v); };
+    const auto valued = [&](double iva, const QList<const char *> &lines) {
+        HeaderIn in;
+        in.ivaPerc = iva;
+        in.tipoIva = iva == 0 ? "ISE" : "NOR";
+        QList<Currency> values;
+        for (const char *v : lines)
+            values << Money(v);
+        return recalcTotals(in, values, cents).total;
+    };
+    for (const CentsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int invoice = Document("FT", "0", c.iva);
+        Set(invoice, "Total", QVariant::fromValue(valued(c.iva, c.lines)));
+        for (const Settler &s : c.settlers) {
+            const int other = Document(s.tipo, "0", s.iva);
+            Set(other, "Total", QVariant::fromValue(valued(s.iva, s.lines)));
+            for (const char *v : s.lines)
+                Line(other, invoice, v);
+        }
+        Recalc({invoice});
+        EXPECT_EQ(Saldo(invoice), Money(c.expected));
+        EXPECT_EQ(Saldo(invoice).raw() % 100, 0) << "a balance is a whole number of cents";
     }
 }
 
