@@ -203,18 +203,18 @@ TKTWaitPanel *TWaitForm::Panel(int id) const
 }
 
 namespace {
-// The window belongs to the application, not to the process: it goes when the event loop ends or
-// when the program finalises, while Qt's platform still exists. A program that ends with exit()
-// from inside the loop leaves it to the system; a global that deleted a window from the exit
-// handlers would reach a platform plugin already unloaded.
+// The window belongs to the application, not to the process: it goes when the program finalises
+// or, at the latest, first thing when the application object is destroyed, while Qt's platform
+// still exists. A program that ends with exit() from inside its loop leaves it to the system; a
+// global that deleted a window from the exit handlers would reach a platform plugin already gone.
 QPointer<TWaitForm> g_waitForm;
 
 TWaitForm &EnsureWaitForm()
 {
     if (!g_waitForm) {
+        static const bool goesWithTheApplication = (qAddPostRoutine(&DoneWaitPanels), true);
+        Q_UNUSED(goesWithTheApplication);
         g_waitForm = new TWaitForm();
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, g_waitForm.data(), [] { delete g_waitForm.data(); });
     }
     return *g_waitForm;
 }
