@@ -16,11 +16,11 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
-#include <QPrinterInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
