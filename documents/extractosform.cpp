@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -119,6 +120,7 @@ TExtractosForm::TExtractosForm(TD &td, TDCCO &ledger, QWidget *parent)
     auto *destinoLayout = new QVBoxLayout(destino);
     destinoLayout->addWidget(m_impressora);
     destinoLayout->addWidget(m_pdf);
+    SetPrinters(QPrinterInfo::availablePrinterNames());
 
     auto *optionsLayout = new QFormLayout(options);
     optionsLayout->addRow(referente);
@@ -172,6 +174,20 @@ void TExtractosForm::SetType(const QString &type)
     m_tipo->setCurrentIndex(m_tipo->findData(type));
 }
 
+void TExtractosForm::SetPrinters(const QStringList &names)
+{
+    // Without a printer a print can only fail: the files are what can be made.
+    (names.isEmpty() ? m_pdf : m_impressora)->setChecked(true);
+}
+
+void TExtractosForm::GiveBackOptions()
+{
+    m_parar->setEnabled(false);
+    m_imprimir->setEnabled(true);
+    m_cancelar->setEnabled(true);
+    m_pages->setCurrentIndex(0);
+}
+
 void TExtractosForm::ImprimirExecute()
 {
     const QString type = ChosenType(*m_tipo);
@@ -218,7 +234,15 @@ void TExtractosForm::ImprimirExecute()
         QCoreApplication::processEvents();
         return m_stop;
     };
-    const StatementRunResult result = RunStatements(m_td.Company().Database(), m_ledger, options, hooks);
+    StatementRunResult result;
+    try {
+        result = RunStatements(m_td.Company().Database(), m_ledger, options, hooks);
+    } catch (...) {
+        // A failed print or file ends the run: its message follows, over a window the user can
+        // use again (choose the PDF files, print again, or leave).
+        GiveBackOptions();
+        throw;
+    }
     m_parar->setEnabled(false);
     Beep();
     if (result.stopped)

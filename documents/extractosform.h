@@ -31,6 +31,8 @@ public:
 
     // Only that entity, preset to the account type (the current-account window's statement).
     void PresetEntity(int entity, const QString &type);
+    // The printers installed: with none, the PDF files are the destination chosen at first.
+    void SetPrinters(const QStringList &names);
 
     // Where printed statements go: the default printer; tests print into files.
     PrintSink printSink;
@@ -56,6 +58,8 @@ public:
 
 private:
     void SetType(const QString &type);
+    // The options page again, with "Imprimir" and "Cancelar" usable and "Parar" not.
+    void GiveBackOptions();
 
     TD &m_td;
     TDCCO &m_ledger;

@@ -304,7 +304,7 @@ bool TFAC::PostInTransaction(TSqlTable &doc, int number, bool cashVat)
     const int entity = doc.FieldByName(QStringLiteral("Entidade"))->AsInteger();
     TSqlTable &ent = m_td.EntTable();
     if (!ent.Locate(QStringLiteral("Serie"), entity))
-        throw EFACPostError(QStringLiteral("Entidade ") + QString::number(entity) + QStringLiteral(" não encontrada!"));
+        throw EFACPostFault(QStringLiteral("Entidade ") + QString::number(entity) + QStringLiteral(" não encontrada!"));
     const QString roles = Str(ent, "ROLES");
     if (!roles.contains(QLatin1String("[CL]"))) {
         ent.Edit();

@@ -15,7 +15,7 @@ namespace tolmar {
 void CheckValidationMode(const QString &mode)
 {
     if (mode != QLatin1String(kValidatePost) && mode != QLatin1String(kValidateCancel))
-        throw EFACValidation(QString::fromUtf8("modo de validação inválido: ") + mode);
+        throw EFACValidationMode(QString::fromUtf8("modo de validação inválido: ") + mode);
 }
 
 FacValidationDoc ValidationDocOf(const TDataSet &fac)

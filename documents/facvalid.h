@@ -14,14 +14,18 @@ class SqlConnection;
 class TD;
 class TDataSet;
 
-// A document may not be posted or cancelled: the message says why.
-TOLMAR_DECLARE_EXCEPTION(EFACValidation, Exception)
+// A document may not be posted or cancelled: the message says why. The user mends it (a payment
+// method, a cancelled document no longer referenced): a refusal, no fault of the program.
+TOLMAR_DECLARE_EXCEPTION(EFACValidation, EKTRefusal)
+// A validation mode other than "lancar" or "anular": a caller's mistake, reported as a fault.
+TOLMAR_DECLARE_EXCEPTION(EFACValidationMode, Exception)
 
 // The two validation modes.
 inline constexpr const char *kValidatePost = "lancar";
 inline constexpr const char *kValidateCancel = "anular";
 
-// Raises "modo de validação inválido: " + mode unless the mode is "lancar" or "anular".
+// Raises EFACValidationMode "modo de validação inválido: " + mode unless the mode is "lancar" or
+// "anular".
 void CheckValidationMode(const QString &mode);
 
 // What the checks read of the document.

@@ -64,6 +64,8 @@ void TFACValidForm::customEvent(QEvent *event)
         Validate();
         m_error = false;
     } catch (const std::exception &e) {
+        // The user reads why with no "Aguarde" left behind the message.
+        hide();
         HandleApplicationError(e);
     }
     // Closing is posted too, so the window never closes inside its own show.

@@ -18,8 +18,9 @@ class SqlConnection;
 // What the tax authority reads of a document, the same wherever it reads it: the signature, the
 // audit file, the QR code and the transport-document service.
 
-// A document in another currency that has no exchange rate cannot be given in euros.
-TOLMAR_DECLARE_EXCEPTION(EFiscalDocError, Exception)
+// A document in another currency that has no exchange rate cannot be given in euros: the user
+// gives the rate, so it is a refusal.
+TOLMAR_DECLARE_EXCEPTION(EFiscalDocError, EKTRefusal)
 
 // The client's tax number as the authority identifies the client: blanks and points removed, a
 // Portuguese number written with its country prefix ("PT 509.442.013") reduced to its nine digits,

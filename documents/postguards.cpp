@@ -21,7 +21,7 @@ StoredDoc ReadDoc(SqlConnection &db, qint64 serie)
     const QList<QVariantList> rows =
         db.Select(QStringLiteral("SELECT Tipo, Numero, SUFIXO, Lancado, ANULADA FROM FAC WHERE Serie = ?"), {serie});
     if (rows.isEmpty())
-        throw EFACPostError(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
+        throw EFACPostFault(QStringLiteral("Documento ") + QString::number(serie) + QStringLiteral(" não encontrado"));
     const QVariantList &row = rows.first();
     return {row.value(0).toString(), row.value(1).toInt(), row.value(2).toString(), BoolFromSql(row.value(3)),
             BoolFromSql(row.value(4))};

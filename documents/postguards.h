@@ -1,16 +1,22 @@
 #pragma once
 
+#include "ktexception.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace tolmar {
+
+// Posting or cancelling met a document or an entity that is not stored: no user's mistake but a
+// fault, which keeps its error report.
+TOLMAR_DECLARE_EXCEPTION(EFACPostFault, Exception)
 
 class SqlConnection;
 
 // The refusals that keep a document's fiscal life one way (draft, posted, cancelled) and its
 // number unique in its series, whoever calls posting or cancelling: the editor, the integration
 // or any later caller. They read the document as it is stored, not as a cursor last saw it, and
-// raise EFACPostError with the reason.
+// raise EFACPostError with the reason; a document that is not stored at all is EFACPostFault.
 
 // The document as users name it: type, a blank, then number and suffix ("FT 1A").
 QString DocumentDisplayName(const QString &tipo, int numero, const QString &sufixo);

@@ -416,7 +416,8 @@ TEST_F(PostTest, AFailureInsideTheTransactionRollsEverythingBack)
 
 namespace {
 
-enum class Outcome { Refused, Message, Question };
+// Refused: a refusal raised (EKTRefusal); Fault: any other exception, which keeps its error report.
+enum class Outcome { Refused, Fault, Message, Question };
 
 struct RefusalCase
 {
@@ -459,7 +460,7 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
          "Preencha a morada de descarga no separador \"Transporte\"."},
         {"guide with a bad loading time", "GR", "2025-03-10", "hr_carga = '2025/13/10 10:00'", Outcome::Refused,
          "Data inválida no campo \"Hora de Carga\" (2025/13/10 10:00). O formato é: \"AAAA/MM/DD HH:MM\""},
-        {"missing client", "FT", "2025-03-10", "Entidade = 999", Outcome::Refused, "Entidade 999 não encontrada!"},
+        {"missing client", "FT", "2025-03-10", "Entidade = 999", Outcome::Fault, "Entidade 999 não encontrada!"},
         {"client without tax number", "FT", "2025-03-10", "Entidade = -1", Outcome::Refused,
          "O cliente não tem número de contribuinte especificado."},
     };
@@ -479,14 +480,15 @@ TEST_F(PostTest, RefusalsAndQuestionsStopBeforeAnythingIsWritten)
         const QString text = QString::fromUtf8(c.text);
         try {
             EXPECT_FALSE(fac->PostDocument(doc, false));
-            EXPECT_NE(c.outcome, Outcome::Refused) << "not refused";
+            EXPECT_TRUE(c.outcome != Outcome::Refused && c.outcome != Outcome::Fault) << "not refused";
             if (c.outcome == Outcome::Message) {
                 EXPECT_EQ(messages, QStringList{text});
             } else if (c.outcome == Outcome::Question) {
                 EXPECT_EQ(questions.value(0), text);
             }
         } catch (const Exception &e) {
-            EXPECT_EQ(c.outcome, Outcome::Refused) << e.message();
+            const bool refusal = dynamic_cast<const EKTRefusal *>(&e) != nullptr;
+            EXPECT_EQ(c.outcome, refusal ? Outcome::Refused : Outcome::Fault) << e.message();
             EXPECT_EQ(e.message(), text);
         }
         EXPECT_EQ(Field(doc, "Numero").toInt(), 0);

@@ -3,13 +3,19 @@
 // window.
 #include "facvalid.h"
 #include "facvalidform.h"
+#include "fiscaldoc.h"
 #include "okfactura.h"
 #include "okfacturaform.h"
+#include "postguards.h"
 #include "tdfixture.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 using namespace tolmar;
 using namespace tolmar::test;
@@ -180,11 +186,11 @@ TEST_F(FacValidTest, UnknownModesAreRefused)
         try {
             CheckValidationMode(mode);
             FAIL() << "accepted " << mode;
-        } catch (const EFACValidation &e) {
+        } catch (const EFACValidationMode &e) {
             EXPECT_EQ(e.message(), invalid + mode);
         }
         TFACValidForm form(*td, FacValidationDoc());
-        EXPECT_THROW(form.SetMode(mode), EFACValidation);
+        EXPECT_THROW(form.SetMode(mode), EFACValidationMode);
     }
     try {
         CheckConfirmMode("anular");
@@ -205,12 +211,12 @@ TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
     const int note = AddDoc({.tipo = "NC"});
     AddLink(note, cancelled);
     EXPECT_FALSE(RunValidationWindow(*td, Doc(note), "lancar"));
-    EXPECT_EQ(handled, QStringList{kReferencesCancelled + " \"FT 12A\""});
+    EXPECT_EQ(messages, QStringList{kReferencesCancelled + " \"FT 12A\""});
 
     // Cancelling the invoice is not blocked by a draft credit note.
-    handled.clear();
+    messages.clear();
     EXPECT_TRUE(RunValidationWindow(*td, Doc(cancelled), "anular"));
-    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 
     // The window's flag: set until the checks complete.
     TFACValidForm form(*td, Doc(cancelled));
@@ -219,6 +225,142 @@ TEST_F(FacValidTest, TheValidationWindowReportsItsFailureAndAnswersNotPassed)
     EXPECT_EQ(form.windowTitle(), "Aguarde");
     form.exec();
     EXPECT_FALSE(form.Error());
+}
+
+// --- refusals and faults ------------------------------------------------------------------------
+
+namespace {
+
+struct RefusalSite
+{
+    const char *name;
+    const char *mode;
+    // Builds the company's documents and answers the one that is checked.
+    std::function<int()> document;
+    QString message;
+};
+
+// The titles of the windows on screen at the moment.
+QStringList VisibleWindowTitles()
+{
+    QStringList titles;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            titles << w->windowTitle();
+    return titles;
+}
+
+} // namespace
+
+// A failed check is the user's to mend, not a fault of the program: it is shown in a message box
+// of its own (the prompter's message) and never reaches the fault handler, which writes the error
+// report; the "Aguarde" window is gone by the time the message shows.
+TEST_F(FacValidTest, EveryFailedCheckIsARefusalShownAfterTheWaitWindowHasClosed)
+{
+    QStringList openBehindMessage;
+    Prompter p = CurrentPrompter();
+    const auto record = p.message;
+    p.message = [&openBehindMessage, record](const QString &text) {
+        if (VisibleWindowTitles().contains("Aguarde"))
+            openBehindMessage << text;
+        record(text);
+    };
+    SetPrompter(p);
+
+    const QString less = QString::fromUtf8("Os pagamentos que especificou (9,99) totalizam um valor inferior ao total "
+                                           "deste documento (10,00)");
+    const QString more = QString::fromUtf8("Os pagamentos que especificou (10,01) têm um total superior ao total "
+                                           "deste documento (10,00)");
+    const auto cashSale = [this](std::vector<const char *> payments) {
+        const int doc = AddDoc({.tipo = "VD"});
+        Set(doc, "Total", QVariant::fromValue(Currency::fromString("10")));
+        for (const char *payment : payments)
+            AddPayment(doc, payment);
+        return doc;
+    };
+    const std::vector<RefusalSite> sites = {
+        {"references a cancelled document", "lancar",
+         [this] {
+             const int cancelled = AddDoc({.tipo = "FT", .numero = 12, .sufixo = "A"});
+             Set(cancelled, "ANULADA", true);
+             const int note = AddDoc({.tipo = "NC"});
+             AddLink(note, cancelled);
+             return note;
+         },
+         kReferencesCancelled + " \"FT 12A\""},
+        {"referenced by a posted receipt", "anular",
+         [this] {
+             const int invoice = AddDoc({.tipo = "FT", .numero = 7});
+             AddLink(AddDoc({.tipo = "RC", .numero = 3, .sufixo = "A"}), invoice);
+             return invoice;
+         },
+         kReferenced + " \"RC 3A\""},
+        {"receipt without payments", "lancar", [this] { return AddDoc({.tipo = "RC"}); },
+         QString::fromUtf8("Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\".")},
+        {"payments short of the total", "lancar", [&] { return cashSale({"9.99"}); }, less},
+        {"payments above the total", "lancar", [&] { return cashSale({"4", "6.01"}); }, more},
+    };
+    for (const RefusalSite &site : sites) {
+        SCOPED_TRACE(site.name);
+        messages.clear();
+        handled.clear();
+        openBehindMessage.clear();
+        const int doc = site.document();
+        try {
+            ValidateDocument(Db(), Doc(doc), site.mode);
+            ADD_FAILURE() << "passed";
+        } catch (const EKTRefusal &e) {
+            EXPECT_EQ(e.className(), "EFACValidation");
+            EXPECT_EQ(e.message(), site.message);
+        }
+        EXPECT_FALSE(RunValidationWindow(*td, Doc(doc), site.mode));
+        EXPECT_EQ(messages, QStringList{site.message});
+        EXPECT_TRUE(handled.isEmpty()) << handled.join("; ");
+        EXPECT_TRUE(openBehindMessage.isEmpty());
+        EXPECT_FALSE(VisibleWindowTitles().contains("Aguarde"));
+    }
+}
+
+// The other way round: what no user can mend (a document or an entity that is not there, a mode
+// no caller should pass) stays a fault and reaches the fault handler, while the rules of posting
+// and a document without an exchange rate are refusals.
+TEST_F(FacValidTest, FaultsReachTheFaultHandlerAndRefusalsTheUser)
+{
+    const int posted = AddDoc({.tipo = "FT", .numero = 4});
+    struct Case
+    {
+        const char *name;
+        std::function<void()> raise;
+        bool refusal;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"unknown validation mode", [] { CheckValidationMode("imprimir"); }, false,
+         QString::fromUtf8("modo de validação inválido: imprimir")},
+        {"posting a document that is not stored", [this] { RefusePostingTwice(Db(), 999999); }, false,
+         QString::fromUtf8("Documento 999999 não encontrado")},
+        {"cancelling a document that is not stored", [this] { RefuseCancelling(Db(), 999999); }, false,
+         QString::fromUtf8("Documento 999999 não encontrado")},
+        {"posting a posted document", [&] { RefusePostingTwice(Db(), posted); }, true,
+         QString::fromUtf8("O documento FT 4 já está lançado.")},
+        {"a foreign document without exchange rate",
+         [] { FiscalAmountsOf("FT", Currency(1), Currency(), Currency(1), "USD", 0); }, true,
+         QString::fromUtf8("O documento em USD não tem câmbio")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        handled.clear();
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(dynamic_cast<const EKTRefusal *>(&e) != nullptr, c.refusal);
+            HandleApplicationError(e);
+        }
+        EXPECT_EQ(messages, c.refusal ? QStringList{c.message} : QStringList());
+        EXPECT_EQ(handled, c.refusal ? QStringList() : QStringList{c.message});
+    }
 }
 
 namespace {

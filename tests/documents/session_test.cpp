@@ -142,7 +142,8 @@ TEST_F(SessionServicesTest, HeadlessValidationReportsItsFailureAndHeadlessConfir
     Db().Exec("UPDATE FAC SET Tipo = 'VD' WHERE Serie = ?", {doc});  // a sale for cash without payments
     td->FACTable().Refresh();
     EXPECT_FALSE(fac->PostDocument(doc, true));
-    EXPECT_EQ(handled, QStringList{"Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\"."});
+    EXPECT_EQ(messages, QStringList{"Especifique o(s) meio(s) de pagamento no separador \"Pagamento(s)\"."});
+    EXPECT_TRUE(handled.isEmpty());
     EXPECT_TRUE(questions.isEmpty());
 
     Db().Exec("UPDATE FAC SET Tipo = 'FT' WHERE Serie = ?", {doc});

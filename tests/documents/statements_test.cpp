@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -147,6 +148,7 @@ protected:
     std::unique_ptr<TExtractosForm> NewForm()
     {
         auto form = std::make_unique<TExtractosForm>(*td, session->Accounts());
+        form->SetPrinters({QString::fromUtf8("Escritório")});
         form->pdfFolder = folder;
         form->Data1()->setDate(QDate(2025, 1, 1));
         form->Data2()->setDate(QDate(2025, 12, 31));
@@ -302,6 +304,47 @@ TEST_F(StatementsTest, PararStopsAfterTheEntityBeingPrinted)
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
+// A print that cannot start ends the run with its reason, and the window is the user's again:
+// back on its options with "Imprimir" and "Cancelar" enabled and "Parar" not, so that he can
+// choose the PDF files and print.
+TEST_F(StatementsTest, AFailedPrintGivesTheWindowBack)
+{
+    const QString unwritable = SandboxDir() + "/sem-pasta/impressora.pdf";
+    auto form = NewForm();
+    form->Ent1()->setValue(loja);
+    form->Ent2()->setValue(loja);
+    form->Impressora()->click();
+    form->printSink = [&unwritable](rpt::Report &report) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(unwritable);
+        report.Print(printer);
+    };
+    form->show();
+    form->Imprimir()->click();
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QString::fromUtf8("Não foi possível iniciar a impressão de \"")))
+        << messages.first();
+    EXPECT_TRUE(messages.first().endsWith(unwritable + "\".")) << messages.first();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Pages()->currentIndex(), 0);
+    EXPECT_TRUE(form->Imprimir()->isEnabled());
+    EXPECT_TRUE(form->Cancelar()->isEnabled());
+    EXPECT_FALSE(form->Parar()->isEnabled());
+    EXPECT_TRUE(form->grab().save(ArtifactPath("extractosform-falha.png")));
+
+    // The same window then writes the files.
+    messages.clear();
+    answerYes = false; // the folder is not opened
+    form->Pdf()->click();
+    form->Imprimir()->click();
+    EXPECT_TRUE(QFileInfo::exists(LojaPdf()));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(StatementsTest, PrinterPathThroughAQPrinter)
 {
     const QString out = SandboxDir() + "/printer.pdf";
@@ -335,6 +378,18 @@ TEST_F(StatementsTest, NothingRunsWithoutATypeOrWhenThePrinterIsRefused)
     EXPECT_EQ(form->Pages()->currentIndex(), 0);
 }
 
+// As in the document print dialog: with no printer installed the files are chosen at first.
+TEST_F(StatementsTest, WithoutAPrinterThePdfFilesAreTheDefault)
+{
+    TExtractosForm form(*td, session->Accounts());
+    form.SetPrinters({});
+    EXPECT_TRUE(form.Pdf()->isChecked());
+    EXPECT_FALSE(form.Impressora()->isChecked());
+    form.SetPrinters({QString::fromUtf8("Escritório")});
+    EXPECT_TRUE(form.Impressora()->isChecked());
+    EXPECT_FALSE(form.Pdf()->isChecked());
+}
+
 TEST_F(StatementsTest, DialogDefaultsAndPreset)
 {
     TExtractosForm form(*td, session->Accounts());
@@ -343,7 +398,8 @@ TEST_F(StatementsTest, DialogDefaultsAndPreset)
     EXPECT_EQ(form.Data2()->date(), now.date());
     EXPECT_EQ(form.Data1()->date(), now.date().addDays(-365));
     EXPECT_EQ(form.Tipo()->currentIndex(), -1);
-    EXPECT_TRUE(form.Impressora()->isChecked());
+    EXPECT_EQ(form.Impressora()->isChecked(), !QPrinterInfo::availablePrinterNames().isEmpty());
+    EXPECT_NE(form.Impressora()->isChecked(), form.Pdf()->isChecked());
     EXPECT_FALSE(form.Parar()->isEnabled());
     EXPECT_TRUE(form.Pdf()->text().startsWith("Ficheiros PDF (em "));
     form.PresetEntity(loja, "CL");
